@@ -1,0 +1,34 @@
+# The two commands of the README: `make demo` and `make test`.
+BUILD ?= build
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE_FLAGS ?=
+ifeq ($(CI),true)
+  CMAKE_FLAGS += -DZARNE_WERROR=ON
+endif
+
+.PHONY: all build test demo bench clean deps
+
+all: build
+
+# Installs the Debian packages the build needs when they are missing (root or sudo).
+deps:
+	@./tools/install-deps.sh
+
+build: deps
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+demo: build
+	@./tools/run-demo.sh $(BUILD)/main/zarneview
+
+bench: deps
+	@./tools/install-deps.sh bench
+	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DZARNE_BENCH=ON
+	cmake --build $(BUILD)-bench -j $(JOBS)
+	@./bench/run-all.sh $(BUILD)-bench
+
+clean:
+	rm -rf $(BUILD) $(BUILD)-bench

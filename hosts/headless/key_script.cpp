@@ -1,0 +1,1 @@
+#include "hosts/headless/headless_host.hpp"

@@ -1,0 +1,69 @@
+// zarneview: picks the host from the host options and runs the program on it.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "hosts/headless/headless_host.hpp"
+#include "hosts/terminal/terminal_host.hpp"
+#include "main/host_options.hpp"
+#include "platform/show_file.hpp"
+#include "viewer/program.hpp"
+
+namespace {
+
+constexpr int kExitBadCommandLine = 2;
+
+terminal::ColourMode TerminalColours(zarne_main::ColourMode mode) {
+  switch (mode) {
+    case zarne_main::ColourMode::kTrueColour: return terminal::ColourMode::kTrueColour;
+    case zarne_main::ColourMode::k256: return terminal::ColourMode::k256;
+    case zarne_main::ColourMode::k16: return terminal::ColourMode::k16;
+    case zarne_main::ColourMode::kAuto: break;
+  }
+  return terminal::ColourMode::kAuto;
+}
+
+platform::ProgramFn ChooseProgram(const zarne_main::HostOptions& options) {
+  if (options.show_file) {
+    return [path = *options.show_file](platform::Pc& pc) { platform::ShowFile(pc, path); };
+  }
+  return [args = options.program_arguments](platform::Pc& pc) { viewer::ProgramMain(pc, args); };
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const zarne_main::ParseResult parsed = zarne_main::ParseHostOptions(args);
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "zarneview: %s\n(try zarneview --help)\n", parsed.error.c_str());
+    return kExitBadCommandLine;
+  }
+  const zarne_main::HostOptions& options = parsed.options;
+  if (options.help) {
+    std::fputs(zarne_main::UsageText().c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::puts("zarneview 1.0");
+    return 0;
+  }
+  if (options.show_file && !platform::CanReadHostFile(*options.show_file)) {
+    std::fprintf(stderr, "zarneview: cannot read '%s'\n", options.show_file->c_str());
+    return kExitBadCommandLine;
+  }
+
+  const platform::ProgramFn program = ChooseProgram(options);
+  if (options.headless) {
+    return headless::Run({options.keys, options.dump_file}, program);
+  }
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    std::fputs("zarneview: standard input and output must be a terminal "
+               "(or use --headless)\n", stderr);
+    return kExitBadCommandLine;
+  }
+  return terminal::Run({TerminalColours(options.colours), options.show_file.has_value()}, program);
+}

@@ -1,0 +1,1 @@
+// Replaced as this layer is built.

@@ -1,0 +1,40 @@
+#pragma once
+// The current directory as DOS sees it on a Linux file system. DOS names are code page
+// 437 bytes in 8.3 form, any case. An existing entry is found case-insensitively; a new
+// file is created under the name as given, its code page 437 bytes stored as UTF-8 (so the
+// list file "ZARNE000.\xC2mp" appears as "ZARNE000.┬mp"). Every failure is a run-time error
+// with its DOS number.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class DosDirectory {
+ public:
+  explicit DosDirectory(std::string root = ".") : root_(std::move(root)) {}
+  const std::string& Root() const { return root_; }
+
+  // The host path of the existing entry named `dos_name` (case-insensitive), if any.
+  std::optional<std::string> Find(std::string_view dos_name) const;
+  // The host path under which `dos_name` is created: the existing entry's, else the name
+  // as given.
+  std::string PathForCreate(std::string_view dos_name) const;
+
+  // Removes the entry (a symbolic link itself, never its target). Error 2 when missing.
+  void Erase(std::string_view dos_name);
+  // DOS rename: error 2 when the source is missing, 5 when the target exists.
+  void Rename(std::string_view from, std::string_view to);
+  // Puts `from` in the place of `to` in one step, whether or not `to` exists: after a
+  // crash either the old `to` or the new one is there, never neither.
+  void Replace(std::string_view from, std::string_view to);
+
+ private:
+  std::string root_;
+};
+
+// Maps a failed system call's errno to a DOS or run-time error number.
+int DosErrorOfErrno(int errno_value);
+
+}  // namespace platform

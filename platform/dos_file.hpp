@@ -1,0 +1,53 @@
+#pragma once
+// One open DOS file handle, owned: closed when the object goes. The building block of the
+// run time's text files and files of records.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/dos_directory.hpp"
+
+namespace platform {
+
+enum class FileAccess : std::uint8_t { kReadOnly, kWriteOnly, kReadWrite };
+
+class DosFile {
+ public:
+  DosFile() = default;
+  ~DosFile();
+  DosFile(DosFile&& other) noexcept;
+  DosFile& operator=(DosFile&& other) noexcept;
+  DosFile(const DosFile&) = delete;
+  DosFile& operator=(const DosFile&) = delete;
+
+  // Opens an existing file (error 2 when missing, 5 when refused).
+  void Open(const DosDirectory& dir, std::string_view dos_name, FileAccess access);
+  // Creates the file, or cuts an existing one to length 0. Never follows a symbolic link:
+  // a name that is a link fails with error 5.
+  void Create(const DosDirectory& dir, std::string_view dos_name);
+  // Opens an existing file for writing at its end.
+  void OpenForAppend(const DosDirectory& dir, std::string_view dos_name);
+  // Error 103 when not open.
+  void Close();
+  bool IsOpen() const { return fd_ >= 0; }
+
+  // Reads up to out.size() bytes; fewer only at the end of the file.
+  std::size_t Read(std::span<std::uint8_t> out);
+  // Writes all bytes; a partial write (a full disk) is error 101.
+  void Write(std::span<const std::uint8_t> bytes);
+  std::uint64_t Size() const;
+  std::uint64_t Position() const { return position_; }
+  // Moves the position to the start of the file.
+  void Rewind();
+  // Forces the written data to the disk.
+  void Sync();
+
+ private:
+  int fd_ = -1;
+  std::uint64_t position_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,121 @@
+#include "platform/pc.hpp"
+
+#include <utility>
+
+namespace platform {
+namespace {
+
+constexpr std::uint8_t kBackspace = 8;
+constexpr std::uint8_t kEnter = 13;
+constexpr std::uint64_t kRetracePeriodMicros = 1'000'000 / kRetraceHz;
+
+}  // namespace
+
+Pc::Pc(Host& host, std::string directory)
+    : host_(host), console_(screen_), dos_(std::move(directory)) {
+  screen_.Fill(' ', 0x07);
+  clear_attribute_ = static_cast<std::uint8_t>(screen_.Attribute(1, 1) & 0x7F);
+}
+
+void Pc::Write(std::string_view text) {
+  Write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+void Pc::Write(std::span<const std::uint8_t> bytes) {
+  console_.Write(bytes);
+  host_.AfterOutput(*this, bytes);
+}
+
+void Pc::WriteLine(std::string_view text) {
+  Write(text);
+  Write(std::string_view("\r\n"));
+}
+
+void Pc::GotoXY(int x, int y) { console_.SetCursor(x, y); }
+
+void Pc::ClrScr() {
+  screen_.Fill(' ', clear_attribute_);
+  console_.SetCursor(1, 1);
+  host_.AfterOutput(*this, {});
+}
+
+bool Pc::KeyPressed() {
+  if (scan_code_pending_ || keyboard_.HasKey() || keyboard_.BreakPending()) return true;
+  host_.Present(*this);
+  host_.WaitForKeys(keyboard_, host_.NowMicros());
+  return keyboard_.HasKey() || keyboard_.BreakPending();
+}
+
+std::uint8_t Pc::ReadKey() {
+  if (scan_code_pending_) {
+    scan_code_pending_ = false;
+    return pending_scan_;
+  }
+  if (!keyboard_.HasKey() && !keyboard_.BreakPending()) {
+    host_.Present(*this);
+    while (!keyboard_.HasKey() && !keyboard_.BreakPending()) {
+      host_.WaitForKeys(keyboard_, kForever);
+    }
+  }
+  if (keyboard_.BreakPending()) throw ProgramEnd{kExitCtrlBreak};
+  const BiosKey key = *keyboard_.Take();
+  if (key.code == 0) {
+    scan_code_pending_ = true;
+    pending_scan_ = key.scan;
+  }
+  return key.code;
+}
+
+bool Pc::PollKeyboard(int polls) {
+  if (polls <= 0) return false;
+  if (scan_code_pending_ || keyboard_.HasKey() || keyboard_.BreakPending()) return true;
+  host_.Present(*this);
+  const std::uint64_t start = host_.NowMicros();
+  host_.WaitForKeys(keyboard_, start + static_cast<std::uint64_t>(polls - 1) * kPollMicros);
+  return keyboard_.HasKey() || keyboard_.BreakPending();
+}
+
+std::string Pc::ReadLine() {
+  std::string line;
+  for (;;) {
+    const std::uint8_t code = ReadKey();
+    if (code == 0) {
+      ReadKey();  // the scan code of an extended key: ignored
+    } else if (code == kEnter) {
+      Write(std::string_view("\r\n"));
+      return line;
+    } else if (code == kBackspace) {
+      if (!line.empty()) {
+        line.pop_back();
+        Write(std::string_view("\x08 \x08"));
+      }
+    } else if (code >= 32 && line.size() < kMaxLineInput) {
+      line.push_back(static_cast<char>(code));
+      Write(std::string_view(&line.back(), 1));
+    }
+  }
+}
+
+void Pc::Delay(std::uint32_t delay_ms) {
+  if (delay_ms == 0) return;
+  host_.Present(*this);
+  host_.SleepUntil(host_.NowMicros() + std::uint64_t{delay_ms} * 1000);
+}
+
+void Pc::WaitRetrace() {
+  host_.Present(*this);
+  const std::uint64_t now = host_.NowMicros();
+  host_.SleepUntil((now / kRetracePeriodMicros + 1) * kRetracePeriodMicros);
+}
+
+void Pc::Randomize() {
+  random_.seed(static_cast<std::mt19937::result_type>(host_.TimeOfDayMicros() ^
+                                                       (host_.TimeOfDayMicros() >> 32)));
+}
+
+std::uint32_t Pc::Random(std::uint32_t range) {
+  if (range == 0) return 0;
+  return std::uniform_int_distribution<std::uint32_t>(0, range - 1)(random_);
+}
+
+}  // namespace platform

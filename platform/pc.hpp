@@ -1,0 +1,120 @@
+#pragma once
+// The stand-in PC: one machine state (screen buffer, console driver, keyboard, VGA, the
+// DOS file system of the current directory) and the run time's services on it. The
+// program (display/, viewer/, packdata/) reaches the machine only through this object.
+
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/console_driver.hpp"
+#include "platform/dos_directory.hpp"
+#include "platform/host.hpp"
+#include "platform/keyboard.hpp"
+#include "platform/program_end.hpp"
+#include "platform/screen_buffer.hpp"
+#include "platform/vga.hpp"
+
+namespace platform {
+
+class Pc {
+ public:
+  // The machine as DOS leaves it after boot: spaces in 0x07, cursor at (1, 1) and visible,
+  // the standard palette, the driver's attribute 0x07 and its saved position (1, 1). Files
+  // live in `directory` (the current directory by default).
+  explicit Pc(Host& host, std::string directory = ".");
+  Pc(const Pc&) = delete;
+  Pc& operator=(const Pc&) = delete;
+
+  // --- the machine state, for hosts and for the display layer's direct access
+  ScreenBuffer& Screen() { return screen_; }
+  const ScreenBuffer& Screen() const { return screen_; }
+  ConsoleDriver& Console() { return console_; }
+  const ConsoleDriver& Console() const { return console_; }
+  Keyboard& Keys() { return keyboard_; }
+  Vga& Video() { return vga_; }
+  const Vga& Video() const { return vga_; }
+  DosDirectory& Dos() { return dos_; }
+  Host& GetHost() { return host_; }
+
+  // --- standard output, bound to the console driver: text and cursor placement take
+  // effect in program order.
+  void Write(std::string_view text);
+  void Write(std::span<const std::uint8_t> bytes);
+  // Writes a line end (CR LF) after the text.
+  void WriteLine(std::string_view text);
+
+  // --- the run time's screen services
+  // Column 1..80, row 1..25; a place outside the screen is ignored.
+  void GotoXY(int x, int y);
+  int WhereX() const { return console_.Cursor().x; }
+  int WhereY() const { return console_.Cursor().y; }
+  // The whole screen becomes spaces in the clear attribute; the cursor goes to (1, 1).
+  void ClrScr();
+  // The attribute under the cursor at start, blink bit cleared.
+  std::uint8_t ClearAttribute() const { return clear_attribute_; }
+
+  // --- keyboard
+  // True while a key waits in the BIOS buffer, or the scan code of an extended key is
+  // still to be read, or a Ctrl-Break is noted (so that the next read acts on it). One
+  // keyboard poll.
+  bool KeyPressed();
+  // Waits for a key and returns its code; an extended key gives 0 and then its scan code.
+  // A noted Ctrl-Break ends the program here with exit code 255.
+  std::uint8_t ReadKey();
+  // Polls the keyboard up to `polls` times and ends after the first poll that finds a key
+  // waiting; the key stays waiting. Returns whether a key waits.
+  bool PollKeyboard(int polls);
+  // Line input with echo at the cursor: characters 32 and above are taken (up to
+  // kMaxLineInput), Backspace removes the last one, Enter ends the line and moves the
+  // cursor to the start of the next line. Extended keys are ignored.
+  static constexpr std::size_t kMaxLineInput = 255;
+  std::string ReadLine();
+
+  // --- timer
+  // Waits `delay_ms` milliseconds; 0 returns at once.
+  void Delay(std::uint32_t delay_ms);
+  // Waits for the end of the next vertical retrace (bit 3 of port 0x3DA set, then clear).
+  void WaitRetrace();
+
+  // --- pseudo-random generator
+  void Randomize();  // seeds from the time of day
+  // A draw uniform over 0..range-1.
+  std::uint32_t Random(std::uint32_t range);
+
+ private:
+  Host& host_;
+  ScreenBuffer screen_;
+  ConsoleDriver console_;
+  Keyboard keyboard_;
+  Vga vga_;
+  DosDirectory dos_;
+  std::uint8_t clear_attribute_ = 0x07;
+  bool scan_code_pending_ = false;
+  std::uint8_t pending_scan_ = 0;
+  std::mt19937 random_;
+};
+
+// A program to run on the machine.
+using ProgramFn = std::function<void(Pc&)>;
+
+// Runs `program` on the machine and returns the process exit code: 0 at its normal end,
+// the code of a stop or a Ctrl-Break, or 3 after a run-time error, whose report is written
+// to standard output first. The program ends at once in each case: nothing of its own
+// shutdown runs.
+template <class Program>
+int RunProgram(Pc& pc, Program&& program);
+
+// The report of a run-time error, written to standard output.
+void ReportRunTimeError(Pc& pc, const RunTimeError& error);
+
+// Ends the program at once with `exit_code` after the text it has written (the program's
+// own stops).
+[[noreturn]] void Halt(int exit_code);
+
+}  // namespace platform
+
+#include "platform/run_program.inl"

@@ -1,0 +1,31 @@
+#include "platform/screen_buffer.hpp"
+
+#include <algorithm>
+
+namespace platform {
+
+ScreenBuffer::ScreenBuffer() { Fill(' ', 0x07); }
+
+void ScreenBuffer::WriteBytes(std::size_t offset, std::span<const std::uint8_t> bytes) {
+  if (offset >= kScreenBytes) return;
+  const std::size_t n = std::min(bytes.size(), kScreenBytes - offset);
+  std::copy_n(bytes.begin(), n, bytes_.begin() + static_cast<std::ptrdiff_t>(offset));
+}
+
+void ScreenBuffer::Fill(std::uint8_t character, std::uint8_t attribute) {
+  for (std::size_t i = 0; i < kScreenBytes; i += 2) {
+    bytes_[i] = character;
+    bytes_[i + 1] = attribute;
+  }
+}
+
+void ScreenBuffer::ScrollUp(std::uint8_t attribute) {
+  constexpr std::size_t kRowBytes = 2 * kColumns;
+  std::copy(bytes_.begin() + kRowBytes, bytes_.end(), bytes_.begin());
+  for (std::size_t i = kScreenBytes - kRowBytes; i < kScreenBytes; i += 2) {
+    bytes_[i] = ' ';
+    bytes_[i + 1] = attribute;
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,48 @@
+#pragma once
+// The colour text screen buffer: 80 x 25 cells, two bytes each (character, attribute),
+// row by row from the top left, 4000 bytes as at segment B800. Cell n is at byte 2n.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace platform {
+
+inline constexpr int kColumns = 80;
+inline constexpr int kRows = 25;
+inline constexpr int kCells = kColumns * kRows;
+inline constexpr std::size_t kScreenBytes = 2 * kCells;
+
+class ScreenBuffer {
+ public:
+  ScreenBuffer();
+
+  // A block move to byte offset `offset`: bytes that would fall past the buffer's end are
+  // dropped. Moves no cursor and touches no driver state.
+  void WriteBytes(std::size_t offset, std::span<const std::uint8_t> bytes);
+
+  void SetCell(int cell, std::uint8_t character, std::uint8_t attribute) {
+    bytes_[2 * static_cast<std::size_t>(cell)] = character;
+    bytes_[2 * static_cast<std::size_t>(cell) + 1] = attribute;
+  }
+  // Column x 1..80, row y 1..25.
+  std::uint8_t Character(int x, int y) const { return bytes_[Offset(x, y)]; }
+  std::uint8_t Attribute(int x, int y) const { return bytes_[Offset(x, y) + 1]; }
+
+  // Every cell in one attribute, as a blank.
+  void Fill(std::uint8_t character, std::uint8_t attribute);
+  // Rows move up by one; the bottom row becomes blanks in `attribute`.
+  void ScrollUp(std::uint8_t attribute);
+
+  const std::array<std::uint8_t, kScreenBytes>& Bytes() const { return bytes_; }
+  std::array<std::uint8_t, kScreenBytes>& MutableBytes() { return bytes_; }
+
+ private:
+  static std::size_t Offset(int x, int y) {
+    return 2 * static_cast<std::size_t>((y - 1) * kColumns + (x - 1));
+  }
+  std::array<std::uint8_t, kScreenBytes> bytes_{};
+};
+
+}  // namespace platform

@@ -1,0 +1,49 @@
+#include "platform/show_file.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+
+#include "platform/dos_directory.hpp"
+
+namespace platform {
+namespace {
+
+// An owned descriptor of a host file.
+class HostFile {
+ public:
+  explicit HostFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  ~HostFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  HostFile(const HostFile&) = delete;
+  HostFile& operator=(const HostFile&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+bool CanReadHostFile(const std::string& path) { return HostFile(path).fd() >= 0; }
+
+void ShowFile(Pc& pc, const std::string& path) {
+  HostFile file(path);
+  if (file.fd() < 0) RaiseRunTimeError(DosErrorOfErrno(errno));
+  pc.ClrScr();
+  std::array<std::uint8_t, 4096> buffer{};
+  for (;;) {
+    const ssize_t got = ::read(file.fd(), buffer.data(), buffer.size());
+    if (got < 0) RaiseRunTimeError(error::kDiskRead);
+    if (got == 0) return;
+    const std::span<const std::uint8_t> chunk(buffer.data(), static_cast<std::size_t>(got));
+    const auto end_of_text = std::find(chunk.begin(), chunk.end(), std::uint8_t{26});
+    pc.Write(chunk.first(static_cast<std::size_t>(end_of_text - chunk.begin())));
+    if (end_of_text != chunk.end()) return;
+  }
+}
+
+}  // namespace platform

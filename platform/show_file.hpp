@@ -1,0 +1,16 @@
+#pragma once
+// --show: draws a host file as the console driver draws it.
+
+#include <string>
+
+#include "platform/pc.hpp"
+
+namespace platform {
+
+// Whether the host file at `path` can be opened for reading.
+bool CanReadHostFile(const std::string& path);
+// Clears the screen and sends the file's bytes up to its first byte 26 through the
+// console driver.
+void ShowFile(Pc& pc, const std::string& path);
+
+}  // namespace platform

@@ -1,0 +1,50 @@
+#pragma once
+// The VGA's colour path in text mode and its cursor shape: attribute colour 0..15, through
+// the palette registers (default 0-5, 20, 7, 56-63) to one of 256 DAC entries of three
+// 6-bit components. The BIOS cursor shape is a start and an end scan line; bit 5 of the
+// start line hides the cursor.
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace platform {
+
+inline constexpr std::size_t kDacBytes = 768;
+using DacTable = std::array<std::uint8_t, kDacBytes>;
+
+// The DAC as the BIOS loads it at the text-mode set.
+const DacTable& StandardPalette();
+
+struct CursorShape {
+  std::uint8_t start_line = 13;
+  std::uint8_t end_line = 14;
+  bool Visible() const { return (start_line & 0x20) == 0; }
+  friend bool operator==(const CursorShape&, const CursorShape&) = default;
+};
+
+class Vga {
+ public:
+  Vga();
+
+  // Whole-palette read and write, index 0 first, red, green, blue of each entry. A write
+  // keeps the low 6 bits of each byte, as the DAC does.
+  void ReadDac(std::span<std::uint8_t, kDacBytes> out) const;
+  void WriteDac(std::span<const std::uint8_t, kDacBytes> in);
+  const DacTable& Dac() const { return dac_; }
+
+  // The DAC entry that attribute colour 0..15 shows through the palette registers.
+  static std::uint8_t DacIndexOfColour(int colour);
+  // The colour's components in 0..63.
+  std::array<std::uint8_t, 3> ColourRgb(int colour) const;
+
+  // BIOS video services 03h (read cursor shape) and 01h (set cursor shape).
+  CursorShape GetCursorShape() const { return cursor_shape_; }
+  void SetCursorShape(CursorShape shape) { cursor_shape_ = shape; }
+
+ private:
+  DacTable dac_{};
+  CursorShape cursor_shape_{};
+};
+
+}  // namespace platform
