@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/pc.hpp"
 
@@ -18,5 +19,16 @@ struct Options {
 // the program's, 124 when the key script ran out, or 2 with a message on standard error
 // for a bad key script or a dump file that can't be written.
 int Run(const Options& options, const platform::ProgramFn& program);
+
+// The same in the calling process, for tests: the machine's files live in `directory`,
+// the dumps (snaps and the final one) are collected as text.
+struct SessionResult {
+  int exit_code = 0;
+  std::string dumps;         // the dump file's text
+  std::string error;         // what would go to standard error ("key script ended", ...)
+  std::uint64_t end_ms = 0;  // the virtual clock at the end
+};
+SessionResult RunSession(std::string_view key_script, const std::string& directory,
+                         const platform::ProgramFn& program);
 
 }  // namespace headless

@@ -1,0 +1,1 @@
+#include "viewer/info_panel.hpp"

@@ -1,0 +1,1 @@
+#include "viewer/mask_dialog.hpp"
