@@ -89,7 +89,7 @@ std::string UsageText() {
          "host options:\n"
          "  --headless        run without a terminal, on a virtual clock\n"
          "  --keys SCRIPT     headless: the keys to type (tokens, or @FILE)\n"
-         "  --dump FILE       headless: append screen dumps to FILE\n"
+         "  --dump FILE       headless: append screen dumps to FILE (else standard output)\n"
          "  --show ARTFILE    draw ARTFILE through the console driver and end\n"
          "  --colors MODE     terminal: auto, truecolor, 256 or 16\n"
          "  --help            show this text\n"

@@ -7,7 +7,6 @@ namespace {
 
 constexpr std::uint8_t kBackspace = 8;
 constexpr std::uint8_t kEnter = 13;
-constexpr std::uint64_t kRetracePeriodMicros = 1'000'000 / kRetraceHz;
 
 }  // namespace
 
@@ -102,15 +101,20 @@ void Pc::Delay(std::uint32_t delay_ms) {
   host_.SleepUntil(host_.NowMicros() + std::uint64_t{delay_ms} * 1000);
 }
 
+std::uint64_t Pc::NextRetraceEndMicros(std::uint64_t now_micros) {
+  // Frame k ends at k * 1e6 / 70 us; counting frames keeps 70 of them exactly a second.
+  const std::uint64_t frame = now_micros * kRetraceHz / 1'000'000 + 1;
+  return (frame * 1'000'000 + kRetraceHz - 1) / kRetraceHz;
+}
+
 void Pc::WaitRetrace() {
   host_.Present(*this);
-  const std::uint64_t now = host_.NowMicros();
-  host_.SleepUntil((now / kRetracePeriodMicros + 1) * kRetracePeriodMicros);
+  host_.SleepUntil(NextRetraceEndMicros(host_.NowMicros()));
 }
 
 void Pc::Randomize() {
-  random_.seed(static_cast<std::mt19937::result_type>(host_.TimeOfDayMicros() ^
-                                                       (host_.TimeOfDayMicros() >> 32)));
+  const std::uint64_t seed = host_.TimeOfDayMicros();
+  random_.seed(static_cast<std::mt19937::result_type>(seed ^ (seed >> 32)));
 }
 
 std::uint32_t Pc::Random(std::uint32_t range) {

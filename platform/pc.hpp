@@ -78,7 +78,10 @@ class Pc {
   // Waits `delay_ms` milliseconds; 0 returns at once.
   void Delay(std::uint32_t delay_ms);
   // Waits for the end of the next vertical retrace (bit 3 of port 0x3DA set, then clear).
+  // Retraces end at k / 70 s of the clock, k = 1, 2, ...
   void WaitRetrace();
+  // The end of the first retrace after `now_micros` (whole microseconds, rounded up).
+  static std::uint64_t NextRetraceEndMicros(std::uint64_t now_micros);
 
   // --- pseudo-random generator
   void Randomize();  // seeds from the time of day
@@ -101,7 +104,8 @@ class Pc {
 // A program to run on the machine.
 using ProgramFn = std::function<void(Pc&)>;
 
-// Runs `program` on the machine and returns the process exit code: 0 at its normal end,
+// Runs `program` (called with the Pc, or with nothing) on the machine and returns the
+// process exit code: 0 at its normal end,
 // the code of a stop or a Ctrl-Break, or 3 after a run-time error, whose report is written
 // to standard output first. The program ends at once in each case: nothing of its own
 // shutdown runs.

@@ -1,10 +1,12 @@
 #include "platform/show_file.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 
 #include "platform/dos_directory.hpp"
 
@@ -28,7 +30,11 @@ class HostFile {
 
 }  // namespace
 
-bool CanReadHostFile(const std::string& path) { return HostFile(path).fd() >= 0; }
+bool CanReadHostFile(const std::string& path) {
+  const HostFile file(path);
+  struct stat info {};
+  return file.fd() >= 0 && ::fstat(file.fd(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
 
 void ShowFile(Pc& pc, const std::string& path) {
   HostFile file(path);

@@ -7,7 +7,7 @@
 
 namespace platform {
 
-// Whether the host file at `path` can be opened for reading.
+// Whether the host file at `path` can be opened for reading (a directory can't).
 bool CanReadHostFile(const std::string& path);
 // Clears the screen and sends the file's bytes up to its first byte 26 through the
 // console driver.

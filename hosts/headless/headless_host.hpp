@@ -1,7 +1,9 @@
 #pragma once
-// The headless host: scripted keys, a virtual clock and screen dumps (see the README's
-// "Headless host" section for the exact contract that tests and tools rely on).
+// The headless host: scripted keys, a virtual clock and screen dumps. Tests and tools rely
+// on its contract (the key script tokens, the clock, the dump format and exit code 124);
+// see the design notes' "headless host" section.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,7 +14,7 @@ namespace headless {
 
 struct Options {
   std::optional<std::string> keys;       // the key script, or @PATH
-  std::optional<std::string> dump_file;  // dumps are appended here
+  std::optional<std::string> dump_file;  // dumps are appended here (none: standard output)
 };
 
 // Runs `program` on a new machine in the current directory and returns the exit code:

@@ -1,1 +1,515 @@
+// The headless host's contract: the key script, the virtual clock and its token timing,
+// the dump format, the end of a used-up script, and the zarneview binary's headless
+// command line with its bad-input rules.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "hosts/headless/headless_host.hpp"
+#include "hosts/headless/key_script.hpp"
+#include "hosts/headless/screen_dump.hpp"
+#include "platform/pc.hpp"
+
+namespace headless {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::BiosKey;
+using platform::ExtendedKey;
+using platform::OrdinaryKey;
+using platform::Pc;
+
+// --- helpers
+
+// A fresh directory for one test, removed at its end.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "zarne-headless-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& Path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  void Write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(File(name), std::ios::binary) << bytes;
+  }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct DumpBlock {
+  std::string header;
+  std::vector<std::string> rows;        // 25, UTF-8
+  std::vector<std::string> attributes;  // 25 of 160 hex digits
+};
+
+std::vector<DumpBlock> SplitDumps(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::vector<DumpBlock> blocks;
+  for (std::size_t b = 0; b + 52 <= lines.size(); b += 52) {
+    DumpBlock block;
+    block.header = lines[b];
+    EXPECT_EQ(lines[b + 26], "--- attributes") << "block at line " << b + 1;
+    block.rows.assign(lines.begin() + static_cast<std::ptrdiff_t>(b + 1),
+                      lines.begin() + static_cast<std::ptrdiff_t>(b + 26));
+    block.attributes.assign(lines.begin() + static_cast<std::ptrdiff_t>(b + 27),
+                            lines.begin() + static_cast<std::ptrdiff_t>(b + 52));
+    blocks.push_back(block);
+  }
+  EXPECT_EQ(lines.size() % 52, 0u) << "dump text is not whole 52-line blocks";
+  return blocks;
+}
+
+std::string Header(std::uint64_t t_ms, int x, int y, bool visible, std::string_view palette) {
+  return "=== t=" + std::to_string(t_ms) + " cursor=" + std::to_string(x) + "," +
+         std::to_string(y) + " cursor-visible=" + (visible ? "yes" : "no") +
+         " palette=" + std::string(palette);
+}
+
+std::string Pad(std::string text, std::size_t width = 80) {
+  text.resize(width, ' ');
+  return text;
+}
+
+// A program that writes each key it reads at the cursor until Esc, its key loop paced by
+// a bounded poll as the viewer's loops are.
+void EchoUntilEsc(Pc& pc) {
+  pc.Write("HELLO");
+  for (;;) {
+    if (!pc.PollKeyboard(3500)) continue;
+    const std::uint8_t key = pc.ReadKey();
+    if (key == 27) return;
+    if (key == 0) {
+      pc.ReadKey();
+      continue;
+    }
+    const char c = static_cast<char>(key);
+    pc.Write(std::string_view(&c, 1));
+  }
+}
+
+void ReadKeysForever(Pc& pc) {
+  for (;;) pc.ReadKey();
+}
+
+// --- key script
+
+ScriptToken Key(BiosKey key, std::uint64_t wait_ms = 0) {
+  return ScriptToken{TokenKind::kKey, key, wait_ms};
+}
+ScriptToken Of(TokenKind kind, std::uint64_t wait_ms = 0) { return ScriptToken{kind, {}, wait_ms}; }
+
+TEST(KeyScript, EveryTokenOfTheTable) {
+  struct Case {
+    std::string script;
+    std::vector<ScriptToken> tokens;
+  };
+  const std::vector<Case> cases = {
+      {"up down left right f1 f2",
+       {Key(ExtendedKey(72)), Key(ExtendedKey(80)), Key(ExtendedKey(75)), Key(ExtendedKey(77)),
+        Key(ExtendedKey(59)), Key(ExtendedKey(60))}},
+      {"enter esc space backspace tab",
+       {Key(OrdinaryKey(13)), Key(OrdinaryKey(27)), Key(OrdinaryKey(32)), Key(OrdinaryKey(8)),
+        Key(OrdinaryKey(9))}},
+      {"alt-d", {Key(ExtendedKey(32))}},
+      {"ctrl-break snap", {Of(TokenKind::kCtrlBreak), Of(TokenKind::kSnap)}},
+      {"key:0 key:65 key:255 ext:0 ext:133",
+       {Key(OrdinaryKey(0)), Key(OrdinaryKey(65)), Key(OrdinaryKey(255)), Key(ExtendedKey(0)),
+        Key(ExtendedKey(133))}},
+      {R"("Hi!")", {Key(OrdinaryKey('H')), Key(OrdinaryKey('i')), Key(OrdinaryKey('!'))}},
+      {R"("a"b")", {Key(OrdinaryKey('a')), Key(OrdinaryKey('"')), Key(OrdinaryKey('b'))}},
+      {"\"\xC3\x86\xE2\x96\x88\"", {Key(OrdinaryKey(146)), Key(OrdinaryKey(219))}},  // Æ █
+      {R"("")", {}},
+      {"wait:250 enter", {Key(OrdinaryKey(13), 250)}},
+      {"wait:100 wait:50 snap wait:0 up", {Of(TokenKind::kSnap, 150), Key(ExtendedKey(72))}},
+      {"enter wait:2000", {Key(OrdinaryKey(13)), Of(TokenKind::kEnd, 2000)}},
+      {"  \n\t up\r\n  ", {Key(ExtendedKey(72))}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    const ParsedScript parsed = ParseKeyScript(c.script);
+    EXPECT_EQ(parsed.error, "") << c.script;
+    EXPECT_EQ(parsed.tokens, c.tokens) << c.script;
+  }
+}
+
+TEST(KeyScript, ABadTokenIsAnErrorThatNamesIt) {
+  struct Case {
+    std::string script;
+    std::string named;
+  };
+  const std::vector<Case> cases = {
+      {"up sideways down", "'sideways'"},
+      {"UP", "'UP'"},
+      {"key:256", "key:256"},
+      {"key:-1", "key:-1"},
+      {"key:", "key:"},
+      {"ext:x", "ext:x"},
+      {"key:+5", "key:+5"},
+      {"wait:1e3", "wait:1e3"},
+      {"wait:-5", "wait:-5"},
+      {"wait:1000000001", "wait:1000000001"},
+      {"\"a", "'\"a'"},
+      {"a\"", "'a\"'"},
+      {"\"a b\"", "'\"a'"},
+      {"@", "'@'"},
+      {"\"\xE2\x82\xAC\"", "\"\xE2\x82\xAC\""},  // the euro sign has no code page 437 form
+      {"\"\xFF\"", "\"\xFF\""},                   // not UTF-8
+  };
+  for (const Case& c : cases) {
+    const ParsedScript parsed = ParseKeyScript(c.script);
+    EXPECT_NE(parsed.error.find(c.named), std::string::npos)
+        << c.script << " gave: " << parsed.error;
+    EXPECT_TRUE(parsed.tokens.empty()) << c.script;
+  }
+}
+
+TEST(KeyScript, AtPathReadsTokensFromAFile) {
+  const TempDir dir;
+  dir.Write("keys.txt", "down\ndown  wait:300\n\"ok\"\nsnap\n");
+  dir.Write("outer.txt", "f1 @" + dir.File("keys.txt") + " esc");
+  dir.Write("loop.txt", "up @" + dir.File("loop.txt"));
+
+  const ParsedScript whole = ParseKeyScript("@" + dir.File("keys.txt"));
+  const std::vector<ScriptToken> keys = {Key(ExtendedKey(80)), Key(ExtendedKey(80)),
+                                         Key(OrdinaryKey('o'), 300), Key(OrdinaryKey('k')),
+                                         Of(TokenKind::kSnap)};
+  EXPECT_EQ(whole.error, "");
+  EXPECT_EQ(whole.tokens, keys);
+
+  const ParsedScript mixed = ParseKeyScript("enter @" + dir.File("outer.txt") + " space");
+  std::vector<ScriptToken> expected = {Key(OrdinaryKey(13)), Key(ExtendedKey(59))};
+  expected.insert(expected.end(), keys.begin(), keys.end());
+  expected.push_back(Key(OrdinaryKey(27)));
+  expected.push_back(Key(OrdinaryKey(32)));
+  EXPECT_EQ(mixed.error, "");
+  EXPECT_EQ(mixed.tokens, expected);
+
+  const ParsedScript missing = ParseKeyScript("@" + dir.File("absent.txt"));
+  EXPECT_NE(missing.error.find("absent.txt"), std::string::npos) << missing.error;
+  const ParsedScript directory = ParseKeyScript("@" + dir.Path());
+  EXPECT_NE(directory.error.find(dir.Path()), std::string::npos) << directory.error;
+  const ParsedScript looping = ParseKeyScript("@" + dir.File("loop.txt"));
+  EXPECT_NE(looping.error.find("nested"), std::string::npos) << looping.error;
+
+  dir.Write("bad.txt", "up\nleft\nsideways\n");
+  const ParsedScript bad = ParseKeyScript("@" + dir.File("bad.txt"));
+  EXPECT_NE(bad.error.find("'sideways'"), std::string::npos) << bad.error;
+}
+
+// --- clock and token timing
+
+TEST(HeadlessClock, ASnapShowsTheScreenWhileTheProgramIsIdle) {
+  const SessionResult result = RunSession(R"(snap wait:200 "x" snap esc)", ".", EchoUntilEsc);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.error, "");
+  const std::vector<DumpBlock> blocks = SplitDumps(result.dumps);
+  ASSERT_EQ(blocks.size(), 3u);
+  // The first token is due 100 ms after the start; x 300 ms after the snap; the second
+  // snap and Esc each a typing gap later.
+  EXPECT_EQ(blocks[0].header, Header(100, 6, 1, true, "saved"));
+  EXPECT_EQ(blocks[0].rows[0], Pad("HELLO"));
+  EXPECT_EQ(blocks[1].header, Header(500, 7, 1, true, "saved"));
+  EXPECT_EQ(blocks[1].rows[0], Pad("HELLOx"));
+  EXPECT_EQ(blocks[2].header, Header(600, 7, 1, true, "saved"));
+  EXPECT_EQ(result.end_ms, 600u);
+}
+
+TEST(HeadlessClock, TheTypingGapRunsFromWhenTheLastTokenWasTaken) {
+  std::vector<std::uint64_t> read_at;
+  const auto record = [&](Pc& pc) {
+    pc.ReadKey();
+    read_at.push_back(pc.GetHost().NowMicros());
+  };
+  const SessionResult result = RunSession("key:1 key:2 wait:50 key:3 key:4", ".", [&](Pc& pc) {
+    for (int i = 0; i < 3; ++i) {
+      while (!pc.KeyPressed()) {
+      }
+      record(pc);
+    }
+    pc.Delay(300);  // key:4 is due at 450 ms; the program next polls at 650 ms
+    while (!pc.KeyPressed()) {
+    }
+    record(pc);
+  });
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(read_at, (std::vector<std::uint64_t>{100'010, 200'010, 350'010, 650'020}));
+}
+
+TEST(HeadlessClock, AUsedUpScriptEndsWith124AfterASecondOfWaitingForKeys) {
+  struct Case {
+    std::string title;
+    std::string script;
+    platform::ProgramFn program;
+    std::uint64_t end_ms;
+  };
+  const std::vector<Case> cases = {
+      {"blocking read after the last key", "enter", ReadKeysForever, 1100},
+      {"bounded polls with no script", "",
+       [](Pc& pc) {
+         for (;;) pc.PollKeyboard(3500);
+       },
+       1000},
+      // Delays are not waiting for keys: 29 passes of 65 ms delay, 980 + 20 ms of polls.
+      {"delays between the polls do not count", "",
+       [](Pc& pc) {
+         for (;;) {
+           pc.Delay(65);
+           pc.PollKeyboard(3500);
+         }
+       },
+       2885},
+      {"a trailing wait holds the script open", "enter wait:2000", ReadKeysForever, 3100},
+      {"a snap is the last token", "snap", ReadKeysForever, 1100},
+  };
+  for (const Case& c : cases) {
+    const SessionResult result = RunSession(c.script, ".", c.program);
+    EXPECT_EQ(result.exit_code, platform::kExitScriptEnded) << c.title;
+    EXPECT_EQ(result.error, "key script ended") << c.title;
+    EXPECT_EQ(result.end_ms, c.end_ms) << c.title;
+    const std::vector<DumpBlock> blocks = SplitDumps(result.dumps);
+    ASSERT_FALSE(blocks.empty()) << c.title;
+    EXPECT_EQ(blocks.back().header.rfind("=== t=" + std::to_string(c.end_ms) + " ", 0), 0u)
+        << c.title << ": the final dump is taken at the end: " << blocks.back().header;
+  }
+}
+
+TEST(HeadlessClock, AProgramThatEndsItselfKeepsItsExitCodeAndGetsOneFinalDump) {
+  const SessionResult result = RunSession("snap snap", ".", [](Pc& pc) {
+    pc.Delay(1234);
+    pc.Write("no polls");
+  });
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.error, "");
+  EXPECT_EQ(result.end_ms, 1234u);
+  const std::vector<DumpBlock> blocks = SplitDumps(result.dumps);
+  ASSERT_EQ(blocks.size(), 1u) << "tokens are taken only when the program polls";
+  EXPECT_EQ(blocks[0].header, Header(1234, 9, 1, true, "saved"));
+}
+
+TEST(HeadlessClock, CtrlBreakTokenEndsTheSessionWith255AtTheNextRead) {
+  const SessionResult result = RunSession("\"ab\" ctrl-break \"c\"", ".", EchoUntilEsc);
+  EXPECT_EQ(result.exit_code, platform::kExitCtrlBreak);
+  EXPECT_EQ(result.end_ms, 300u);
+  const std::vector<DumpBlock> blocks = SplitDumps(result.dumps);
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(blocks[0].rows[0], Pad("HELLOab"));
+}
+
+// --- the dump
+
+TEST(ScreenDump, RowsAttributesAndHeaderFields) {
+  const SessionResult result = RunSession("", ".", [](Pc& pc) {
+    const std::vector<std::pair<std::uint8_t, std::uint8_t>> cells = {
+        {0, 0x07}, {255, 0x07}, {1, 0x1F}, {0xDB, 0x4E}, {127, 0x70}, {0xC4, 0x8C}, {'A', 0xFF}};
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      pc.Screen().SetCell(static_cast<int>(i), cells[i].first, cells[i].second);
+    }
+    pc.Screen().SetCell(80 * 24 + 79, 0xB0, 0x00);
+    pc.GotoXY(7, 3);
+    pc.Video().SetCursorShape(platform::CursorShape{13 | 0x20, 14});
+  });
+  const std::vector<DumpBlock> blocks = SplitDumps(result.dumps);
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(blocks[0].header, Header(0, 7, 3, false, "saved"));
+  EXPECT_EQ(blocks[0].rows[0], "  \u263A\u2588\u2302\u2500A" + std::string(73, ' '));
+  EXPECT_EQ(blocks[0].rows[24], std::string(79, ' ') + "\u2591");
+  EXPECT_EQ(blocks[0].attributes[0], "0707" "1F" "4E" "70" "8C" "FF" + [] {
+    std::string rest;
+    for (int i = 0; i < 73; ++i) rest += "07";
+    return rest;
+  }());
+  EXPECT_EQ(blocks[0].attributes[24].substr(156), "0700");
+}
+
+TEST(ScreenDump, PaletteNames) {
+  struct Case {
+    std::string title;
+    platform::DacTable dac;
+    std::string_view name;
+  };
+  platform::DacTable black{};
+  platform::DacTable white{};
+  white.fill(63);
+  platform::DacTable almost_white = white;
+  almost_white[767] = 62;
+  platform::DacTable changed = platform::StandardPalette();
+  changed[3 * 20 + 1] = 22;
+  const std::vector<Case> cases = {
+      {"standard", platform::StandardPalette(), "saved"},
+      {"all zero", black, "black"},
+      {"all 63", white, "white"},
+      {"one component off white", almost_white, "other"},
+      {"one component off the standard", changed, "other"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PaletteName(c.dac), c.name) << c.title;
+
+  // Through the machine: a white flash as the program writes it (255s keep 63).
+  const SessionResult result = RunSession("", ".", [](Pc& pc) {
+    platform::DacTable all_255{};
+    all_255.fill(255);
+    pc.Video().WriteDac(all_255);
+  });
+  EXPECT_NE(result.dumps.find(" palette=white\n"), std::string::npos);
+}
+
+// --- the zarneview binary
+
+struct Outcome {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string Quote(const std::string& arg) {
+  std::string quoted = "'";
+  for (const char c : arg) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted.push_back(c);
+    }
+  }
+  return quoted + "'";
+}
+
+Outcome RunBinary(const std::vector<std::string>& args, const TempDir& dir) {
+  std::string command = "cd " + Quote(dir.Path()) + " && " + Quote(ZARNE_BINARY);
+  for (const std::string& arg : args) command += " " + Quote(arg);
+  command += " >" + Quote(dir.File(".out")) + " 2>" + Quote(dir.File(".err")) + " </dev/null";
+  const int status = std::system(command.c_str());
+  Outcome outcome;
+  outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  outcome.out = ReadText(dir.File(".out"));
+  outcome.err = ReadText(dir.File(".err"));
+  return outcome;
+}
+
+bool HaveBinary() { return ::access(ZARNE_BINARY, X_OK) == 0; }
+
+// Runs the shared dump checker on a dump file; -1 when python3 or the checker is absent.
+int DumpCheck(const std::string& dump_path, std::string& output) {
+  const std::string checker = std::string(ZARNE_SHARED_DIR) + "/tools/dumpcheck.py";
+  if (::access(checker.c_str(), R_OK) != 0 || std::system("python3 -c '' 2>/dev/null") != 0) {
+    return -1;
+  }
+  const std::string out_path = dump_path + ".check";
+  const int status = std::system(
+      ("python3 " + Quote(checker) + " " + Quote(dump_path) + " >" + Quote(out_path) + " 2>&1")
+          .c_str());
+  output = ReadText(out_path);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(ZarneviewBinary, ShowDrawsAFileThroughTheDriverAndDumpsTheScreen) {
+  if (!HaveBinary()) GTEST_SKIP() << "no zarneview binary at " << ZARNE_BINARY;
+  const TempDir dir;
+  dir.Write("art.ans", "\x1B[1;33mHi\x1B[0m there\r\n\x1B[44m\xDB\xB0\x1A\x1B[31mhidden");
+  const Outcome first = RunBinary({"--headless", "--show", "art.ans", "--dump", "out.txt"}, dir);
+  EXPECT_EQ(first.exit_code, 0) << first.err;
+  EXPECT_EQ(first.err, "");
+  const std::vector<DumpBlock> blocks = SplitDumps(ReadText(dir.File("out.txt")));
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(blocks[0].header, Header(0, 3, 2, true, "saved"));
+  EXPECT_EQ(blocks[0].rows[0], Pad("Hi there"));
+  EXPECT_EQ(blocks[0].rows[1], "\u2588\u2591" + std::string(78, ' '));
+  EXPECT_EQ(blocks[0].attributes[0].substr(0, 8), "0E0E0707");
+  EXPECT_EQ(blocks[0].attributes[1].substr(0, 6), "171707");
+
+  // A second run appends its dump to the same file; the checker passes both blocks.
+  const Outcome second = RunBinary({"--headless", "--show=art.ans", "--dump=out.txt"}, dir);
+  EXPECT_EQ(second.exit_code, 0) << second.err;
+  EXPECT_EQ(SplitDumps(ReadText(dir.File("out.txt"))).size(), 2u);
+  std::string check_output;
+  const int check = DumpCheck(dir.File("out.txt"), check_output);
+  if (check == -1) GTEST_SKIP() << "python3 or dumpcheck.py is absent";
+  EXPECT_EQ(check, 0) << check_output;
+  EXPECT_NE(check_output.find("block 2: t=0 cursor=3,2"), std::string::npos) << check_output;
+}
+
+TEST(ZarneviewBinary, WithoutDumpTheDumpGoesToStandardOutput) {
+  if (!HaveBinary()) GTEST_SKIP() << "no zarneview binary at " << ZARNE_BINARY;
+  const TempDir dir;
+  dir.Write("a.ans", "abc");
+  const Outcome outcome = RunBinary({"--headless", "--show", "a.ans"}, dir);
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
+  const std::vector<DumpBlock> blocks = SplitDumps(outcome.out);
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(blocks[0].rows[0], Pad("abc"));
+}
+
+TEST(ZarneviewBinary, BadInputGivesExitCode2AndAClearMessage) {
+  if (!HaveBinary()) GTEST_SKIP() << "no zarneview binary at " << ZARNE_BINARY;
+  const TempDir dir;
+  dir.Write("a.ans", "abc");
+  ::mkdir(dir.File("sub").c_str(), 0755);
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"--bogus"}, "unknown host option '--bogus'"},
+      {{"--headless", "--frobnicate=3", "--show", "a.ans"}, "'--frobnicate=3'"},
+      {{"--headless", "--keys", "up sideways", "--dump", "d.txt"}, "'sideways'"},
+      {{"--headless", "--keys", "@missing.keys"}, "missing.keys"},
+      {{"--headless", "--show", "a.ans", "--dump", "no/such/dir/d.txt"}, "no/such/dir/d.txt"},
+      {{"--headless", "--show", "a.ans", "--dump", "sub"}, "dump file 'sub'"},
+      // Opens, but every write fails (a full disk).
+      {{"--headless", "--show", "a.ans", "--dump", "/dev/full"},
+       "cannot write the dump file '/dev/full'"},
+      {{"--headless", "--keys"}, "--keys needs a value"},
+      {{"--keys", "up"}, "--headless"},
+      {{"--headless", "--show", "absent.ans"}, "absent.ans"},
+      {{"--headless", "--show", "sub"}, "'sub'"},
+      {{"--colors", "weird"}, "'weird'"},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = RunBinary(c.args, dir);
+    std::string joined;
+    for (const std::string& a : c.args) joined += a + " ";
+    EXPECT_EQ(outcome.exit_code, 2) << joined;
+    EXPECT_NE(outcome.err.find(c.message), std::string::npos) << joined << ": " << outcome.err;
+    EXPECT_EQ(outcome.out, "") << joined;
+  }
+  EXPECT_FALSE(fs::exists(dir.File("d.txt"))) << "a bad script leaves the dump file alone";
+}
+
+TEST(ZarneviewBinary, HelpAndVersion) {
+  if (!HaveBinary()) GTEST_SKIP() << "no zarneview binary at " << ZARNE_BINARY;
+  const TempDir dir;
+  const Outcome help = RunBinary({"--help"}, dir);
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_NE(help.out.find("usage: zarneview"), std::string::npos);
+  EXPECT_NE(help.out.find("--headless"), std::string::npos);
+  const Outcome version = RunBinary({"--version"}, dir);
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.out.rfind("zarneview ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace headless

@@ -1,0 +1,67 @@
+#pragma once
+// The headless host's machine side: a virtual clock and a key script, with dumps written
+// through a sink. The clock starts at 0 and moves only when the program waits.
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "hosts/headless/key_script.hpp"
+#include "platform/host.hpp"
+#include "platform/pc.hpp"
+
+namespace headless {
+
+// The typing gap: a token is taken at least this long after the one before it (and the
+// first one this long after the start).
+inline constexpr std::uint64_t kTypingGapMicros = 100'000;
+// Once the script is used up, the session ends after the program has waited for keys
+// this long.
+inline constexpr std::uint64_t kIdleLimitMicros = 1'000'000;
+// The exit code of a dump file that can't be written (as for a bad command line).
+inline constexpr int kExitBadInput = 2;
+
+class ScriptedHost final : public platform::Host {
+ public:
+  // Receives each dump block; returns false when it could not store it.
+  using DumpSink = std::function<bool(std::string_view)>;
+
+  ScriptedHost(std::vector<ScriptToken> tokens, DumpSink sink);
+
+  // The machine that snaps and the final dump show.
+  void Attach(const platform::Pc& pc) { pc_ = &pc; }
+
+  std::uint64_t NowMicros() override { return now_micros_; }
+  std::uint64_t TimeOfDayMicros() override;
+  void SleepUntil(std::uint64_t deadline_micros) override;
+  void WaitForKeys(platform::Keyboard& keyboard, std::uint64_t deadline_micros) override;
+
+  // Appends the final dump; false when the sink failed.
+  bool WriteFinalDump();
+  // Whether the session ended because the script ran out (exit code 124).
+  bool ScriptEnded() const { return script_ended_; }
+  // Whether a dump could not be stored (the session then ends with exit code 2).
+  bool DumpFailed() const { return dump_failed_; }
+
+ private:
+  bool UsedUp() const { return next_token_ == tokens_.size(); }
+  std::uint64_t DueMicros(const ScriptToken& token) const;
+  // At a poll at `poll_micros` that found no key: takes the next token if it is due.
+  void TakeDueToken(platform::Keyboard& keyboard, std::uint64_t poll_micros);
+  [[noreturn]] void EndScript(std::uint64_t end_micros);
+  void Snap(std::uint64_t at_micros);
+
+  std::vector<ScriptToken> tokens_;
+  DumpSink sink_;
+  const platform::Pc* pc_ = nullptr;
+  std::uint64_t now_micros_ = 0;
+  std::size_t next_token_ = 0;
+  std::uint64_t last_token_micros_ = 0;
+  // Time spent waiting for keys since the script was used up.
+  std::uint64_t idle_micros_ = 0;
+  bool script_ended_ = false;
+  bool dump_failed_ = false;
+};
+
+}  // namespace headless
