@@ -5,6 +5,9 @@
 // directory. Entries whose names do not fit 8.3 are passed over. Directories (attribute
 // 0x10) are delivered only when the mask asks for them; "." and ".." never are.
 // Entries are read one at a time: memory does not grow with the directory.
+// Attributes come from the host: 0x10 for a directory, 0x20 for a file, 0x01 added when
+// the owner may not write. Symbolic links count as what they lead to; a link that leads
+// nowhere, pipes, sockets and devices are passed over.
 
 #include <cstdint>
 #include <memory>
@@ -31,9 +34,14 @@ struct FoundEntry {
   std::uint8_t attributes = 0;
 };
 
-// Whether a DOS name (8.3) matches a DOS pattern, case-insensitively.
+// Whether a DOS name (8.3) matches a DOS pattern, case-insensitively. The name part and
+// the extension are matched apart, each padded with spaces: '?' takes any character or
+// the padding, '*' makes the rest of its part '?'. A pattern without a dot has an empty
+// extension ("*" takes only names without one); "*.*" takes every name. A name with no
+// 8.3 form matches nothing.
 bool MatchesDosPattern(std::string_view pattern, std::string_view name);
-// The 8.3 form of a host file name (UTF-8), upper case, if it has one.
+// The 8.3 form of a host file name (UTF-8), upper case, if it has one: code page 437
+// characters that DOS takes in names, 1 to 8 of them, then maybe a dot and 1 to 3 more.
 std::optional<std::string> DosNameOf(std::string_view host_name);
 
 class DirectorySearch {

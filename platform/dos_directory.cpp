@@ -1,1 +1,157 @@
 #include "platform/dos_directory.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+#include "platform/cp437.hpp"
+
+namespace platform {
+namespace {
+
+struct DirCloser {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+using DirHandle = std::unique_ptr<DIR, DirCloser>;
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
+// A name of an entry of this directory: not empty, no path separator of either system, no
+// byte 0, not "." or "..".
+bool IsPlainName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+std::string JoinPath(const std::string& root, std::string_view host_name) {
+  std::string path = root;
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += host_name;
+  return path;
+}
+
+// Moves `from` to `to` unless `to` exists. Where the file system can't test and move in
+// one step, the test made before must do.
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    return true;
+  }
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+// Forces the directory's entries to the disk. File systems that can't sync a directory
+// (EINVAL, a read-only mount) leave it as it is; a failing disk is an error.
+void SyncDirectory(const std::string& root) {
+  const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  const int result = ::fsync(fd);
+  const int sync_errno = errno;
+  ::close(fd);
+  if (result != 0 && (sync_errno == EIO || sync_errno == ENOSPC || sync_errno == EDQUOT)) {
+    RaiseRunTimeError(DosErrorOfErrno(sync_errno, error::kDiskWrite));
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> DosDirectory::Find(std::string_view dos_name) const {
+  if (!IsPlainName(dos_name)) return std::nullopt;
+  std::string exact = JoinPath(root_, Cp437ToUtf8(dos_name));
+  struct stat info {};
+  if (::lstat(exact.c_str(), &info) == 0) return exact;
+
+  const DirHandle dir(::opendir(root_.c_str()));
+  if (!dir) return std::nullopt;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string_view host_name(entry->d_name);
+    if (host_name == "." || host_name == "..") continue;
+    const std::optional<std::string> cp437 = Utf8ToCp437(host_name);
+    if (cp437 && EqualsIgnoringAsciiCase(*cp437, dos_name)) return JoinPath(root_, host_name);
+  }
+  return std::nullopt;
+}
+
+std::string DosDirectory::PathForCreate(std::string_view dos_name) const {
+  if (!IsPlainName(dos_name)) RaiseRunTimeError(error::kPathNotFound);
+  if (std::optional<std::string> existing = Find(dos_name)) return *std::move(existing);
+  return JoinPath(root_, Cp437ToUtf8(dos_name));
+}
+
+void DosDirectory::Erase(std::string_view dos_name) {
+  const std::optional<std::string> path = Find(dos_name);
+  if (!path) RaiseRunTimeError(error::kFileNotFound);
+  // unlink removes a symbolic link itself; a directory is refused (EISDIR: error 5).
+  if (::unlink(path->c_str()) != 0) RaiseRunTimeError(DosErrorOfErrno(errno));
+}
+
+void DosDirectory::Rename(std::string_view from, std::string_view to) {
+  const std::optional<std::string> source = Find(from);
+  if (!source) RaiseRunTimeError(error::kFileNotFound);
+  if (!IsPlainName(to)) RaiseRunTimeError(error::kPathNotFound);
+  const std::optional<std::string> existing = Find(to);
+  if (existing && *existing != *source) RaiseRunTimeError(error::kAccessDenied);
+  const std::string target = JoinPath(root_, Cp437ToUtf8(to));
+  if (target == *source) return;
+  if (!RenameNoReplace(*source, target)) RaiseRunTimeError(DosErrorOfErrno(errno));
+}
+
+void DosDirectory::Replace(std::string_view from, std::string_view to) {
+  const std::optional<std::string> source = Find(from);
+  if (!source) RaiseRunTimeError(error::kFileNotFound);
+  const std::string target = PathForCreate(to);
+  if (target == *source) return;
+  // rename(2) puts the new entry in place of the old one atomically; a symbolic link in
+  // the target's place is itself replaced, its target left alone.
+  if (::rename(source->c_str(), target.c_str()) != 0) RaiseRunTimeError(DosErrorOfErrno(errno));
+  SyncDirectory(root_);
+}
+
+int DosErrorOfErrno(int errno_value, int fallback) {
+  switch (errno_value) {
+    case ENOENT:
+      return error::kFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+      return error::kPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return error::kTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case ELOOP:
+    case EISDIR:
+    case EEXIST:
+    case ETXTBSY:
+    case EBUSY:
+      return error::kAccessDenied;
+    case EROFS:
+      return error::kWriteProtected;
+    case ENXIO:
+    case ENODEV:
+      return error::kDriveNotReady;
+    case EIO:
+      return error::kHardwareFailure;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return error::kDiskWrite;
+    default:
+      return fallback;
+  }
+}
+
+}  // namespace platform

@@ -3,11 +3,14 @@
 // 437 bytes in 8.3 form, any case. An existing entry is found case-insensitively; a new
 // file is created under the name as given, its code page 437 bytes stored as UTF-8 (so the
 // list file "ZARNE000.\xC2mp" appears as "ZARNE000.┬mp"). Every failure is a run-time error
-// with its DOS number.
+// with its DOS number. A name holding '/', '\\' or byte 0, and the names "." and "..",
+// name no file of this directory: such a name is never found and can't be created.
 
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/program_end.hpp"
 
 namespace platform {
 
@@ -16,25 +19,30 @@ class DosDirectory {
   explicit DosDirectory(std::string root = ".") : root_(std::move(root)) {}
   const std::string& Root() const { return root_; }
 
-  // The host path of the existing entry named `dos_name` (case-insensitive), if any.
+  // The host path of the existing entry named `dos_name` (case-insensitive), if any. An
+  // entry spelt exactly as given wins; else the first in the directory's order.
   std::optional<std::string> Find(std::string_view dos_name) const;
   // The host path under which `dos_name` is created: the existing entry's, else the name
-  // as given.
+  // as given. Error 3 for a name that can't name a file of this directory.
   std::string PathForCreate(std::string_view dos_name) const;
 
   // Removes the entry (a symbolic link itself, never its target). Error 2 when missing.
   void Erase(std::string_view dos_name);
-  // DOS rename: error 2 when the source is missing, 5 when the target exists.
+  // DOS rename: error 2 when the source is missing, 5 when the target exists (a change of
+  // case only of the same entry is allowed).
   void Rename(std::string_view from, std::string_view to);
   // Puts `from` in the place of `to` in one step, whether or not `to` exists: after a
-  // crash either the old `to` or the new one is there, never neither.
+  // crash either the old `to` or the new one is there, never neither. The data of `from`
+  // must already be on the disk (DosFile::Sync); the directory is forced to the disk here.
+  // Error 2 when `from` is missing.
   void Replace(std::string_view from, std::string_view to);
 
  private:
   std::string root_;
 };
 
-// Maps a failed system call's errno to a DOS or run-time error number.
-int DosErrorOfErrno(int errno_value);
+// Maps a failed system call's errno to a DOS or run-time error number; an errno without
+// a DOS meaning gives `fallback` (100 for a failed read, 101 for a failed write).
+int DosErrorOfErrno(int errno_value, int fallback = error::kAccessDenied);
 
 }  // namespace platform

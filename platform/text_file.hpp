@@ -2,8 +2,10 @@
 // The run time's text files. Reading follows the DOS text rules: a line ends at CR (13)
 // and an LF (10) right behind it goes with it; the byte 26 ends the text. The end-of-line
 // test holds at CR, at 26 and behind the last byte; the end-of-file test at 26 and behind
-// the last byte; reading a character at the end of the file gives 26 and moves nothing.
-// A lone LF is an ordinary character. Reads and writes go through a buffer.
+// the last byte; reading a character behind the last byte gives 26 and moves nothing, and a
+// stored 26 is read like any other character.
+// A lone LF is an ordinary character. Reads and writes go through a buffer of kBufferSize
+// bytes; what was written reaches the file when the buffer is full and at Close.
 
 #include <array>
 #include <cstdint>
@@ -17,18 +19,21 @@ namespace platform {
 class TextFile {
  public:
   static constexpr std::uint8_t kEndOfText = 26;
+  static constexpr std::size_t kBufferSize = 4096;
 
   TextFile() = default;
-  // Binds the file to a name in `dir`; opens nothing.
+  // Binds the file to a name in `dir` (an open file is closed first); opens nothing.
+  // `dir` must outlive the binding.
   void Assign(const DosDirectory& dir, std::string_view dos_name);
 
+  // Each of these closes an open file first; error 102 when never assigned.
   void Reset();    // open for reading from the first byte (error 2 when missing)
-  void Rewrite();  // create anew, empty, for writing
-  void Append();   // open for writing at the end
+  void Rewrite();  // create anew, empty, for writing (see DosFile::Create)
+  void Append();   // open for writing at the end (error 2 when missing)
   void Close();    // flushes what was written; error 103 when not open
   bool IsOpen() const { return file_.IsOpen(); }
 
-  // Reading (error 104 when not open for input).
+  // Reading (error 103 when closed, 104 when open for output).
   bool Eof();
   bool Eoln();
   std::uint8_t ReadChar();
@@ -37,12 +42,13 @@ class TextFile {
   // Skips up to and including the line end (CR, and an LF right behind it).
   void ReadLn();
 
-  // Writing (error 105 when not open for output).
+  // Writing (error 103 when closed, 105 when open for input).
   void Write(std::string_view text);
   void WriteLn(std::string_view text);  // text, then CR LF
 
  private:
   enum class Mode : std::uint8_t { kClosed, kInput, kOutput };
+  void PrepareOpen();
   bool FillBuffer();  // false at the end of the data
   int PeekByte();     // -1 at the end of the data
   void Flush();
@@ -53,9 +59,10 @@ class TextFile {
   std::string name_;
   DosFile file_;
   Mode mode_ = Mode::kClosed;
-  std::array<std::uint8_t, 4096> buffer_{};
+  std::array<std::uint8_t, kBufferSize> buffer_{};
   std::size_t buffer_pos_ = 0;
-  std::size_t buffer_len_ = 0;
+  std::size_t buffer_len_ = 0;  // bytes read in (input) or waiting to be written (output)
+  bool end_of_data_ = false;    // the last read found the end of the file
 };
 
 }  // namespace platform
