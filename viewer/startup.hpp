@@ -2,12 +2,25 @@
 // The viewer mode: decryption, start values, the white flash and fade, `ListCycle`, and
 // the shutdown.
 
+#include <string_view>
+
 #include "platform/pc.hpp"
 #include "viewer/viewer_state.hpp"
 
 namespace viewer {
 
-// Steps 5 to 12 of the start-up: from the decryption of the data files to the end.
+// The plain copies of the data files that the viewer reads while it runs.
+inline constexpr std::string_view kPlainDatabaseName = "ZARNE.TMP";
+inline constexpr std::string_view kPlainNewsName = "ZARNE2.TMP";
+
+// From the decryption of the data files to the end: binds and opens the temporary files,
+// sets the start values, flashes and fades the palette, runs `ListCycle` and shuts down,
+// erasing the temporary files. A stop or a run-time error on the way ends the program at
+// once, without the shutdown.
 void RunViewer(platform::Pc& pc, ViewerState& state);
+
+// Builds the list and browses it, again after every use of the group mask dialog, until
+// the browser is left with Esc; returns with `ListFile` open for reading.
+void ListCycle(platform::Pc& pc, ViewerState& state);
 
 }  // namespace viewer

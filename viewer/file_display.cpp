@@ -1,0 +1,109 @@
+#include "viewer/file_display.hpp"
+
+#include <array>
+
+#include "platform/text_file.hpp"
+
+namespace viewer {
+namespace {
+
+constexpr std::uint8_t kEnter = 13;
+constexpr std::uint8_t kEsc = 27;
+constexpr std::uint8_t kSpace = 32;
+
+constexpr std::string_view kPromptFirst =
+    "\x1B[0;1;34m[\x1B[36mP\x1B[34m] - Pause   [\x1B[0;36mS\x1B[1mPAC\x1B[0;36mE\x1B[1;34m] "
+    "[\x1B[0;36mE\x1B[1mS\x1B[0;36mC\x1B[1;34m] [\x1B[0;36mE\x1B[1mNTE\x1B[s";
+constexpr std::string_view kPromptSecond = "\x1B[u\x1B[0;36mR\x1B[1;34m] - Abort\x1B[0m";
+
+bool EndsDisplay(std::uint8_t key) { return key == kEnter || key == kEsc || key == kSpace; }
+
+// A key check between lines: true when the display is to be aborted. "P" pauses until a
+// Space is read; every other key is dropped.
+bool CheckKeys(platform::Pc& pc) {
+  if (!pc.KeyPressed()) return false;
+  const std::uint8_t key = pc.ReadKey();
+  if (EndsDisplay(key)) return true;
+  if (key == 'P' || key == 'p') {
+    while (pc.ReadKey() != kSpace) {
+    }
+  }
+  return false;
+}
+
+// One line: characters read and sent until the end-of-line test holds; the first one is
+// read in any case, so a line may start with the CR (and LF) that ended the last one, and
+// a 26 that is the file's very first byte goes out. The bytes are gathered and sent in
+// order; keys are not looked at within a line, so the console driver sees the same.
+void SendLine(platform::Pc& pc, platform::TextFile& file) {
+  std::array<std::uint8_t, 4096> pending{};
+  std::size_t count = 0;
+  const auto flush = [&] {
+    pc.Write(std::span<const std::uint8_t>(pending.data(), count));
+    count = 0;
+  };
+  try {
+    do {
+      pending[count++] = file.ReadChar();
+      if (count == pending.size()) flush();
+    } while (!file.Eoln());
+  } catch (...) {
+    flush();  // what was read before a failure still reaches the screen
+    throw;
+  }
+  flush();
+}
+
+void ShowEndPrompt(platform::Pc& pc) {
+  pc.GotoXY(19, 25);
+  pc.Write(kPromptFirst);
+  pc.Write(kPromptSecond);
+  while (!EndsDisplay(pc.ReadKey())) {
+  }
+}
+
+}  // namespace
+
+std::string FileNameOfKey(std::string_view key) {
+  const std::size_t dot = key.find('.');
+  std::string_view base = key.substr(0, dot);
+  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  std::string name(base);
+  if (dot != std::string_view::npos) name += key.substr(dot);
+  return name;
+}
+
+std::uint32_t LinePauseMs(std::uint8_t display_speed) {
+  switch (display_speed) {
+    case kSpeedSlow:
+      return 55;
+    case kSpeedMedium:
+      return 20;
+    default:
+      return 0;
+  }
+}
+
+void ShowArtFile(platform::Pc& pc, const ViewerState& state, std::string_view key) {
+  key = key.substr(0, FileKeyString::kCapacity);
+  if (key.empty()) return;
+  pc.ClrScr();
+  platform::TextFile view_file;
+  view_file.Assign(pc.Dos(), FileNameOfKey(key));
+  view_file.Reset();
+  do {
+    if (CheckKeys(pc)) {
+      view_file.Close();
+      return;
+    }
+    SendLine(pc, view_file);
+    if (const std::uint32_t pause_ms = LinePauseMs(state.DisplaySpeed); pause_ms > 0) {
+      pc.Delay(pause_ms);
+    }
+  } while (!view_file.Eof());
+  ShowEndPrompt(pc);
+  view_file.Close();
+  pc.Write(std::string_view("\x1B[0m"));
+}
+
+}  // namespace viewer
