@@ -1,0 +1,382 @@
+#include "hosts/terminal/frame_writer.hpp"
+
+#include <string_view>
+
+#include "hosts/terminal/colour_model.hpp"
+#include "platform/cp437.hpp"
+
+namespace terminal {
+namespace {
+
+constexpr int kColumns = platform::kColumns;
+constexpr int kRows = platform::kRows;
+constexpr std::uint8_t kFullBlock = 0xDB;
+constexpr std::uint8_t kLowerHalf = 0xDC;
+constexpr std::uint8_t kLeftHalf = 0xDD;
+constexpr std::uint8_t kRightHalf = 0xDE;
+constexpr std::uint8_t kUpperHalf = 0xDF;
+// Cells this far apart on a row are joined by writing the cells between them again, when
+// that is no longer than a cursor move.
+constexpr int kLongestBridge = 8;
+// A frame this large is framed as one synchronised update, so that terminals that know
+// the mode show it at once; others ignore the mode.
+constexpr std::size_t kSynchronisedBytes = 1024;
+// The pens the search over a run's forms keeps at each cell, the cheapest.
+constexpr std::size_t kSearchPens = 8;
+
+// The UTF-8 form of each code page 437 byte, bytes 0 and 255 as a space.
+struct GlyphTable {
+  std::array<std::array<char, 4>, 256> bytes{};
+  std::array<std::uint8_t, 256> length{};
+
+  GlyphTable() {
+    for (int i = 0; i < 256; ++i) {
+      const auto byte = static_cast<std::uint8_t>(i);
+      std::string utf8;
+      platform::AppendUtf8(utf8, byte == 0 || byte == 0xFF ? U' ' : platform::Cp437ToUnicode(byte));
+      length[byte] = static_cast<std::uint8_t>(utf8.size());
+      for (std::size_t k = 0; k < utf8.size() && k < 4; ++k) bytes[byte][k] = utf8[k];
+    }
+  }
+};
+
+const GlyphTable& Glyphs() {
+  static const GlyphTable table;
+  return table;
+}
+
+bool IsBlank(std::uint8_t character) {
+  return character == 0 || character == ' ' || character == 0xFF;
+}
+
+void AppendNumber(unsigned value, std::string& out) {
+  char digits[10];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (count > 0) out.push_back(digits[--count]);
+}
+
+std::size_t NumberLength(unsigned value) { return value >= 100 ? 3 : value >= 10 ? 2 : 1; }
+
+}  // namespace
+
+FrameWriter::FrameWriter(ColourMode mode) : mode_(mode) { Glyphs(); }
+
+void FrameWriter::Invalidate() {
+  sent_valid_ = false;
+  pen_ = Pen{};
+  cursor_x_ = -1;
+  cursor_y_ = -1;
+  cursor_shown_ = CursorShown::kUnknown;
+}
+
+void FrameWriter::Write(const FrameSource& frame, std::string& out) {
+  ResolvePalette(frame.dac);
+  for (int i = 0; i < platform::kCells; ++i) {
+    const auto at = static_cast<std::size_t>(2 * i);
+    next_[static_cast<std::size_t>(i)] = ShownCell(frame.screen[at], frame.screen[at + 1]);
+  }
+  body_.clear();
+  if (!sent_valid_) {
+    // Default colours for the erase, so that the terminal outside the 80x25 picture keeps
+    // the user's background.
+    body_ += "\x1b[0m\x1b[2J";
+    pen_.blink = Blink::kOff;
+    cursor_x_ = -1;
+    cursor_y_ = -1;
+  }
+  for (int y = 0; y < kRows; ++y) WriteRow(y, body_);
+  sent_valid_ = true;
+  PlaceCursor(frame, body_);
+  if (body_.size() >= kSynchronisedBytes) {
+    out += "\x1b[?2026h";
+    out += body_;
+    out += "\x1b[?2026l";
+  } else {
+    out += body_;
+  }
+}
+
+void FrameWriter::ResolvePalette(std::span<const std::uint8_t, platform::kDacBytes> dac) {
+  for (int colour = 0; colour < 16; ++colour) {
+    const std::size_t entry = 3 * std::size_t{platform::Vga::DacIndexOfColour(colour)};
+    const Rgb rgb = DacToRgb(dac[entry], dac[entry + 1], dac[entry + 2]);
+    std::uint32_t shown = 0;
+    switch (mode_) {
+      case ColourMode::kTrueColour:
+        shown = (std::uint32_t{rgb.r} << 16) | (std::uint32_t{rgb.g} << 8) | rgb.b;
+        break;
+      case ColourMode::k256: shown = Nearest256(rgb); break;
+      case ColourMode::k16:
+      case ColourMode::kAuto: shown = Nearest16(rgb); break;
+    }
+    colours_[static_cast<std::size_t>(colour)] = shown;
+  }
+}
+
+FrameWriter::Cell FrameWriter::ShownCell(std::uint8_t character, std::uint8_t attribute) const {
+  const std::uint32_t foreground = colours_[attribute & 0x0F];
+  const std::uint32_t background = colours_[(attribute >> 4) & 0x07];
+  const bool blink = (attribute & 0x80) != 0;
+  // A blank, or a glyph in its own background colour, shows only the background; blinking
+  // changes nothing there either. Blinking blocks keep their form: the blink is the
+  // foreground's.
+  if (IsBlank(character) || foreground == background) {
+    return Cell{' ', Blink::kAny, kAnyColour, background, false};
+  }
+  if (blink) return Cell{character, Blink::kOn, foreground, background, false};
+  switch (character) {
+    case kFullBlock: return Cell{' ', Blink::kAny, kAnyColour, foreground, true};
+    case kUpperHalf: return Cell{kUpperHalf, Blink::kOff, foreground, background, false};
+    case kLowerHalf: return Cell{kUpperHalf, Blink::kOff, background, foreground, true};
+    case kLeftHalf: return Cell{kLeftHalf, Blink::kOff, foreground, background, false};
+    case kRightHalf: return Cell{kLeftHalf, Blink::kOff, background, foreground, true};
+    default: return Cell{character, Blink::kOff, foreground, background, false};
+  }
+}
+
+void FrameWriter::WriteRow(int y, std::string& out) {
+  const std::size_t row = static_cast<std::size_t>(y * kColumns);
+  const auto at = [&](int x) -> const Cell& { return next_[row + static_cast<std::size_t>(x)]; };
+  for (int x = 0; x < kColumns; ++x) {
+    const Cell& cell = at(x);
+    Cell& sent = sent_[row + static_cast<std::size_t>(x)];
+    if (sent_valid_ && cell == sent) continue;
+    // Bridge a short gap of unchanged cells by writing them again, when they need no
+    // colour change and cost no more bytes than the move over them.
+    if (cursor_y_ == y && cursor_x_ >= 0 && cursor_x_ < x && x - cursor_x_ <= kLongestBridge) {
+      std::array<std::uint8_t, kLongestBridge> bridge{};
+      std::size_t bridge_bytes = 0;
+      bool fits = true;
+      for (int k = cursor_x_; k < x && fits; ++k) {
+        const Cell look = ChooseLook(at(k));
+        const std::size_t glyph_bytes = Glyphs().length[look.glyph];
+        fits = LookCost(look, pen_) == glyph_bytes;
+        bridge[static_cast<std::size_t>(k - cursor_x_)] = look.glyph;
+        bridge_bytes += glyph_bytes;
+      }
+      const auto gap = static_cast<unsigned>(x - cursor_x_);
+      const std::size_t move_bytes = gap == 1 ? 3 : 3 + NumberLength(gap);
+      if (fits && bridge_bytes <= move_bytes) {
+        for (unsigned k = 0; k < gap; ++k) PutGlyph(bridge[k], out);
+      }
+    }
+    MoveTo(x, y, out);
+    int end = x + 1;
+    while (end < kColumns && !(sent_valid_ && at(end) == sent_[row + static_cast<std::size_t>(end)])) ++end;
+    ChooseLooks(row, x, end);
+    for (int k = x; k < end; ++k) {
+      const Cell& look = run_looks_[static_cast<std::size_t>(k - x)];
+      SetPen(look, out);
+      PutGlyph(look.glyph, out);
+      sent_[row + static_cast<std::size_t>(k)] = at(k);
+    }
+    x = end - 1;
+  }
+}
+
+void FrameWriter::ChooseLooks(std::size_t row, int x, int end) {
+  struct Choice {
+    Pen pen;
+    std::size_t cost = 0;
+    std::uint8_t parent = 0;
+    std::uint8_t look = 0;
+  };
+  std::array<std::array<Choice, kSearchPens>, kColumns + 1> steps{};
+  std::array<std::size_t, kColumns + 1> counts{};
+  steps[0][0] = Choice{pen_, 0, 0, 0};
+  counts[0] = 1;
+  const auto count = static_cast<std::size_t>(end - x);
+  for (std::size_t i = 0; i < count; ++i) {
+    std::array<Cell, 2> looks{};
+    const int look_count = Looks(next_[row + static_cast<std::size_t>(x) + i], looks);
+    auto& into = steps[i + 1];
+    std::size_t& into_count = counts[i + 1];
+    for (std::size_t from = 0; from < counts[i]; ++from) {
+      const Choice& before = steps[i][from];
+      for (int l = 0; l < look_count; ++l) {
+        const Cell& look = looks[static_cast<std::size_t>(l)];
+        const Choice choice{PenAfter(before.pen, look), before.cost + LookCost(look, before.pen),
+                            static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(l)};
+        std::size_t slot = into_count;
+        for (std::size_t k = 0; k < into_count; ++k) {
+          if (into[k].pen == choice.pen) slot = k;
+        }
+        if (slot == into_count && into_count == kSearchPens) {
+          slot = 0;  // full: the dearest pen gives way, if dearer
+          for (std::size_t k = 1; k < into_count; ++k) {
+            if (into[k].cost > into[slot].cost) slot = k;
+          }
+        } else if (slot == into_count) {
+          into[into_count++] = choice;
+          continue;
+        }
+        if (choice.cost < into[slot].cost) into[slot] = choice;
+      }
+    }
+  }
+  std::size_t best = 0;
+  for (std::size_t k = 1; k < counts[count]; ++k) {
+    if (steps[count][k].cost < steps[count][best].cost) best = k;
+  }
+  for (std::size_t i = count; i > 0; --i) {
+    const Choice& choice = steps[i][best];
+    std::array<Cell, 2> looks{};
+    Looks(next_[row + static_cast<std::size_t>(x) + i - 1], looks);
+    run_looks_[i - 1] = looks[choice.look];
+    best = choice.parent;
+  }
+}
+
+int FrameWriter::Looks(const Cell& cell, std::array<Cell, 2>& looks) {
+  looks[0] = cell;
+  if (cell.glyph == ' ') {
+    looks[1] = Cell{kFullBlock, Blink::kOff, cell.background, kAnyColour, false};
+  } else if ((cell.glyph == kUpperHalf || cell.glyph == kLeftHalf) && cell.blink != Blink::kOn) {
+    looks[1] = Cell{cell.glyph == kUpperHalf ? kLowerHalf : kRightHalf, cell.blink, cell.background,
+                    cell.foreground, false};
+  } else {
+    return 1;
+  }
+  if (cell.flipped) std::swap(looks[0], looks[1]);
+  return 2;
+}
+
+FrameWriter::Pen FrameWriter::PenAfter(Pen pen, const Cell& look) {
+  if (look.foreground != kAnyColour) pen.foreground = look.foreground;
+  if (look.background != kAnyColour) pen.background = look.background;
+  if (look.blink != Blink::kAny) pen.blink = look.blink;
+  return pen;
+}
+
+FrameWriter::Cell FrameWriter::ChooseLook(const Cell& cell) const {
+  std::array<Cell, 2> looks{};
+  if (Looks(cell, looks) == 2 && LookCost(looks[1], pen_) < LookCost(looks[0], pen_)) return looks[1];
+  return looks[0];
+}
+
+std::size_t FrameWriter::LookCost(const Cell& look, const Pen& pen) const {
+  std::size_t length = 0;
+  std::size_t parameters = 0;
+  if (look.blink != Blink::kAny && look.blink != pen.blink) {
+    length += look.blink == Blink::kOn ? 1 : 2;
+    ++parameters;
+  }
+  if (look.foreground != kAnyColour && look.foreground != pen.foreground) {
+    length += ColourLength(look.foreground, false);
+    ++parameters;
+  }
+  if (look.background != kAnyColour && look.background != pen.background) {
+    length += ColourLength(look.background, true);
+    ++parameters;
+  }
+  const std::size_t sgr = parameters == 0 ? 0 : length + parameters - 1 + 3;  // ';', CSI, 'm'
+  return sgr + Glyphs().length[look.glyph];
+}
+
+std::size_t FrameWriter::ColourLength(std::uint32_t colour, bool background) const {
+  switch (mode_) {
+    case ColourMode::kTrueColour:
+      return 5 + 2 + NumberLength((colour >> 16) & 0xFF) + NumberLength((colour >> 8) & 0xFF) +
+             NumberLength(colour & 0xFF);
+    case ColourMode::k256: return 5 + NumberLength(colour);
+    case ColourMode::k16:
+    case ColourMode::kAuto: return background && colour >= 8 ? 3 : 2;
+  }
+  return 0;
+}
+
+void FrameWriter::SetPen(const Cell& look, std::string& out) {
+  if (LookCost(look, pen_) == Glyphs().length[look.glyph]) return;  // the pen fits
+  out += "\x1b[";
+  bool first = true;
+  const auto separate = [&] {
+    if (!first) out.push_back(';');
+    first = false;
+  };
+  if (look.blink != Blink::kAny && look.blink != pen_.blink) {
+    separate();
+    out += look.blink == Blink::kOn ? "5" : "25";
+    pen_.blink = look.blink;
+  }
+  if (look.foreground != kAnyColour && look.foreground != pen_.foreground) {
+    separate();
+    AppendColour(look.foreground, false, out);
+    pen_.foreground = look.foreground;
+  }
+  if (look.background != kAnyColour && look.background != pen_.background) {
+    separate();
+    AppendColour(look.background, true, out);
+    pen_.background = look.background;
+  }
+  out.push_back('m');
+}
+
+void FrameWriter::AppendColour(std::uint32_t colour, bool background, std::string& out) const {
+  switch (mode_) {
+    case ColourMode::kTrueColour:
+      out += background ? "48;2;" : "38;2;";
+      AppendNumber((colour >> 16) & 0xFF, out);
+      out.push_back(';');
+      AppendNumber((colour >> 8) & 0xFF, out);
+      out.push_back(';');
+      AppendNumber(colour & 0xFF, out);
+      return;
+    case ColourMode::k256:
+      out += background ? "48;5;" : "38;5;";
+      AppendNumber(colour, out);
+      return;
+    case ColourMode::k16:
+    case ColourMode::kAuto:
+      AppendNumber(colour < 8 ? (background ? 40 : 30) + colour : (background ? 100 : 90) + colour - 8,
+                   out);
+      return;
+  }
+}
+
+void FrameWriter::MoveTo(int x, int y, std::string& out) {
+  if (cursor_x_ == x && cursor_y_ == y) return;
+  if (x == 0 && cursor_y_ == y) {
+    out.push_back('\r');
+  } else if (x == 0 && cursor_y_ >= 0 && y == cursor_y_ + 1) {
+    out += "\r\n";
+  } else if (cursor_y_ == y && cursor_x_ >= 0 && x > cursor_x_) {
+    const auto gap = static_cast<unsigned>(x - cursor_x_);
+    out += "\x1b[";
+    if (gap > 1) AppendNumber(gap, out);
+    out.push_back('C');  // CUF
+  } else {
+    out += "\x1b[";
+    AppendNumber(static_cast<unsigned>(y + 1), out);
+    if (x > 0) {
+      out.push_back(';');
+      AppendNumber(static_cast<unsigned>(x + 1), out);
+    }
+    out.push_back('H');  // CUP
+  }
+  cursor_x_ = x;
+  cursor_y_ = y;
+}
+
+void FrameWriter::PutGlyph(std::uint8_t glyph, std::string& out) {
+  out.append(Glyphs().bytes[glyph].data(), Glyphs().length[glyph]);
+  // After the last column the cursor stays in its row, but where depends on the terminal's
+  // width and its pending wrap; a carriage return still finds the row's start.
+  cursor_x_ = cursor_x_ + 1 >= kColumns ? -1 : cursor_x_ + 1;
+}
+
+void FrameWriter::PlaceCursor(const FrameSource& frame, std::string& out) {
+  if (frame.cursor_visible) {
+    MoveTo(frame.cursor.x - 1, frame.cursor.y - 1, out);
+    if (cursor_shown_ != CursorShown::kShown) out += "\x1b[?25h";
+    cursor_shown_ = CursorShown::kShown;
+  } else if (cursor_shown_ != CursorShown::kHidden) {
+    out += "\x1b[?25l";
+    cursor_shown_ = CursorShown::kHidden;
+  }
+}
+
+}  // namespace terminal

@@ -1,0 +1,117 @@
+#pragma once
+// The renderer: from the last frame sent to the terminal and the machine state now, the
+// bytes of one write that bring the terminal's picture up to date. Only the cells that
+// look different are sent, runs of one colour under one SGR, and an SGR only where the
+// colour changes. A pure unit: it touches no terminal, so tests and benchmarks call it.
+//
+// Blink (attribute bit 7) is shown as real blink (SGR 5), as the VGA does at its default
+// setting; the background then takes only the attribute's bits 4..6, as on the VGA.
+//
+// The picture is exact, the glyphs of the solid and half blocks not always: a full block
+// may go out as a space in its colour (and a space as a full block), an upper half block as
+// a lower one with the colours swapped (and the same for left and right), wherever that
+// saves a colour change. The machine's own glyph is kept when it costs no more.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "hosts/terminal/terminal_host.hpp"
+#include "platform/console_driver.hpp"
+#include "platform/screen_buffer.hpp"
+#include "platform/vga.hpp"
+
+namespace terminal {
+
+// What one frame shows: the cells, the colours through the DAC, and the cursor.
+struct FrameSource {
+  std::span<const std::uint8_t, platform::kScreenBytes> screen;
+  std::span<const std::uint8_t, platform::kDacBytes> dac;
+  platform::CursorPosition cursor{};
+  bool cursor_visible = false;
+};
+
+class FrameWriter {
+ public:
+  // `mode` is kTrueColour, k256 or k16 (kAuto draws as k16).
+  explicit FrameWriter(ColourMode mode);
+
+  // Appends to `out` what takes the terminal from the last frame written to `frame`;
+  // appends nothing when the terminal already shows it.
+  void Write(const FrameSource& frame, std::string& out);
+
+  // The terminal's picture is unknown (the first frame, after a resize or a resume): the
+  // next frame clears the terminal and draws every cell.
+  void Invalidate();
+
+ private:
+  static constexpr std::uint32_t kAnyColour = 0xFFFFFFFF;    // the cell doesn't show it
+  static constexpr std::uint32_t kUnknownColour = 0xFFFFFFFE;  // the terminal's pen unknown
+  enum class Blink : std::uint8_t { kOff, kOn, kAny, kUnknown };
+
+  // A cell as the terminal shows it: colours that can't be seen are kAnyColour, and the
+  // block glyphs that show two colours are kept in one form, so that two cells that look
+  // alike compare equal: a blank for one solid colour (a space or a full block), the upper
+  // half block for two halves one above the other, the left half block for two side by
+  // side.
+  struct Cell {
+    std::uint8_t glyph = ' ';
+    Blink blink = Blink::kAny;
+    std::uint32_t foreground = kAnyColour;
+    std::uint32_t background = kAnyColour;
+    bool flipped = false;  // the machine holds the other form (full block, lower or right half)
+    friend bool operator==(const Cell& a, const Cell& b) {
+      return a.glyph == b.glyph && a.blink == b.blink && a.foreground == b.foreground &&
+             a.background == b.background;
+    }
+  };
+  using Frame = std::array<Cell, platform::kCells>;
+
+  void ResolvePalette(std::span<const std::uint8_t, platform::kDacBytes> dac);
+  Cell ShownCell(std::uint8_t character, std::uint8_t attribute) const;
+  void WriteRow(int y, std::string& out);
+  struct Pen {
+    std::uint32_t foreground = kUnknownColour;
+    std::uint32_t background = kUnknownColour;
+    Blink blink = Blink::kUnknown;
+    friend bool operator==(const Pen&, const Pen&) = default;
+  };
+  // The forms a cell can be written in, the machine's own first: a block glyph with its
+  // colours swapped shows the same picture. Returns how many.
+  static int Looks(const Cell& cell, std::array<Cell, 2>& looks);
+  static Pen PenAfter(Pen pen, const Cell& look);
+  // The form of `cell` that costs the fewest bytes with the pen as it is; on a tie, the
+  // machine's own glyph.
+  Cell ChooseLook(const Cell& cell) const;
+  // The forms of the cells x..end-1 of a row, written one after the other from the pen as
+  // it is, that cost the fewest bytes in all (a search over the pens they leave).
+  void ChooseLooks(std::size_t row, int x, int end);
+  // The bytes of `look` written with `pen` in force: its SGR (if the pen doesn't fit it)
+  // and its glyph.
+  std::size_t LookCost(const Cell& look, const Pen& pen) const;
+  std::size_t ColourLength(std::uint32_t colour, bool background) const;
+  void SetPen(const Cell& look, std::string& out);
+  void AppendColour(std::uint32_t colour, bool background, std::string& out) const;
+  void MoveTo(int x, int y, std::string& out);
+  void PutGlyph(std::uint8_t glyph, std::string& out);
+  void PlaceCursor(const FrameSource& frame, std::string& out);
+
+  ColourMode mode_;
+  std::array<std::uint32_t, 16> colours_{};  // attribute colour -> terminal colour
+  Frame next_{};
+  std::array<Cell, platform::kColumns> run_looks_{};
+  Frame sent_{};
+  bool sent_valid_ = false;
+  std::string body_;
+
+  // What the terminal's pen and cursor are known to be; x and y count from 0, and an
+  // unknown place is -1 (after a write into the last column, where terminals differ).
+  Pen pen_{};
+  int cursor_x_ = -1;
+  int cursor_y_ = -1;
+  enum class CursorShown : std::uint8_t { kUnknown, kShown, kHidden };
+  CursorShown cursor_shown_ = CursorShown::kUnknown;
+};
+
+}  // namespace terminal

@@ -1,0 +1,203 @@
+#include "hosts/terminal/real_host.hpp"
+
+#include <poll.h>
+#include <time.h>
+
+#include <cerrno>
+#include <string_view>
+
+namespace terminal {
+namespace {
+
+constexpr std::uint64_t kRetraceMicros = 1'000'000 / platform::kRetraceHz;
+
+std::uint64_t MonotonicNanos() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000u +
+         static_cast<std::uint64_t>(now.tv_nsec);
+}
+
+timespec ToTimespec(std::uint64_t nanos) {
+  return timespec{static_cast<time_t>(nanos / 1'000'000'000u),
+                  static_cast<long>(nanos % 1'000'000'000u)};
+}
+
+}  // namespace
+
+RealHost::RealHost(TerminalSession& session, ColourMode mode)
+    : session_(session), writer_(mode), start_ns_(MonotonicNanos()) {
+  const TerminalSize size = session_.Size();
+  if (size.columns < platform::kColumns || size.rows < platform::kRows) {
+    too_small_ = true;
+    ShowSizeNotice(size);
+  }
+}
+
+std::uint64_t RealHost::NowMicros() { return (MonotonicNanos() - start_ns_) / 1000; }
+
+std::uint64_t RealHost::TimeOfDayMicros() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  localtime_r(&now.tv_sec, &local);
+  const auto seconds = static_cast<std::uint64_t>(local.tm_hour * 3600 + local.tm_min * 60 +
+                                                  local.tm_sec);
+  return seconds * 1'000'000u + static_cast<std::uint64_t>(now.tv_nsec / 1000);
+}
+
+void RealHost::SleepUntil(std::uint64_t deadline_micros) {
+  busy_polls_ = 0;
+  if (pc_ != nullptr && ScreenChanged(*pc_)) Draw(*pc_);
+  const timespec until = ToTimespec(start_ns_ + deadline_micros * 1000);
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    TakeTerminalEvents();  // a resize or a resume redraws at once, then the sleep goes on
+  }
+}
+
+void RealHost::WaitForKeys(platform::Keyboard& keyboard, std::uint64_t deadline_micros) {
+  std::uint64_t now = NowMicros();
+  const bool single_poll = deadline_micros <= now;
+  bool nap = false;
+  if (!single_poll) {
+    busy_polls_ = 0;
+    if (pc_ != nullptr && ScreenChanged(*pc_)) Draw(*pc_);
+  } else if (pc_ != nullptr && PolledStateChanged(*pc_)) {
+    busy_polls_ = 0;
+  } else {
+    nap = ++busy_polls_ > kBusyPolls;
+  }
+  const std::uint64_t until = !single_poll ? deadline_micros : nap ? now + kBusyPollNapMicros : now;
+  bool polled = false;
+  for (;;) {
+    decoder_.Expire(now, events_);
+    Deliver(keyboard);
+    if (keyboard.HasKey() || keyboard.BreakPending()) {
+      busy_polls_ = 0;
+      return;
+    }
+    if (polled && now >= until) return;
+    // Wait for input, a wake-up, the deadline, or the end of a lone Esc's timeout.
+    std::uint64_t wake_at = until;
+    if (const auto esc_deadline = decoder_.Deadline()) wake_at = std::min(wake_at, *esc_deadline);
+    std::array<pollfd, 2> fds{pollfd{session_.InputFd(), POLLIN, 0},
+                              pollfd{session_.WakeFd(), POLLIN, 0}};
+    timespec timeout{};
+    const bool forever = wake_at == platform::kForever;
+    if (!forever && wake_at > now) timeout = ToTimespec((wake_at - now) * 1000);
+    const int ready = ppoll(fds.data(), fds.size(), forever ? nullptr : &timeout, nullptr);
+    polled = true;
+    if (ready > 0 && (fds[1].revents & POLLIN) != 0) {
+      session_.DrainWakeups();
+      TakeTerminalEvents();
+    }
+    if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+      ReadInput(keyboard);
+    }
+    now = NowMicros();
+  }
+}
+
+void RealHost::AfterOutput(const platform::Pc& pc, std::span<const std::uint8_t> bytes) {
+  pc_ = &pc;
+  tail_.Append(bytes);
+  if (NowMicros() - last_frame_micros_ >= kRetraceMicros) {
+    TakeTerminalEvents();
+    if (ScreenChanged(pc)) Draw(pc);
+  }
+}
+
+void RealHost::Present(const platform::Pc& pc) {
+  pc_ = &pc;
+  tail_.Clear();
+  TakeTerminalEvents();
+  // Waits that take time draw what changed before they start; a single poll draws at
+  // most once a retrace, so that output with a key check between its lines costs a frame
+  // a retrace, not one a line.
+  if (ScreenChanged(pc) && NowMicros() - last_frame_micros_ >= kRetraceMicros) Draw(pc);
+}
+
+void RealHost::Draw(const platform::Pc& pc) {
+  last_frame_micros_ = NowMicros();
+  if (too_small_ || !session_.Active()) return;
+  const platform::Vga& vga = pc.Video();
+  const FrameSource source{
+      std::span<const std::uint8_t, platform::kScreenBytes>(pc.Screen().Bytes()),
+      std::span<const std::uint8_t, platform::kDacBytes>(vga.Dac()),
+      pc.Console().Cursor(), vga.GetCursorShape().Visible()};
+  frame_.clear();
+  writer_.Write(source, frame_);
+  session_.Write(frame_);
+  shown_screen_ = pc.Screen().Bytes();
+  shown_dac_ = vga.Dac();
+  shown_cursor_ = source.cursor;
+  shown_cursor_visible_ = source.cursor_visible;
+  drawn_ = true;
+}
+
+bool RealHost::ScreenChanged(const platform::Pc& pc) const {
+  if (!drawn_) return true;
+  const bool visible = pc.Video().GetCursorShape().Visible();
+  return visible != shown_cursor_visible_ || (visible && pc.Console().Cursor() != shown_cursor_) ||
+         pc.Screen().Bytes() != shown_screen_ || pc.Video().Dac() != shown_dac_;
+}
+
+bool RealHost::PolledStateChanged(const platform::Pc& pc) {
+  const platform::CursorPosition cursor = pc.Console().Cursor();
+  if (cursor == polled_cursor_ && pc.Screen().Bytes() == polled_screen_ &&
+      pc.Video().Dac() == polled_dac_) {
+    return false;
+  }
+  polled_cursor_ = cursor;
+  polled_screen_ = pc.Screen().Bytes();
+  polled_dac_ = pc.Video().Dac();
+  return true;
+}
+
+void RealHost::TakeTerminalEvents() {
+  const bool resumed = session_.TakeResumed();
+  const bool resized = session_.TakeResized();
+  if (!resumed && !resized) return;
+  const TerminalSize size = session_.Size();
+  too_small_ = size.columns < platform::kColumns || size.rows < platform::kRows;
+  writer_.Invalidate();
+  drawn_ = false;
+  if (too_small_) {
+    ShowSizeNotice(size);
+  } else if (pc_ != nullptr) {
+    Draw(*pc_);
+  }
+}
+
+void RealHost::ShowSizeNotice(TerminalSize size) {
+  std::string notice = "\x1b[0m\x1b[2J\x1b[H\x1b[?25l";
+  // Short lines, so that a narrow terminal doesn't break them.
+  notice += "zarneview needs at least 80x25.\r\n";
+  notice += "This terminal is " + std::to_string(size.columns) + "x" + std::to_string(size.rows) +
+            ".\r\nEnlarge it to go on.";
+  session_.Write(notice);
+}
+
+void RealHost::ReadInput(platform::Keyboard& keyboard) {
+  std::array<std::uint8_t, 256> buffer{};
+  const std::size_t got = session_.Read(buffer);
+  if (got == 0) return;
+  decoder_.Feed(std::span(buffer.data(), got), NowMicros(), events_);
+  Deliver(keyboard);
+}
+
+void RealHost::Deliver(platform::Keyboard& keyboard) {
+  for (const KeyEvent& event : events_) {
+    switch (event.kind) {
+      case KeyEvent::Kind::kKey: keyboard.Type(event.key); break;  // a full buffer drops it
+      case KeyEvent::Kind::kBreak: keyboard.SignalBreak(); break;
+      case KeyEvent::Kind::kSuspend:
+        session_.Suspend();
+        TakeTerminalEvents();
+        break;
+    }
+  }
+  events_.clear();
+}
+
+}  // namespace terminal

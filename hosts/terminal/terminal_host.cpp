@@ -1,0 +1,64 @@
+#include "hosts/terminal/terminal_host.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+#include "hosts/terminal/colour_model.hpp"
+#include "hosts/terminal/real_host.hpp"
+#include "hosts/terminal/terminal_session.hpp"
+
+namespace terminal {
+namespace {
+
+constexpr int kExitNoTerminal = 2;
+
+std::string_view Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::string_view() : std::string_view(value);
+}
+
+bool EndsWithMessage(int exit_code) {
+  return exit_code == 1 || exit_code == 2 || exit_code == platform::kExitRunTimeError;
+}
+
+// After the program's normal end: one key (or a Ctrl-Break) ends the display.
+int WaitForKeyAtEnd(RealHost& host, platform::Pc& pc) {
+  host.Present(pc);
+  platform::Keyboard& keyboard = pc.Keys();
+  while (!keyboard.HasKey() && !keyboard.BreakPending()) {
+    host.WaitForKeys(keyboard, platform::kForever);
+  }
+  return keyboard.BreakPending() ? platform::kExitCtrlBreak : platform::kExitNormal;
+}
+
+}  // namespace
+
+int Run(const Options& options, const platform::ProgramFn& program) {
+  const ColourMode mode =
+      ResolveColourMode(options.colours, Environment("COLORTERM"), Environment("TERM"));
+  int exit_code = platform::kExitNormal;
+  std::string message;
+  try {
+    TerminalSession session;
+    RealHost host(session, mode);
+    platform::Pc pc(host);
+    exit_code = platform::RunProgram(pc, [&] { program(pc); });
+    if (exit_code == platform::kExitNormal && options.wait_for_key_at_end) {
+      exit_code = WaitForKeyAtEnd(host, pc);
+    }
+    if (EndsWithMessage(exit_code)) message = host.EndMessage();
+    session.Restore();
+  } catch (const std::exception& error) {
+    // The session's end has given the terminal back.
+    std::fprintf(stderr, "zarneview: %s\n", error.what());
+    return kExitNoTerminal;
+  }
+  // The program's own message, on the restored terminal, where the user can read it.
+  std::fputs(message.c_str(), stdout);
+  std::fflush(stdout);
+  return exit_code;
+}
+
+}  // namespace terminal

@@ -1,0 +1,60 @@
+#pragma once
+// The real terminal for one run: raw input, the alternate screen, and its restore on every
+// way out. The restore runs at the session's end, and from the signal handlers for
+// SIGTERM, SIGHUP, SIGINT, SIGQUIT and the fatal signals, which then end the process with
+// the same signal. Suspending (Ctrl-Z or SIGTSTP) restores the terminal; continuing takes
+// it again and asks for a redraw. Only one session exists at a time: the signal handlers
+// reach its state through one static record.
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace terminal {
+
+struct TerminalSize {
+  int columns = 0;
+  int rows = 0;
+};
+
+class TerminalSession {
+ public:
+  // Takes the terminal on standard input and output. Throws std::runtime_error when it is
+  // not a terminal or a session runs already.
+  TerminalSession();
+  ~TerminalSession();
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  // The terminal as it was: attributes reset, cursor shown, the alternate screen left,
+  // the saved settings back. Done once; later calls do nothing.
+  void Restore();
+
+  // Writes all of `bytes` in one write where the terminal takes it. Nothing is written
+  // while the terminal is given back (suspended, or in the background).
+  void Write(std::string_view bytes);
+  // Reads what input waits, without blocking; 0 when nothing.
+  std::size_t Read(std::span<std::uint8_t> buffer);
+
+  // Descriptors to wait on: the input, and one that becomes readable after a resize or
+  // a resume (DrainWakeups clears it).
+  int InputFd() const;
+  int WakeFd() const;
+  void DrainWakeups();
+
+  // Whether the terminal was resized, or taken again after a suspend, since the last call.
+  bool TakeResized();
+  bool TakeResumed();
+  // Whether the terminal is ours now (not suspended nor in the background).
+  bool Active() const;
+  TerminalSize Size() const;
+
+  // Ctrl-Z: the terminal given back, the process stopped as by SIGTSTP; returns when it
+  // goes on (the resume is then noted).
+  void Suspend();
+
+ private:
+  bool restored_ = false;
+};
+
+}  // namespace terminal

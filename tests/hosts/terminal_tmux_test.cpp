@@ -1,0 +1,263 @@
+// The terminal host end to end: zarneview and a small probe program run in a detached
+// tmux session of 80x25; keys go in with send-keys, the screen comes out with
+// capture-pane, and the terminal settings (stty -g in the pane) are compared before and
+// after each run.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string Quote(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted.push_back(c);
+    }
+  }
+  return quoted + "'";
+}
+
+std::string Output(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
+    pclose(pipe);
+  }
+  return out;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool HaveTmux() { return std::system("tmux -V > /dev/null 2>&1") == 0; }
+
+// One detached tmux server with one session of 80x25, in a fresh directory.
+class TmuxPane {
+ public:
+  // `command` runs in the pane in the directory, between two stty -g; its exit status
+  // goes to the file "rc", then the pane stays open.
+  explicit TmuxPane(const std::string& command, const std::string& before_command = "") {
+    char pattern[] = "/tmp/zarne-terminal-XXXXXX";
+    dir_ = mkdtemp(pattern);
+    socket_ = "zarne-test-" + std::to_string(getpid()) + "-" + std::to_string(++count_);
+    std::ofstream script(dir_ + "/run.sh");
+    script << "cd " << Quote(dir_) << "\n"
+           << "export COLORTERM=truecolor\n"
+           << before_command << "\n"
+           << "stty -g > before\n"
+           << command << "\n"
+           << "echo $? > rc.tmp; mv rc.tmp rc\n"
+           << "stty -g > after\n"
+           << "exec sleep 600\n";
+  }
+  ~TmuxPane() {
+    Tmux("kill-server");
+    std::system(("rm -rf " + Quote(dir_)).c_str());
+  }
+
+  const std::string& Dir() const { return dir_; }
+  void Start() { Tmux("new-session -d -x 80 -y 25 -s t " + Quote("sh " + dir_ + "/run.sh")); }
+  std::string Tmux(const std::string& arguments) const {
+    return Output("tmux -L " + socket_ + " -f /dev/null " + arguments + " 2>/dev/null");
+  }
+  std::string Screen(bool colours = false) const {
+    return Tmux(std::string("capture-pane -p ") + (colours ? "-e " : "") + "-t t");
+  }
+  std::string Format(const std::string& format) const {
+    std::string value = Tmux("display -p -t t " + Quote(format));
+    while (!value.empty() && value.back() == '\n') value.pop_back();
+    return value;
+  }
+  // Each key on its own, a little apart, so that an Esc is not read as the start of the
+  // next key's sequence.
+  void Keys(const std::vector<std::string>& keys) const {
+    for (const std::string& key : keys) {
+      Tmux("send-keys -t t " + key);
+      std::this_thread::sleep_for(80ms);
+    }
+  }
+  bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 5000ms) const {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      if (done()) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return done();
+  }
+  bool WaitForScreen(const std::string& text) const {
+    return WaitFor([&] { return Screen().find(text) != std::string::npos; });
+  }
+  // The program's exit status once it ended, or -1.
+  int ExitStatus() const {
+    if (!WaitFor([&] { return access((dir_ + "/rc").c_str(), F_OK) == 0; })) return -1;
+    return std::atoi(ReadFile(dir_ + "/rc").c_str());
+  }
+  bool SettingsKept() const {
+    WaitFor([&] { return !ReadFile(dir_ + "/after").empty(); });
+    const std::string before = ReadFile(dir_ + "/before");
+    return !before.empty() && before == ReadFile(dir_ + "/after");
+  }
+  int Pid() const {
+    WaitFor([&] { return !ReadFile(dir_ + "/pid").empty(); });
+    return std::atoi(ReadFile(dir_ + "/pid").c_str());
+  }
+
+ private:
+  static inline int count_ = 0;
+  std::string dir_;
+  std::string socket_;
+};
+
+#define REQUIRE_TMUX()                               \
+  do {                                               \
+    if (!HaveTmux()) GTEST_SKIP() << "no tmux here"; \
+  } while (false)
+
+const std::string kProbe = ZARNE_TERMINAL_PROBE;
+
+TEST(TerminalInTmux, ShowDrawsTheFileThenAnyKeyEnds) {
+  REQUIRE_TMUX();
+  TmuxPane pane(Quote(ZARNE_BINARY) + " --show art.ans");
+  // Colour, code page 437 glyphs, and sequences that would retitle the terminal, set its
+  // clipboard, turn on mouse reports and bracketed paste, or leave its alternate screen.
+  std::ofstream(pane.Dir() + "/art.ans", std::ios::binary)
+      << "\x1b[1;31mRED\x1b[0m plain \xdb\xb0\x01\r\n"
+      << "\x1b]0;PWNED\x07\x1b]52;c;ZXZpbA==\x07\x1b[?1000h\x1b[?2004h\x1b[?1049l"
+      << "\x1b[5;3Hrow five\x1a after the end";
+  pane.Start();
+  ASSERT_TRUE(pane.WaitForScreen("row five")) << pane.Screen();
+  const std::string screen = pane.Screen();
+  std::vector<std::string> rows;
+  std::istringstream lines(screen);
+  for (std::string line; std::getline(lines, line);) rows.push_back(line);
+  ASSERT_GE(rows.size(), 5u) << screen;
+  EXPECT_EQ(rows[0], "RED plain \u2588\u2591\u263a") << screen;
+  EXPECT_EQ(rows[4], "  row five") << screen;
+  EXPECT_EQ(screen.find("after the end"), std::string::npos);
+  EXPECT_NE(pane.Screen(true).find("38;2;255;85;85"), std::string::npos) << "bright red";
+  EXPECT_EQ(pane.Format("#{alternate_on} #{mouse_any_flag}"), "1 0");
+  EXPECT_NE(pane.Format("#{pane_title}"), "PWNED");
+  pane.Keys({"Space"});
+  EXPECT_EQ(pane.ExitStatus(), 0);
+  EXPECT_TRUE(pane.SettingsKept());
+  EXPECT_EQ(pane.Format("#{alternate_on} #{cursor_flag} #{mouse_any_flag}"), "0 1 0");
+  EXPECT_NE(pane.Format("#{pane_title}"), "PWNED");
+}
+
+TEST(TerminalInTmux, KeysArriveAsBiosCodes) {
+  REQUIRE_TMUX();
+  TmuxPane pane(Quote(kProbe) + " keys");
+  pane.Start();
+  ASSERT_TRUE(pane.WaitForScreen("keys:"));
+  pane.Keys({"Up", "Down", "Left", "Right", "F1", "F2", "Enter", "Escape", "Space", "BSpace",
+             "M-d", "-l " + Quote("\u00e9\u00e4"), "-l A"});
+  ASSERT_TRUE(pane.WaitForScreen(" 65")) << pane.Screen();
+  EXPECT_NE(pane.Screen().find("keys: 0 72 0 80 0 75 0 77 0 59 0 60 13 27 32 8 0 32 130 132 65"),
+            std::string::npos)
+      << pane.Screen();
+  pane.Keys({"q"});
+  EXPECT_EQ(pane.ExitStatus(), 0);
+  EXPECT_TRUE(pane.SettingsKept());
+}
+
+// Every way out gives the terminal back as it was; a stop and a run-time error leave the
+// program's message on it.
+TEST(TerminalInTmux, EveryWayOutRestoresTheTerminal) {
+  REQUIRE_TMUX();
+  struct Case {
+    const char* name;
+    const char* mode;
+    const char* action;  // keys to send, or "kill -SIGNAL"
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"Ctrl-C is Ctrl-Break", "wait", "C-c", 255, ""},
+      {"SIGTERM", "wait", "kill -TERM", 128 + SIGTERM, ""},
+      {"SIGHUP", "wait", "kill -HUP", 128 + SIGHUP, ""},
+      {"SIGINT from outside", "wait", "kill -INT", 128 + SIGINT, ""},
+      {"a data file's stop", "stop", "", 1, "ZARNE.DAT not found!"},
+      {"a run-time error", "error", "", 3, "Run-time error 2: File not found."},
+      {"a fatal signal", "crash", "", 128 + SIGSEGV, ""},
+  };
+  for (const Case& c : cases) {
+    TmuxPane pane(Quote(kProbe) + " " + c.mode, "ulimit -c 0");
+    pane.Start();
+    const std::string action = c.action;
+    if (!action.empty()) {
+      ASSERT_TRUE(pane.WaitForScreen("waiting")) << c.name;
+      if (action.rfind("kill", 0) == 0) {
+        std::system((action + " " + std::to_string(pane.Pid())).c_str());
+      } else {
+        pane.Keys({action});
+      }
+    }
+    EXPECT_EQ(pane.ExitStatus(), c.status) << c.name;
+    EXPECT_TRUE(pane.SettingsKept()) << c.name;
+    EXPECT_EQ(pane.Format("#{alternate_on} #{cursor_flag}"), "0 1") << c.name;
+    const std::string screen = pane.Screen();
+    if (*c.message != '\0') {
+      EXPECT_NE(screen.find(c.message), std::string::npos) << c.name << "\n" << screen;
+    }
+    EXPECT_EQ(screen.find("screen text"), std::string::npos) << c.name << "\n" << screen;
+  }
+}
+
+TEST(TerminalInTmux, SuspendGivesTheTerminalBackAndResumeTakesItAgain) {
+  REQUIRE_TMUX();
+  // A shell with job control: the program stops, the shell goes on, and fg continues it.
+  TmuxPane pane("set -m\n" + Quote(kProbe) +
+                " wait\necho $? > stopped\nstty -g > during\nsleep 0.5\nfg");
+  pane.Start();
+  ASSERT_TRUE(pane.WaitForScreen("waiting"));
+  pane.Keys({"C-z"});
+  ASSERT_TRUE(pane.WaitFor([&] { return !ReadFile(pane.Dir() + "/during").empty(); }));
+  EXPECT_EQ(ReadFile(pane.Dir() + "/stopped"), "148\n");
+  EXPECT_EQ(ReadFile(pane.Dir() + "/during"), ReadFile(pane.Dir() + "/before"));
+  EXPECT_EQ(pane.Format("#{alternate_on}"), "0");
+  ASSERT_TRUE(pane.WaitFor([&] { return pane.Format("#{alternate_on}") == "1"; }));
+  ASSERT_TRUE(pane.WaitForScreen("waiting")) << pane.Screen();
+  pane.Keys({"x"});
+  EXPECT_EQ(pane.ExitStatus(), 0);
+  EXPECT_TRUE(pane.SettingsKept());
+}
+
+TEST(TerminalInTmux, TooSmallATerminalGetsANoticeUntilItIsLargeEnough) {
+  REQUIRE_TMUX();
+  TmuxPane pane(Quote(kProbe) + " wait");
+  pane.Start();
+  ASSERT_TRUE(pane.WaitForScreen("waiting"));
+  pane.Tmux("resize-window -t t -x 60 -y 20");
+  ASSERT_TRUE(pane.WaitForScreen("needs at least 80x25")) << pane.Screen();
+  EXPECT_EQ(pane.Screen().find("waiting"), std::string::npos);
+  pane.Tmux("resize-window -t t -x 80 -y 25");
+  ASSERT_TRUE(pane.WaitForScreen("waiting")) << pane.Screen();
+  EXPECT_EQ(pane.Screen().find("needs at least"), std::string::npos);
+  pane.Keys({"x"});
+  EXPECT_EQ(pane.ExitStatus(), 0);
+}
+
+}  // namespace
