@@ -2,9 +2,14 @@
 // The file object of the data files' cipher, and the encrypted layout: the 5-byte
 // CryptMarker, the 256-byte substitution table T (plain byte b is stored as T[b]), then
 // the substituted data.
+//
+// A CryptFile moves its bytes through a file buffer of its own (kFileBufferSize), as a
+// run time's file does, so that a transcoding in 4096-byte blocks asks the system for
+// large transfers; what is written reaches the file at the latest at Sync or Close.
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 
@@ -16,38 +21,69 @@ namespace packdata {
 inline constexpr std::array<std::uint8_t, 5> CryptMarker = {0x04, 0xC7, 0xB6, 0xB6, 0xC7};
 inline constexpr std::size_t kHeaderSize = CryptMarker.size() + 256;  // 261
 inline constexpr std::size_t kBlockSize = 4096;
+inline constexpr std::size_t kFileBufferSize = 64 * kBlockSize;
 
 using CryptBlock = std::array<std::uint8_t, kBlockSize>;
 
 class CryptFile {
  public:
-  explicit CryptFile(platform::Pc& pc) : pc_(&pc) {}
+  explicit CryptFile(platform::Pc& pc)
+      : pc_(&pc), buffer_(std::make_unique<FileBuffer>()) {}
+  CryptFile(const CryptFile&) = delete;
+  CryptFile& operator=(const CryptFile&) = delete;
 
   // Mode 0: opens an existing file for reading (a failure stops the program with the name
   // and " not found!", exit code 1). Mode 1: creates the file for writing, an existing one
   // cut to length 0. Any other mode binds the name and opens nothing. The table stays.
   void Open(std::string_view name, std::uint8_t mode);
   void Close();
+  // Writes out the file buffer and forces what was written to the disk.
+  void Sync();
   // Reads up to 4096 bytes; fewer only at the end of the file.
   std::uint16_t ReadBlock(CryptBlock& buffer);
+  // Writes the first `count` bytes (at most the whole buffer); a count of 0 writes nothing.
   void WriteBlock(const CryptBlock& buffer, std::uint16_t count);
   // Mode 0: a fresh table, written with the marker. Mode 1: the stored marker and table
-  // read and checked, the table's inverse kept. Other modes do nothing.
+  // read and checked, the table's inverse kept (a stored value that occurs more than once:
+  // the highest index wins; a value it lacks decrypts to 0). Other modes do nothing.
   void PrepareTable(std::uint8_t mode);
-  // Each of the first `count` bytes b becomes table[b]; a count of 0 or less does nothing.
+  // Each of the first `count` bytes b (at most the whole buffer) becomes table[b]; a count
+  // of 0 or less does nothing.
   void Translate(CryptBlock& buffer, std::int16_t count) const;
 
   const std::array<std::uint8_t, 256>& Table() const { return table_; }
 
  private:
+  void MakeTable();
+  void LoadTable();
+  // Through the file buffer: reads up to out.size() bytes (fewer only at the end of the
+  // file); writes all of `bytes`.
+  std::size_t ReadBytes(std::span<std::uint8_t> out);
+  void WriteBytes(std::span<const std::uint8_t> bytes);
+  void Flush();
+
+  using FileBuffer = std::array<std::uint8_t, kFileBufferSize>;
+
   platform::Pc* pc_;
   platform::RecordFile file_{1};
   std::array<std::uint8_t, 256> table_{};
+  // One buffer for the object's whole life. Read: the bytes [buffer_start_, buffer_end_)
+  // are still to be delivered. Write: the bytes [0, buffer_end_) are still to be written.
+  std::unique_ptr<FileBuffer> buffer_;
+  std::size_t buffer_start_ = 0;
+  std::size_t buffer_end_ = 0;
+  bool writing_ = false;  // opened in mode 1
 };
 
-// "ZARNE.DAT" to "ZARNE.TMP", then "ZARNE.TRN" to "ZARNE2.TMP".
+// "ZARNE.DAT" to "ZARNE.TMP", then "ZARNE.TRN" to "ZARNE2.TMP"; each source's header is
+// checked before its destination is created.
 void DecryptDataFiles(platform::Pc& pc);
-// The plain "ZARNE.DAT" to its encrypted form.
+// The plain file `plain_name` to the encrypted file `encrypted_name` (created anew, with a
+// fresh table), forced to the disk before it is closed.
+void EncryptFile(platform::Pc& pc, std::string_view plain_name,
+                 std::string_view encrypted_name);
+// The plain "ZARNE.DAT" to its encrypted form: encrypted into "ZARNE.TMP", which then
+// takes the place of "ZARNE.DAT" in one step.
 void EncryptDatabase(platform::Pc& pc);
 
 }  // namespace packdata

@@ -1,0 +1,214 @@
+#include "packdata/crypt_file.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/program_end.hpp"
+
+namespace packdata {
+namespace {
+
+constexpr int kExitNotFound = 1;
+constexpr int kExitNotEncrypted = 1;
+constexpr int kExitBadTable = 2;
+
+// Writes the stop's line and ends the program at once.
+[[noreturn]] void Stop(platform::Pc& pc, std::string_view line, int exit_code) {
+  pc.WriteLine(line);
+  platform::Halt(exit_code);
+}
+
+// Reads blocks from `source`, translates them with `translator`'s table and writes them to
+// `destination`, until the first block shorter than a whole one.
+void BlockCopy(CryptFile& source, CryptFile& destination, const CryptFile& translator) {
+  CryptBlock buffer{};
+  std::uint16_t count = 0;
+  do {
+    count = source.ReadBlock(buffer);
+    translator.Translate(buffer, static_cast<std::int16_t>(count));
+    destination.WriteBlock(buffer, count);
+  } while (count == kBlockSize);
+}
+
+// Decrypts the encrypted file `source_name` into the plain file `destination_name`; the
+// source's header is read and checked before the destination is created.
+void DecryptFile(CryptFile& source, CryptFile& destination, std::string_view source_name,
+                 std::string_view destination_name) {
+  source.Open(source_name, 0);
+  source.PrepareTable(1);
+  destination.Open(destination_name, 1);
+  BlockCopy(source, destination, source);
+  source.Close();
+  destination.Close();
+}
+
+}  // namespace
+
+void CryptFile::Open(std::string_view name, std::uint8_t mode) {
+  buffer_start_ = 0;
+  buffer_end_ = 0;
+  writing_ = mode == 1;
+  file_.Assign(pc_->Dos(), name);
+  if (mode == 0) {
+    // Only read, so a data file without write permission opens like any other.
+    try {
+      file_.Reset(platform::FileAccess::kReadOnly);
+    } catch (const platform::RunTimeError&) {
+      Stop(*pc_, std::string(name) + " not found!", kExitNotFound);
+    }
+  } else if (mode == 1) {
+    file_.Rewrite();
+  }
+}
+
+void CryptFile::Close() {
+  Flush();
+  file_.Close();
+}
+
+void CryptFile::Sync() {
+  Flush();
+  file_.Sync();
+}
+
+std::uint16_t CryptFile::ReadBlock(CryptBlock& buffer) {
+  return static_cast<std::uint16_t>(ReadBytes(buffer));
+}
+
+void CryptFile::WriteBlock(const CryptBlock& buffer, std::uint16_t count) {
+  const std::size_t n = std::min<std::size_t>(count, kBlockSize);
+  WriteBytes(std::span<const std::uint8_t>(buffer.data(), n));
+}
+
+std::size_t CryptFile::ReadBytes(std::span<std::uint8_t> out) {
+  if (writing_) return file_.BlockRead(out);  // the file reports the misuse
+  std::size_t done = 0;
+  while (done < out.size()) {
+    if (buffer_start_ == buffer_end_) {
+      buffer_start_ = 0;
+      buffer_end_ = file_.BlockRead(*buffer_);
+      if (buffer_end_ == 0) break;
+    }
+    const std::size_t n = std::min(out.size() - done, buffer_end_ - buffer_start_);
+    std::copy_n(buffer_->begin() + static_cast<std::ptrdiff_t>(buffer_start_), n,
+                out.begin() + static_cast<std::ptrdiff_t>(done));
+    buffer_start_ += n;
+    done += n;
+  }
+  return done;
+}
+
+void CryptFile::WriteBytes(std::span<const std::uint8_t> bytes) {
+  if (!writing_) {
+    if (!bytes.empty()) file_.BlockWrite(bytes);  // the file reports the misuse
+    return;
+  }
+  while (!bytes.empty()) {
+    if (buffer_end_ == buffer_->size()) Flush();
+    const std::size_t n = std::min(bytes.size(), buffer_->size() - buffer_end_);
+    std::copy_n(bytes.begin(), n, buffer_->begin() + static_cast<std::ptrdiff_t>(buffer_end_));
+    buffer_end_ += n;
+    bytes = bytes.subspan(n);
+  }
+}
+
+void CryptFile::Flush() {
+  if (!writing_ || buffer_end_ == 0) return;
+  const std::size_t n = buffer_end_;
+  buffer_end_ = 0;
+  file_.BlockWrite(std::span<const std::uint8_t>(buffer_->data(), n));
+}
+
+void CryptFile::PrepareTable(std::uint8_t mode) {
+  if (mode == 0) {
+    MakeTable();
+  } else if (mode == 1) {
+    LoadTable();
+  }
+}
+
+void CryptFile::MakeTable() {
+  // Draws until every byte value has come once; a value drawn again is discarded.
+  pc_->Randomize();
+  std::array<bool, 256> used{};
+  std::size_t i = 0;
+  while (i < table_.size()) {
+    const auto value = static_cast<std::uint8_t>(pc_->Random(256));
+    if (used[value]) continue;
+    used[value] = true;
+    table_[i] = value;
+    ++i;
+  }
+  std::array<std::uint8_t, kHeaderSize> header{};
+  std::copy(CryptMarker.begin(), CryptMarker.end(), header.begin());
+  std::copy(table_.begin(), table_.end(), header.begin() + CryptMarker.size());
+  WriteBytes(header);
+}
+
+void CryptFile::LoadTable() {
+  std::array<std::uint8_t, CryptMarker.size()> marker{};
+  if (ReadBytes(marker) < marker.size() || marker != CryptMarker) {
+    Stop(*pc_, "File not encrypted", kExitNotEncrypted);
+  }
+  std::array<std::uint8_t, 256> stored{};
+  if (ReadBytes(stored) < stored.size()) {
+    Stop(*pc_, "Bad or short encryption table found", kExitBadTable);
+  }
+  // The stored table is not checked to be a permutation: where a stored value occurs more
+  // than once the highest index wins, and a value it lacks decrypts to 0.
+  std::array<std::uint8_t, 256> inverse{};
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    inverse[stored[i]] = static_cast<std::uint8_t>(i);
+  }
+  table_ = inverse;
+}
+
+void CryptFile::Translate(CryptBlock& buffer, std::int16_t count) const {
+  if (count <= 0) return;
+  const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(count), kBlockSize);
+  // A local copy, so that the writes into the buffer cannot be taken to change the table.
+  const std::array<std::uint8_t, 256> table = table_;
+  // Eight bytes at a time: one load and one store for eight lookups. Each byte keeps its
+  // place whatever the machine's byte order.
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, buffer.data() + i, sizeof word);
+    const auto lane = [&](unsigned shift) {
+      return std::uint64_t{table[(word >> shift) & 0xFF]} << shift;
+    };
+    const std::uint64_t translated = lane(0) | lane(8) | lane(16) | lane(24) | lane(32) |
+                                     lane(40) | lane(48) | lane(56);
+    std::memcpy(buffer.data() + i, &translated, sizeof translated);
+  }
+  for (; i < n; ++i) buffer[i] = table[buffer[i]];
+}
+
+void DecryptDataFiles(platform::Pc& pc) {
+  CryptFile source(pc);
+  CryptFile destination(pc);
+  DecryptFile(source, destination, "ZARNE.DAT", "ZARNE.TMP");
+  DecryptFile(source, destination, "ZARNE.TRN", "ZARNE2.TMP");
+}
+
+void EncryptFile(platform::Pc& pc, std::string_view plain_name,
+                 std::string_view encrypted_name) {
+  CryptFile source(pc);
+  CryptFile destination(pc);
+  source.Open(plain_name, 0);
+  destination.Open(encrypted_name, 1);
+  destination.PrepareTable(0);
+  BlockCopy(source, destination, destination);
+  destination.Sync();
+  source.Close();
+  destination.Close();
+}
+
+void EncryptDatabase(platform::Pc& pc) {
+  EncryptFile(pc, "ZARNE.DAT", "ZARNE.TMP");
+  // One step, so that a crash leaves either the plain database or the encrypted one.
+  pc.Dos().Replace("ZARNE.TMP", "ZARNE.DAT");
+}
+
+}  // namespace packdata

@@ -1,1 +1,0 @@
-// Replaced as this layer is built.
