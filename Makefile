@@ -32,3 +32,11 @@ bench: deps
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-bench
+
+# Remakes the demo pack in demo/pack (art, ZARNE.DAT, ZARNE.TRN) from demo/make_art.py and
+# demo/src/ with zarnepack; the result is checked in as made.
+.PHONY: demo-data
+demo-data: deps
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) --target zarnepack -j $(JOBS)
+	@./demo/make-pack.sh $(BUILD)/tools/zarnepack/zarnepack

@@ -1,0 +1,85 @@
+#include "tools/zarnepack/crypt_io.hpp"
+
+#include <algorithm>
+
+#include "packdata/crypt_file.hpp"
+
+namespace zarnepack {
+namespace {
+
+using packdata::CryptBlock;
+using packdata::CryptFile;
+using packdata::kBlockSize;
+
+// Reads blocks from `source`, translates them with `translator`'s table and writes them to
+// `destination`, until the first block shorter than a whole one.
+void CopyBlocks(CryptFile& source, CryptFile& destination, const CryptFile& translator) {
+  CryptBlock buffer{};
+  std::uint16_t count = 0;
+  do {
+    count = source.ReadBlock(buffer);
+    translator.Translate(buffer, static_cast<std::int16_t>(count));
+    destination.WriteBlock(buffer, count);
+  } while (count == kBlockSize);
+}
+
+}  // namespace
+
+void EncryptAnyFile(platform::Pc& plain_pc, std::string_view plain_name,
+                    platform::Pc& encrypted_pc, std::string_view encrypted_name) {
+  CryptFile source(plain_pc);
+  CryptFile destination(encrypted_pc);
+  source.Open(plain_name, 0);
+  destination.Open(encrypted_name, 1);
+  destination.PrepareTable(0);
+  CopyBlocks(source, destination, destination);
+  destination.Sync();
+  source.Close();
+  destination.Close();
+}
+
+void DecryptAnyFile(platform::Pc& encrypted_pc, std::string_view encrypted_name,
+                    platform::Pc& plain_pc, std::string_view plain_name) {
+  CryptFile source(encrypted_pc);
+  CryptFile destination(plain_pc);
+  source.Open(encrypted_name, 0);
+  source.PrepareTable(1);
+  destination.Open(plain_name, 1);
+  CopyBlocks(source, destination, source);
+  destination.Sync();
+  source.Close();
+  destination.Close();
+}
+
+void ReadDecrypted(platform::Pc& pc, std::string_view name, const PlainSink& sink) {
+  CryptFile source(pc);
+  source.Open(name, 0);
+  source.PrepareTable(1);
+  CryptBlock buffer{};
+  std::uint16_t count = 0;
+  do {
+    count = source.ReadBlock(buffer);
+    source.Translate(buffer, static_cast<std::int16_t>(count));
+    if (count > 0) sink(std::span<const std::uint8_t>(buffer.data(), count));
+  } while (count == kBlockSize);
+  source.Close();
+}
+
+void WriteEncrypted(platform::Pc& pc, std::string_view name,
+                    std::span<const std::uint8_t> plain) {
+  CryptFile destination(pc);
+  destination.Open(name, 1);
+  destination.PrepareTable(0);
+  CryptBlock buffer{};
+  while (!plain.empty()) {
+    const std::size_t n = std::min(plain.size(), kBlockSize);
+    std::copy_n(plain.begin(), n, buffer.begin());
+    destination.Translate(buffer, static_cast<std::int16_t>(n));
+    destination.WriteBlock(buffer, static_cast<std::uint16_t>(n));
+    plain = plain.subspan(n);
+  }
+  destination.Sync();
+  destination.Close();
+}
+
+}  // namespace zarnepack

@@ -1,0 +1,17 @@
+#pragma once
+// Reads a pack as the viewer would and tells what it would show and what is wrong with it.
+
+#include <string>
+#include <vector>
+
+namespace zarnepack {
+
+struct CheckReport {
+  std::string listing;                // UTF-8 lines: groups and files, records, news
+  std::vector<std::string> problems;  // one line each; empty for a clean pack
+};
+
+// Reads the pack in `directory`; writes nothing there.
+CheckReport CheckPack(const std::string& directory);
+
+}  // namespace zarnepack
