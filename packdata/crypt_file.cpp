@@ -19,18 +19,6 @@ constexpr int kExitBadTable = 2;
   platform::Halt(exit_code);
 }
 
-// Reads blocks from `source`, translates them with `translator`'s table and writes them to
-// `destination`, until the first block shorter than a whole one.
-void BlockCopy(CryptFile& source, CryptFile& destination, const CryptFile& translator) {
-  CryptBlock buffer{};
-  std::uint16_t count = 0;
-  do {
-    count = source.ReadBlock(buffer);
-    translator.Translate(buffer, static_cast<std::int16_t>(count));
-    destination.WriteBlock(buffer, count);
-  } while (count == kBlockSize);
-}
-
 // Decrypts the encrypted file `source_name` into the plain file `destination_name`; the
 // source's header is read and checked before the destination is created.
 void DecryptFile(CryptFile& source, CryptFile& destination, std::string_view source_name,
@@ -44,6 +32,16 @@ void DecryptFile(CryptFile& source, CryptFile& destination, std::string_view sou
 }
 
 }  // namespace
+
+void BlockCopy(CryptFile& source, CryptFile& destination, const CryptFile& translator) {
+  CryptBlock buffer{};
+  std::uint16_t count = 0;
+  do {
+    count = source.ReadBlock(buffer);
+    translator.Translate(buffer, static_cast<std::int16_t>(count));
+    destination.WriteBlock(buffer, count);
+  } while (count == kBlockSize);
+}
 
 void CryptFile::Open(std::string_view name, std::uint8_t mode) {
   buffer_start_ = 0;

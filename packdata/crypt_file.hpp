@@ -75,6 +75,11 @@ class CryptFile {
   bool writing_ = false;  // opened in mode 1
 };
 
+// The block copy of both transcodings: reads blocks from `source`, translates them with
+// `translator`'s table (the destination's when encrypting, the source's when decrypting)
+// and writes them to `destination`, until the first block shorter than a whole one.
+void BlockCopy(CryptFile& source, CryptFile& destination, const CryptFile& translator);
+
 // "ZARNE.DAT" to "ZARNE.TMP", then "ZARNE.TRN" to "ZARNE2.TMP"; each source's header is
 // checked before its destination is created.
 void DecryptDataFiles(platform::Pc& pc);

@@ -5,25 +5,10 @@
 #include "packdata/crypt_file.hpp"
 
 namespace zarnepack {
-namespace {
-
+using packdata::BlockCopy;
 using packdata::CryptBlock;
 using packdata::CryptFile;
 using packdata::kBlockSize;
-
-// Reads blocks from `source`, translates them with `translator`'s table and writes them to
-// `destination`, until the first block shorter than a whole one.
-void CopyBlocks(CryptFile& source, CryptFile& destination, const CryptFile& translator) {
-  CryptBlock buffer{};
-  std::uint16_t count = 0;
-  do {
-    count = source.ReadBlock(buffer);
-    translator.Translate(buffer, static_cast<std::int16_t>(count));
-    destination.WriteBlock(buffer, count);
-  } while (count == kBlockSize);
-}
-
-}  // namespace
 
 void EncryptAnyFile(platform::Pc& plain_pc, std::string_view plain_name,
                     platform::Pc& encrypted_pc, std::string_view encrypted_name) {
@@ -32,7 +17,7 @@ void EncryptAnyFile(platform::Pc& plain_pc, std::string_view plain_name,
   source.Open(plain_name, 0);
   destination.Open(encrypted_name, 1);
   destination.PrepareTable(0);
-  CopyBlocks(source, destination, destination);
+  BlockCopy(source, destination, destination);
   destination.Sync();
   source.Close();
   destination.Close();
@@ -45,7 +30,7 @@ void DecryptAnyFile(platform::Pc& encrypted_pc, std::string_view encrypted_name,
   source.Open(encrypted_name, 0);
   source.PrepareTable(1);
   destination.Open(plain_name, 1);
-  CopyBlocks(source, destination, source);
+  BlockCopy(source, destination, source);
   destination.Sync();
   source.Close();
   destination.Close();
