@@ -19,18 +19,6 @@ constexpr int kExitBadTable = 2;
   platform::Halt(exit_code);
 }
 
-// Decrypts the encrypted file `source_name` into the plain file `destination_name`; the
-// source's header is read and checked before the destination is created.
-void DecryptFile(CryptFile& source, CryptFile& destination, std::string_view source_name,
-                 std::string_view destination_name) {
-  source.Open(source_name, 0);
-  source.PrepareTable(1);
-  destination.Open(destination_name, 1);
-  BlockCopy(source, destination, source);
-  source.Close();
-  destination.Close();
-}
-
 }  // namespace
 
 void BlockCopy(CryptFile& source, CryptFile& destination, const CryptFile& translator) {
@@ -41,6 +29,27 @@ void BlockCopy(CryptFile& source, CryptFile& destination, const CryptFile& trans
     translator.Translate(buffer, static_cast<std::int16_t>(count));
     destination.WriteBlock(buffer, count);
   } while (count == kBlockSize);
+}
+
+void DecryptFile(CryptFile& source, std::string_view encrypted_name, CryptFile& destination,
+                 std::string_view plain_name) {
+  source.Open(encrypted_name, 0);
+  source.PrepareTable(1);
+  destination.Open(plain_name, 1);
+  BlockCopy(source, destination, source);
+  source.Close();
+  destination.Close();
+}
+
+void EncryptFile(CryptFile& source, std::string_view plain_name, CryptFile& destination,
+                 std::string_view encrypted_name) {
+  source.Open(plain_name, 0);
+  destination.Open(encrypted_name, 1);
+  destination.PrepareTable(0);
+  BlockCopy(source, destination, destination);
+  destination.Sync();
+  source.Close();
+  destination.Close();
 }
 
 void CryptFile::Open(std::string_view name, std::uint8_t mode) {
@@ -186,21 +195,15 @@ void CryptFile::Translate(CryptBlock& buffer, std::int16_t count) const {
 void DecryptDataFiles(platform::Pc& pc) {
   CryptFile source(pc);
   CryptFile destination(pc);
-  DecryptFile(source, destination, "ZARNE.DAT", "ZARNE.TMP");
-  DecryptFile(source, destination, "ZARNE.TRN", "ZARNE2.TMP");
+  DecryptFile(source, "ZARNE.DAT", destination, "ZARNE.TMP");
+  DecryptFile(source, "ZARNE.TRN", destination, "ZARNE2.TMP");
 }
 
 void EncryptFile(platform::Pc& pc, std::string_view plain_name,
                  std::string_view encrypted_name) {
   CryptFile source(pc);
   CryptFile destination(pc);
-  source.Open(plain_name, 0);
-  destination.Open(encrypted_name, 1);
-  destination.PrepareTable(0);
-  BlockCopy(source, destination, destination);
-  destination.Sync();
-  source.Close();
-  destination.Close();
+  EncryptFile(source, plain_name, destination, encrypted_name);
 }
 
 void EncryptDatabase(platform::Pc& pc) {

@@ -80,6 +80,16 @@ class CryptFile {
 // and writes them to `destination`, until the first block shorter than a whole one.
 void BlockCopy(CryptFile& source, CryptFile& destination, const CryptFile& translator);
 
+// The encrypted file `encrypted_name` of `source` to the plain file `plain_name` of
+// `destination` (the two may work on different machines' directories); the source's
+// header is read and checked before the destination is created.
+void DecryptFile(CryptFile& source, std::string_view encrypted_name, CryptFile& destination,
+                 std::string_view plain_name);
+// The plain file to the encrypted one, created anew with a fresh table and forced to the
+// disk before it is closed.
+void EncryptFile(CryptFile& source, std::string_view plain_name, CryptFile& destination,
+                 std::string_view encrypted_name);
+
 // "ZARNE.DAT" to "ZARNE.TMP", then "ZARNE.TRN" to "ZARNE2.TMP"; each source's header is
 // checked before its destination is created.
 void DecryptDataFiles(platform::Pc& pc);

@@ -5,7 +5,6 @@
 #include "packdata/crypt_file.hpp"
 
 namespace zarnepack {
-using packdata::BlockCopy;
 using packdata::CryptBlock;
 using packdata::CryptFile;
 using packdata::kBlockSize;
@@ -14,26 +13,14 @@ void EncryptAnyFile(platform::Pc& plain_pc, std::string_view plain_name,
                     platform::Pc& encrypted_pc, std::string_view encrypted_name) {
   CryptFile source(plain_pc);
   CryptFile destination(encrypted_pc);
-  source.Open(plain_name, 0);
-  destination.Open(encrypted_name, 1);
-  destination.PrepareTable(0);
-  BlockCopy(source, destination, destination);
-  destination.Sync();
-  source.Close();
-  destination.Close();
+  packdata::EncryptFile(source, plain_name, destination, encrypted_name);
 }
 
 void DecryptAnyFile(platform::Pc& encrypted_pc, std::string_view encrypted_name,
                     platform::Pc& plain_pc, std::string_view plain_name) {
   CryptFile source(encrypted_pc);
   CryptFile destination(plain_pc);
-  source.Open(encrypted_name, 0);
-  source.PrepareTable(1);
-  destination.Open(plain_name, 1);
-  BlockCopy(source, destination, source);
-  destination.Sync();
-  source.Close();
-  destination.Close();
+  packdata::DecryptFile(source, encrypted_name, destination, plain_name);
 }
 
 void ReadDecrypted(platform::Pc& pc, std::string_view name, const PlainSink& sink) {
