@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Idle CPU of the viewer in the terminal host: RUNS copies of each case run at once under
+# a private tmux server in 80x25 windows, each in its own copy of a generated pack, and
+# their CPU time over SECONDS is read from /proc. Cases: the browser with its news line
+# scrolling, a file display's end prompt, the browser with an empty news text.
+#
+# Usage: idle_cpu.sh BUILD_DIR [RUNS] [SECONDS]
+# Prints one line per run: "idle/<case> <cpu %> <utime+stime %>", where cpu % comes from
+# /proc/PID/schedstat (nanoseconds) and utime+stime % from /proc/PID/stat (clock ticks,
+# 10 ms each: too coarse to tell 0.05% from 0.1% over 10 s, so both are shown).
+set -euo pipefail
+build=$(realpath "$1")
+runs=${2:-5}
+seconds=${3:-10}
+binary="$build/main/zarneview"
+make_pack="$build/bench/bench_make_pack"
+for tool in "$binary" "$make_pack"; do
+  [ -x "$tool" ] || { echo "idle_cpu.sh: $tool is missing" >&2; exit 2; }
+done
+command -v tmux >/dev/null || { echo "idle_cpu.sh: tmux is missing" >&2; exit 2; }
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/zarne-idle.XXXXXX")
+socket="zarne-idle-$$"
+cleanup() {
+  tmux -L "$socket" kill-server 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+ticks_per_second=$(getconf CLK_TCK)
+
+# CPU nanoseconds of all the process's threads, and its utime+stime in clock ticks.
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {print s + 0}'; }
+cpu_ticks() { awk '{print $14 + $15}' /proc/"$1"/stat 2>/dev/null || echo 0; }
+
+# run_case NAME NEWS KEYS: starts the runs, types KEYS (if any) once they show the
+# browser, measures, and stops them.
+run_case() {
+  local name=$1 news=$2 keys=$3
+  local pids=() sessions=()
+  for i in $(seq 1 "$runs"); do
+    local pack="$scratch/$name-$i" session="$name-$i"
+    mkdir -p "$pack"
+    "$make_pack" "$pack" "$news"
+    tmux -L "$socket" new-session -d -s "$session" -x 80 -y 25 -c "$pack" \
+      "exec env TERM=tmux-256color '$binary'"
+    sessions+=("$session")
+  done
+  sleep 3  # the start-up's flash and fade
+  for session in "${sessions[@]}"; do
+    if [ -n "$keys" ]; then
+      tmux -L "$socket" send-keys -t "$session" "$keys"
+    fi
+    pids+=("$(tmux -L "$socket" display-message -p -t "$session" '#{pane_pid}')")
+  done
+  [ -n "$keys" ] && sleep 3  # the display runs to its end prompt
+  local start_ns=() start_ticks=()
+  for pid in "${pids[@]}"; do
+    start_ns+=("$(cpu_ns "$pid")")
+    start_ticks+=("$(cpu_ticks "$pid")")
+  done
+  local wall_start wall_end
+  wall_start=$(date +%s%N)
+  sleep "$seconds"
+  wall_end=$(date +%s%N)
+  for i in "${!pids[@]}"; do
+    local pid=${pids[$i]} screen
+    screen=$(tmux -L "$socket" capture-pane -p -t "${sessions[$i]}" 2>/dev/null || true)
+    if [ ! -d /proc/"$pid" ]; then
+      echo "idle/$name run $((i + 1)): the viewer ended early" >&2
+      continue
+    fi
+    if [ "$name" = end_prompt ] && ! grep -q "Abort" <<<"$screen"; then
+      echo "idle/$name run $((i + 1)): no end prompt on the screen" >&2
+    fi
+    local ns ticks
+    ns=$(( $(cpu_ns "$pid") - ${start_ns[$i]} ))
+    ticks=$(( $(cpu_ticks "$pid") - ${start_ticks[$i]} ))
+    awk -v n="$name" -v ns="$ns" -v t="$ticks" -v hz="$ticks_per_second" \
+        -v wall="$((wall_end - wall_start))" \
+        'BEGIN {printf "idle/%s %.4f %.4f\n", n, 100 * ns / wall, 100 * t / hz / (wall / 1e9)}'
+  done
+  for session in "${sessions[@]}"; do
+    tmux -L "$socket" kill-session -t "$session" 2>/dev/null || true
+  done
+}
+
+run_case news_scrolling scrolling ""
+run_case end_prompt scrolling Enter
+run_case empty_news empty ""

@@ -1,0 +1,157 @@
+#!/usr/bin/env python3
+"""Prints the table of `make bench`: every figure with its noise, beside its reference
+and its goal. Usage: report.py OUTDIR (the JSON files of the benchmark programs and
+idle.txt from idle_cpu.sh)."""
+import json
+import os
+import statistics
+import sys
+
+out_dir = sys.argv[1]
+runs = {}  # run name -> {"median": entry, "cv": entry}
+for name in sorted(os.listdir(out_dir)):
+    if name.endswith(".json"):
+        with open(os.path.join(out_dir, name)) as f:
+            for entry in json.load(f).get("benchmarks", []):
+                if entry.get("run_type") == "aggregate":
+                    runs.setdefault(entry["run_name"], {})[entry["aggregate_name"]] = entry
+
+rows = []  # (figure, value, noise, reference, goal, verdict)
+
+def find(prefix):
+    for run_name, aggregates in runs.items():
+        if run_name.startswith(prefix) and "median" in aggregates:
+            return aggregates
+    return None
+
+def noise(aggregates, field="real_time"):
+    cv = aggregates.get("cv", {}).get(field)
+    return "n/a" if cv is None or cv != cv else "%.1f%%" % (100 * cv)
+
+def ms(aggregates):
+    entry = aggregates["median"]
+    scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[entry["time_unit"]]
+    return entry["real_time"] * scale
+
+def mbs(aggregates):
+    return aggregates["median"]["bytes_per_second"] / 1e6
+
+def verdict(ok):
+    return "met" if ok else "MISSED"
+
+def missing(figure):
+    rows.append((figure, "not measured", "", "", "", ""))
+
+# 1. Console driver throughput.
+inputs = sorted({r.split("/", 2)[2] for r in runs if r.startswith("console/driver/")})
+label = lambda item: item.split("/min_time:")[0]
+for item in inputs:
+    driver = find("console/driver/" + item)
+    vterm = find("console/libvterm/" + item)
+    plain = find("console/plain_loop/" + item)
+    if not (driver and vterm and plain):
+        missing("console driver, " + item)
+        continue
+    d, v, p = mbs(driver), mbs(vterm), mbs(plain)
+    rows.append(("console driver MB/s, " + label(item), "%.0f" % d, noise(driver, "bytes_per_second"),
+                 "libvterm %.0f, plain loop %.0f" % (v, p),
+                 "x%.1f libvterm (>=6), %.0f%% loop (>=30%%)" % (d / v, 100 * d / p),
+                 verdict(d >= 6 * v and d >= 0.3 * p)))
+
+# 2. Frame writer.
+frame_goals = {"full/24bit": 12000, "fade_step/24bit": 10000}
+for kind in ("full", "fade_step", "scroller_step"):
+    for mode in ("24bit", "256", "16"):
+        aggregates = find("frame/%s/%s" % (kind, mode))
+        if not aggregates:
+            missing("frame %s %s" % (kind, mode))
+            continue
+        size = aggregates["median"]["bytes"]
+        goal = frame_goals.get("%s/%s" % (kind, mode), 150 if kind == "scroller_step" else None)
+        rows.append(("frame %s %s: bytes, time" % (kind.replace("_", " "), mode),
+                     "%.0f B, %.1f us" % (size, 1000 * ms(aggregates)), noise(aggregates), "",
+                     "<= %d B" % goal if goal else "", verdict(size <= goal) if goal else ""))
+
+# 3. File list, info lookup, transcoding.
+for prefix, label, goal_ms in (("file_list/build_list_100000", "BuildList, 100,000 files", 1000),
+                               ("file_list/scroll_step_at_end_100000",
+                                "scroll step at the end, 100,000 files", 20),
+                               ("file_list/load_window_at_end_100000",
+                                "LoadWindow at the end, 100,000 files", None),
+                               ("info/lookup_10000_records", "LookupInfo, 10,000 records", 5)):
+    aggregates = find(prefix)
+    if not aggregates:
+        missing(label)
+        continue
+    value = ms(aggregates)
+    extra = ""
+    if "rss_growth_KiB" in aggregates["median"]:
+        extra = ", memory growth %d KiB" % aggregates["median"]["rss_growth_KiB"]
+    rows.append((label, "%.2f ms%s" % (value, extra), noise(aggregates), "",
+                 "< %d ms" % goal_ms if goal_ms else "",
+                 verdict(value < goal_ms) if goal_ms else ""))
+
+decrypt, cp = find("transcode/decrypt_256MiB"), find("transcode/cp_256MiB")
+if decrypt and cp:
+    d, c = mbs(decrypt), mbs(cp)
+    growth = decrypt["median"].get("peak_growth_KiB", -1)
+    rows.append(("transcoding 256 MiB MB/s (peak growth KiB)", "%.0f (%d)" % (d, growth),
+                 noise(decrypt), "cp %.0f (%s)" % (c, noise(cp)),
+                 "%.2f of cp (>= 0.5), constant memory" % (d / c),
+                 verdict(d >= 0.5 * c and 0 <= growth < 1024)))
+    for part in ("block_copy_only", "translate_only"):
+        aggregates = find("transcode/%s_256MiB" % part)
+        if aggregates:
+            rows.append(("  of which " + part.replace("_", " "), "%.0f ms" % ms(aggregates),
+                         noise(aggregates), "decrypt %.0f ms, cp %.0f ms" % (ms(decrypt), ms(cp)),
+                         "", ""))
+else:
+    missing("transcoding 256 MiB")
+
+# 4. Headless session.
+sessions = {}
+for run_name, aggregates in runs.items():
+    if run_name.startswith("session/keys/") and "median" in aggregates:
+        sessions[int(run_name.split("/")[2])] = aggregates
+for keys, aggregates in sorted(sessions.items()):
+    entry = aggregates["median"]
+    rows.append(("headless session, %d keys: per key, peak memory" % entry["keys"],
+                 "%.1f us, %d KiB" % (1e6 * entry["per_key"], entry["maxrss_KiB"]),
+                 noise(aggregates), "", "", ""))
+if 1000 in sessions and 10000 in sessions:
+    small = sessions[1000]["median"]["maxrss_KiB"]
+    large = sessions[10000]["median"]["maxrss_KiB"]
+    rows.append(("peak memory, 10,000 keys against 1,000", "%+d KiB" % (large - small), "", "",
+                 "flat (< 512 KiB more)", verdict(large - small < 512)))
+elif not sessions:
+    missing("headless session")
+
+# 5. Idle CPU.
+idle_goals = {"news_scrolling": 1.0, "end_prompt": 0.1, "empty_news": 5.0}
+samples = {}
+idle_file = os.path.join(out_dir, "idle.txt")
+if os.path.exists(idle_file):
+    with open(idle_file) as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) == 3 and parts[0].startswith("idle/"):
+                samples.setdefault(parts[0][5:], []).append((float(parts[1]), float(parts[2])))
+for case, goal in idle_goals.items():
+    if case not in samples:
+        missing("idle CPU, " + case)
+        continue
+    cpu = [s[0] for s in samples[case]]
+    ticks = [s[1] for s in samples[case]]
+    spread = "%.3f..%.3f" % (min(cpu), max(cpu))
+    rows.append(("idle CPU %% of a core, %s (%d runs)" % (case.replace("_", " "), len(cpu)),
+                 "%.3f%%" % statistics.median(cpu), spread,
+                 "utime+stime %.2f%%" % statistics.median(ticks), "< %g%%" % goal,
+                 verdict(statistics.median(cpu) < goal)))
+
+widths = [max(len(str(row[i])) for row in rows + [("figure", "median", "noise", "reference",
+                                                   "goal", "")]) for i in range(6)]
+header = ("figure", "median", "noise", "reference", "goal", "")
+for row in [header] + rows:
+    print("  ".join(str(cell).ljust(width) for cell, width in zip(row, widths)).rstrip())
+print("\n%d cores; noise is the coefficient of variation over the repetitions (idle CPU: the"
+      " range of the runs)." % os.cpu_count())

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Runs every benchmark of bench/ from BUILD_DIR (median of REPETITIONS runs, 5 unless
+# set) and the idle CPU script, then prints one table. Results stay in BUILD_DIR/bench-out.
+set -uo pipefail
+build=$(realpath "${1:?usage: run-all.sh BUILD_DIR}")
+here=$(cd "$(dirname "$0")" && pwd)
+repetitions=${REPETITIONS:-5}
+out="$build/bench-out"
+rm -rf "$out"
+mkdir -p "$out"
+status=0
+for program in bench_console bench_frame bench_file_list bench_transcode bench_session; do
+  echo "== $program"
+  if ! "$build/bench/$program" --benchmark_repetitions="$repetitions" \
+      --benchmark_report_aggregates_only=true \
+      --benchmark_out="$out/$program.json" --benchmark_out_format=json; then
+    echo "run-all.sh: $program failed" >&2
+    status=1
+  fi
+done
+echo "== idle CPU (tmux, 3 cases of ${IDLE_SECONDS:-10} s, $repetitions runs each)"
+if ! "$here/idle_cpu.sh" "$build" "$repetitions" "${IDLE_SECONDS:-10}" | tee "$out/idle.txt"; then
+  echo "run-all.sh: idle_cpu.sh failed" >&2
+  status=1
+fi
+echo
+python3 "$here/report.py" "$out" | tee "$out/table.txt"
+exit $status
