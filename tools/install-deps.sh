@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(cmake g++ make libgtest-dev libgmock-dev python3 tmux)
 if [ "${1:-}" = bench ]; then
-  packages+=(libbenchmark-dev libvterm-dev)
+  packages+=(libbenchmark-dev libvterm-dev pkg-config)
 fi
 missing=()
 for p in "${packages[@]}"; do
