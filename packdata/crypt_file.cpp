@@ -4,6 +4,11 @@
 #include <cstring>
 #include <string>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define ZARNE_TRANSLATE_AVX2 1
+#endif
+
 #include "platform/program_end.hpp"
 
 namespace packdata {
@@ -18,6 +23,70 @@ constexpr int kExitBadTable = 2;
   pc.WriteLine(line);
   platform::Halt(exit_code);
 }
+
+using ByteTable = std::array<std::uint8_t, 256>;
+
+// Eight bytes at a time: one load and one store for eight lookups. Each byte keeps its
+// place whatever the machine's byte order.
+void TranslateScalar(std::uint8_t* data, std::size_t n, const ByteTable& table) {
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, data + i, sizeof word);
+    const auto lane = [&](unsigned shift) {
+      return std::uint64_t{table[(word >> shift) & 0xFF]} << shift;
+    };
+    const std::uint64_t translated = lane(0) | lane(8) | lane(16) | lane(24) | lane(32) |
+                                     lane(40) | lane(48) | lane(56);
+    std::memcpy(data + i, &translated, sizeof translated);
+  }
+  for (; i < n; ++i) data[i] = table[data[i]];
+}
+
+#ifdef ZARNE_TRANSLATE_AVX2
+// 32 bytes at a time: the table as 16 rows of 16 entries, each row looked up by the low
+// nibble with a byte shuffle (in both 128-bit lanes), and the row picked by a tree of
+// blends on the high nibble's four bits (a blend takes each byte's top bit, so the bit in
+// question is shifted up to it). Returns how many bytes it translated, a multiple of 32;
+// the rest is left to the scalar code.
+__attribute__((target("avx2"))) std::size_t TranslateAvx2(std::uint8_t* data, std::size_t n,
+                                                         const ByteTable& table) {
+  // Plain arrays: a vector type's attributes would be lost as a template argument.
+  __m256i rows[16];
+  for (std::size_t k = 0; k < 16; ++k) {
+    const __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table.data() + 16 * k));
+    rows[k] = _mm256_broadcastsi128_si256(row);
+  }
+  const __m256i low_nibble = _mm256_set1_epi8(0x0F);
+  std::size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    auto* at = reinterpret_cast<__m256i*>(data + i);
+    const __m256i bytes = _mm256_loadu_si256(at);
+    const __m256i index = _mm256_and_si256(bytes, low_nibble);
+    const __m256i bit4 = _mm256_slli_epi16(bytes, 3);
+    const __m256i bit5 = _mm256_slli_epi16(bytes, 2);
+    const __m256i bit6 = _mm256_slli_epi16(bytes, 1);
+    __m256i pairs[8];
+    for (std::size_t k = 0; k < 8; ++k) {
+      pairs[k] = _mm256_blendv_epi8(_mm256_shuffle_epi8(rows[2 * k], index),
+                                    _mm256_shuffle_epi8(rows[2 * k + 1], index), bit4);
+    }
+    __m256i quads[4];
+    for (std::size_t k = 0; k < 4; ++k) {
+      quads[k] = _mm256_blendv_epi8(pairs[2 * k], pairs[2 * k + 1], bit5);
+    }
+    const __m256i low_half = _mm256_blendv_epi8(quads[0], quads[1], bit6);
+    const __m256i high_half = _mm256_blendv_epi8(quads[2], quads[3], bit6);
+    _mm256_storeu_si256(at, _mm256_blendv_epi8(low_half, high_half, bytes));
+  }
+  return i;
+}
+
+bool HasAvx2() {
+  static const bool has_avx2 = __builtin_cpu_supports("avx2") != 0;
+  return has_avx2;
+}
+#endif
 
 }  // namespace
 
@@ -175,21 +244,12 @@ void CryptFile::Translate(CryptBlock& buffer, std::int16_t count) const {
   if (count <= 0) return;
   const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(count), kBlockSize);
   // A local copy, so that the writes into the buffer cannot be taken to change the table.
-  const std::array<std::uint8_t, 256> table = table_;
-  // Eight bytes at a time: one load and one store for eight lookups. Each byte keeps its
-  // place whatever the machine's byte order.
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, buffer.data() + i, sizeof word);
-    const auto lane = [&](unsigned shift) {
-      return std::uint64_t{table[(word >> shift) & 0xFF]} << shift;
-    };
-    const std::uint64_t translated = lane(0) | lane(8) | lane(16) | lane(24) | lane(32) |
-                                     lane(40) | lane(48) | lane(56);
-    std::memcpy(buffer.data() + i, &translated, sizeof translated);
-  }
-  for (; i < n; ++i) buffer[i] = table[buffer[i]];
+  const ByteTable table = table_;
+  std::size_t done = 0;
+#ifdef ZARNE_TRANSLATE_AVX2
+  if (HasAvx2()) done = TranslateAvx2(buffer.data(), n, table);
+#endif
+  TranslateScalar(buffer.data() + done, n - done, table);
 }
 
 void DecryptDataFiles(platform::Pc& pc) {

@@ -3,7 +3,9 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <filesystem>
+#include <new>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -302,6 +304,51 @@ TEST(CryptFile, TranslateAndWriteBlockKeepToTheBuffer) {
   const Bytes written = ReadBytes(dir / "OUT.BIN");
   ASSERT_EQ(written.size(), 261u + 4096u);
   EXPECT_FALSE(fs::exists(dir / "NEVER.BIN"));
+}
+
+// The substitution at every start address a block may have (up to twice the widest vector)
+// and every length from 0 to 100 and a few of some KiB, under tables drawn at different
+// times, against a plain lookup: the bytes from `count` on stay as they were. The lengths
+// of whole blocks run every byte value through every place in a vector.
+TEST(CryptFile, TranslateMatchesAPlainLookupAtEveryAddressAndLength) {
+  std::vector<std::size_t> lengths;
+  for (std::size_t length = 0; length <= 100; ++length) lengths.push_back(length);
+  for (const std::size_t length : {1000u, 2049u, 4064u, 4095u, 4096u}) lengths.push_back(length);
+  constexpr std::size_t kOffsets = 64;
+
+  for (const std::uint64_t time_of_day : {kNoon, kNoon + 123457, kNoon + 7777777}) {
+    SCOPED_TRACE(time_of_day);
+    ScratchDir dir;
+    const MachineRun run = RunOnMachine(dir.Str(), time_of_day, [&](platform::Pc& pc) {
+      packdata::CryptFile file(pc);
+      file.Open("OUT.BIN", 1);
+      file.PrepareTable(0);
+      file.Close();
+      const Table table = file.Table();
+      ASSERT_TRUE(IsPermutation(table));
+
+      alignas(64) std::array<std::uint8_t, packdata::kBlockSize + kOffsets> storage{};
+      for (std::size_t offset = 0; offset < kOffsets; ++offset) {
+        auto* block = new (storage.data() + offset) packdata::CryptBlock;
+        for (const std::size_t length : lengths) {
+          for (std::size_t shift = 0; shift < (length == packdata::kBlockSize ? 32u : 1u);
+               ++shift) {
+            packdata::CryptBlock expected{};
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+              const std::size_t step = length == packdata::kBlockSize ? 1 : 167;
+              expected[i] = static_cast<std::uint8_t>(i * step + shift + offset + length);
+            }
+            *block = expected;
+            for (std::size_t i = 0; i < length; ++i) expected[i] = table[expected[i]];
+            file.Translate(*block, static_cast<std::int16_t>(length));
+            ASSERT_TRUE(*block == expected)
+                << "offset " << offset << ", length " << length << ", shift " << shift;
+          }
+        }
+      }
+    });
+    EXPECT_EQ(run.exit_code, 0);
+  }
 }
 
 }  // namespace
