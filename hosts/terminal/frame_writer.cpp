@@ -10,6 +10,7 @@ namespace {
 
 constexpr int kColumns = platform::kColumns;
 constexpr int kRows = platform::kRows;
+constexpr auto kCellCount = static_cast<std::size_t>(platform::kCells);
 constexpr std::uint8_t kFullBlock = 0xDB;
 constexpr std::uint8_t kLowerHalf = 0xDC;
 constexpr std::uint8_t kLeftHalf = 0xDD;
@@ -23,6 +24,9 @@ constexpr int kLongestBridge = 8;
 constexpr std::size_t kSynchronisedBytes = 1024;
 // The pens the search over a run's forms keeps at each cell, the cheapest.
 constexpr std::size_t kSearchPens = 8;
+// A frame whose rows change the pen fewer times than this is written only row by row: the
+// pen by pen way could save a few colour changes at most.
+constexpr std::size_t kGroupedPenChanges = 8;
 
 // The UTF-8 form of each code page 437 byte, bytes 0 and 255 as a space.
 struct GlyphTable {
@@ -40,10 +44,10 @@ struct GlyphTable {
   }
 };
 
-const GlyphTable& Glyphs() {
-  static const GlyphTable table;
-  return table;
-}
+// Built before main: the writer looks glyphs up in its innermost loops.
+const GlyphTable kGlyphTable;
+
+const GlyphTable& Glyphs() { return kGlyphTable; }
 
 bool IsBlank(std::uint8_t character) {
   return character == 0 || character == ' ' || character == 0xFF;
@@ -63,7 +67,7 @@ std::size_t NumberLength(unsigned value) { return value >= 100 ? 3 : value >= 10
 
 }  // namespace
 
-FrameWriter::FrameWriter(ColourMode mode) : mode_(mode) { Glyphs(); }
+FrameWriter::FrameWriter(ColourMode mode) : mode_(mode) {}
 
 void FrameWriter::Invalidate() {
   sent_valid_ = false;
@@ -75,9 +79,12 @@ void FrameWriter::Invalidate() {
 
 void FrameWriter::Write(const FrameSource& frame, std::string& out) {
   ResolvePalette(frame.dac);
-  for (int i = 0; i < platform::kCells; ++i) {
-    const auto at = static_cast<std::size_t>(2 * i);
-    next_[static_cast<std::size_t>(i)] = ShownCell(frame.screen[at], frame.screen[at + 1]);
+  changed_count_ = 0;
+  for (std::size_t i = 0; i < kCellCount; ++i) {
+    const Cell cell = ShownCell(frame.screen[2 * i], frame.screen[2 * i + 1]);
+    pending_[i] = !sent_valid_ || !(cell == sent_[i]);
+    if (pending_[i]) changed_[changed_count_++] = static_cast<std::uint16_t>(i);
+    next_[i] = cell;
   }
   body_.clear();
   if (!sent_valid_) {
@@ -88,7 +95,23 @@ void FrameWriter::Write(const FrameSource& frame, std::string& out) {
     cursor_x_ = -1;
     cursor_y_ = -1;
   }
-  for (int y = 0; y < kRows; ++y) WriteRow(y, body_);
+  const Place start = Saved();
+  by_rows_.clear();
+  pen_changes_ = 0;
+  for (int y = 0; y < kRows; ++y) WriteRow(y, by_rows_);
+  if (pen_changes_ >= kGroupedPenChanges) {
+    const Place after_rows = Saved();
+    Restore(start);
+    by_pens_.clear();
+    WriteByPens(by_pens_);
+    if (by_pens_.size() < by_rows_.size()) {
+      by_rows_.swap(by_pens_);
+    } else {
+      Restore(after_rows);
+    }
+  }
+  body_ += by_rows_;
+  for (std::size_t k = 0; k < changed_count_; ++k) sent_[changed_[k]] = next_[changed_[k]];
   sent_valid_ = true;
   PlaceCursor(frame, body_);
   if (body_.size() >= kSynchronisedBytes) {
@@ -98,6 +121,12 @@ void FrameWriter::Write(const FrameSource& frame, std::string& out) {
   } else {
     out += body_;
   }
+}
+
+void FrameWriter::Restore(const Place& place) {
+  pen_ = place.pen;
+  cursor_x_ = place.cursor_x;
+  cursor_y_ = place.cursor_y;
 }
 
 void FrameWriter::ResolvePalette(std::span<const std::uint8_t, platform::kDacBytes> dac) {
@@ -140,42 +169,42 @@ FrameWriter::Cell FrameWriter::ShownCell(std::uint8_t character, std::uint8_t at
 
 void FrameWriter::WriteRow(int y, std::string& out) {
   const std::size_t row = static_cast<std::size_t>(y * kColumns);
-  const auto at = [&](int x) -> const Cell& { return next_[row + static_cast<std::size_t>(x)]; };
+  const auto pending = [&](int x) { return pending_[row + static_cast<std::size_t>(x)]; };
   for (int x = 0; x < kColumns; ++x) {
-    const Cell& cell = at(x);
-    Cell& sent = sent_[row + static_cast<std::size_t>(x)];
-    if (sent_valid_ && cell == sent) continue;
-    // Bridge a short gap of unchanged cells by writing them again, when they need no
-    // colour change and cost no more bytes than the move over them.
-    if (cursor_y_ == y && cursor_x_ >= 0 && cursor_x_ < x && x - cursor_x_ <= kLongestBridge) {
-      std::array<std::uint8_t, kLongestBridge> bridge{};
-      std::size_t bridge_bytes = 0;
-      bool fits = true;
-      for (int k = cursor_x_; k < x && fits; ++k) {
-        const Cell look = ChooseLook(at(k));
-        const std::size_t glyph_bytes = Glyphs().length[look.glyph];
-        fits = LookCost(look, pen_) == glyph_bytes;
-        bridge[static_cast<std::size_t>(k - cursor_x_)] = look.glyph;
-        bridge_bytes += glyph_bytes;
-      }
-      const auto gap = static_cast<unsigned>(x - cursor_x_);
-      const std::size_t move_bytes = gap == 1 ? 3 : 3 + NumberLength(gap);
-      if (fits && bridge_bytes <= move_bytes) {
-        for (unsigned k = 0; k < gap; ++k) PutGlyph(bridge[k], out);
-      }
-    }
+    if (!pending(x)) continue;
+    BridgeTo(x, y, out);
     MoveTo(x, y, out);
     int end = x + 1;
-    while (end < kColumns && !(sent_valid_ && at(end) == sent_[row + static_cast<std::size_t>(end)])) ++end;
+    while (end < kColumns && pending(end)) ++end;
     ChooseLooks(row, x, end);
     for (int k = x; k < end; ++k) {
       const Cell& look = run_looks_[static_cast<std::size_t>(k - x)];
       SetPen(look, out);
       PutGlyph(look.glyph, out);
-      sent_[row + static_cast<std::size_t>(k)] = at(k);
     }
     x = end - 1;
   }
+}
+
+bool FrameWriter::BridgeTo(int x, int y, std::string& out) {
+  if (cursor_y_ != y || cursor_x_ < 0 || cursor_x_ >= x || x - cursor_x_ > kLongestBridge) {
+    return false;
+  }
+  const std::size_t row = static_cast<std::size_t>(y * kColumns);
+  std::array<std::uint8_t, kLongestBridge> bridge{};
+  std::size_t bridge_bytes = 0;
+  for (int k = cursor_x_; k < x; ++k) {
+    const Cell look = ChooseLook(next_[row + static_cast<std::size_t>(k)]);
+    const std::size_t glyph_bytes = Glyphs().length[look.glyph];
+    if (LookCost(look, pen_) != glyph_bytes) return false;
+    bridge[static_cast<std::size_t>(k - cursor_x_)] = look.glyph;
+    bridge_bytes += glyph_bytes;
+  }
+  const auto gap = static_cast<unsigned>(x - cursor_x_);
+  const std::size_t move_bytes = gap == 1 ? 3 : 3 + NumberLength(gap);
+  if (bridge_bytes > move_bytes) return false;
+  for (unsigned k = 0; k < gap; ++k) PutGlyph(bridge[k], out);
+  return true;
 }
 
 void FrameWriter::ChooseLooks(std::size_t row, int x, int end) {
@@ -291,6 +320,7 @@ std::size_t FrameWriter::ColourLength(std::uint32_t colour, bool background) con
 
 void FrameWriter::SetPen(const Cell& look, std::string& out) {
   if (LookCost(look, pen_) == Glyphs().length[look.glyph]) return;  // the pen fits
+  ++pen_changes_;
   out += "\x1b[";
   bool first = true;
   const auto separate = [&] {
@@ -366,6 +396,137 @@ void FrameWriter::PutGlyph(std::uint8_t glyph, std::string& out) {
   // After the last column the cursor stays in its row, but where depends on the terminal's
   // width and its pending wrap; a carriage return still finds the row's start.
   cursor_x_ = cursor_x_ + 1 >= kColumns ? -1 : cursor_x_ + 1;
+}
+
+void FrameWriter::WriteByPens(std::string& out) {
+  GroupByPen();
+  for (std::size_t k = 0; k < changed_count_; ++k) done_[changed_[k]] = false;
+  // The pen in force first, if a group has it; then the groups in order, which keeps the
+  // foreground from one group to the next where it can.
+  std::size_t first = kPenGroups;
+  if (pen_.foreground != kUnknownColour && pen_.background != kUnknownColour &&
+      pen_.blink != Blink::kUnknown) {
+    first = PenGroup(Cell{'x', pen_.blink, pen_.foreground, pen_.background, false});
+    WritePenGroup(first, out);
+  }
+  for (std::size_t group = 0; group < kPenGroups; ++group) {
+    if (group != first) WritePenGroup(group, out);
+  }
+}
+
+// Each changed cell gets the group of the form it is written in: a glyph its own colours; a
+// half block the orientation whose pen more cells share; a blank the group most cells share
+// that shows its colour (as the background under a space or the foreground of a full block),
+// else a group of its own that sets only the background.
+void FrameWriter::GroupByPen() {
+  std::array<std::uint16_t, kPenGroups> counts{};
+  std::array<Cell, 2> looks{};
+  for (std::size_t pass = 0; pass < 2; ++pass) {
+    for (std::size_t k = 0; k < changed_count_; ++k) {
+      const std::size_t i = changed_[k];
+      if (next_[i].glyph == ' ') continue;
+      const int look_count = Looks(next_[i], looks);
+      if ((look_count == 1) != (pass == 0)) continue;
+      std::uint8_t chosen = 0;
+      if (look_count == 2 && counts[PenGroup(looks[1])] > counts[PenGroup(looks[0])]) chosen = 1;
+      look_of_[i] = chosen;
+      group_of_[i] = static_cast<std::uint16_t>(PenGroup(looks[chosen]));
+      ++counts[group_of_[i]];
+    }
+  }
+  std::array<std::uint16_t, 16> blank_group{};
+  std::array<bool, 16> blank_known{};
+  for (std::size_t k = 0; k < changed_count_; ++k) {
+    const std::size_t i = changed_[k];
+    if (next_[i].glyph != ' ') continue;
+    const std::size_t colour = ColourIndex(next_[i].background);
+    if (!blank_known[colour]) {
+      std::size_t best = kPenGroups - 16 + colour;
+      std::uint16_t best_count = 0;
+      for (std::size_t group = 0; group < kPenGroups - 16; ++group) {
+        // The background, or the foreground where blink is off (a full block can't blink).
+        const bool shows = (group & 15) == colour || (group >> 4) == colour;
+        if (shows && counts[group] > best_count) {
+          best = group;
+          best_count = counts[group];
+        }
+      }
+      blank_group[colour] = static_cast<std::uint16_t>(best);
+      blank_known[colour] = true;
+    }
+    const std::uint16_t group = blank_group[colour];
+    Looks(next_[i], looks);
+    const bool space = group >= kPenGroups - 16 || (group & 15) == colour;
+    look_of_[i] = looks[0].glyph == ' ' ? (space ? 0 : 1) : (space ? 1 : 0);
+    group_of_[i] = group;
+    ++counts[group];
+  }
+  // The cells ordered by group, each group's in row order.
+  group_start_[0] = 0;
+  for (std::size_t group = 0; group < kPenGroups; ++group) {
+    group_start_[group + 1] = static_cast<std::uint16_t>(group_start_[group] + counts[group]);
+  }
+  std::array<std::uint16_t, kPenGroups> filled{};
+  for (std::size_t k = 0; k < changed_count_; ++k) {
+    const std::size_t i = changed_[k];
+    const std::size_t group = group_of_[i];
+    by_group_[group_start_[group] + filled[group]++] = static_cast<std::uint16_t>(i);
+  }
+}
+
+void FrameWriter::WritePenGroup(std::size_t group, std::string& out) {
+  std::array<Cell, 2> looks{};
+  bool pen_set = group >= kPenGroups - 16;  // a blank's group sets the background alone
+  for (std::size_t k = group_start_[group]; k < group_start_[group + 1]; ++k) {
+    const std::size_t i = by_group_[k];
+    if (done_[i]) continue;
+    const int x = static_cast<int>(i) % kColumns;
+    const int y = static_cast<int>(i) / kColumns;
+    const std::size_t row = static_cast<std::size_t>(y * kColumns);
+    const int bridge_from = cursor_x_;
+    if (BridgeTo(x, y, out)) MarkDone(row, bridge_from, x);
+    MoveTo(x, y, out);
+    if (!pen_set) {
+      // The group's whole pen at once, even where its first cell needs only a part of it.
+      SetPen(Cell{'x', group >= 256 ? Blink::kOn : Blink::kOff, colours_[(group >> 4) & 15],
+                  colours_[group & 15], false},
+             out);
+      pen_set = true;
+    }
+    Looks(next_[i], looks);
+    Cell look = looks[look_of_[i]];
+    const Cell fitting = ChooseLook(next_[i]);
+    if (LookCost(fitting, pen_) == Glyphs().length[fitting.glyph]) look = fitting;
+    SetPen(look, out);
+    PutGlyph(look.glyph, out);
+    done_[i] = true;
+    // The changed cells that follow and fit the pen as well, of any group, go out with it.
+    for (int next = x + 1; next < kColumns; ++next) {
+      const std::size_t j = row + static_cast<std::size_t>(next);
+      if (!pending_[j] || done_[j]) break;
+      const Cell follow = ChooseLook(next_[j]);
+      if (LookCost(follow, pen_) != Glyphs().length[follow.glyph]) break;
+      PutGlyph(follow.glyph, out);
+      done_[j] = true;
+    }
+  }
+}
+
+void FrameWriter::MarkDone(std::size_t row, int from, int to) {
+  for (int x = from; x < to; ++x) done_[row + static_cast<std::size_t>(x)] = true;
+}
+
+std::size_t FrameWriter::ColourIndex(std::uint32_t colour) const {
+  for (std::size_t index = 0; index < colours_.size(); ++index) {
+    if (colours_[index] == colour) return index;
+  }
+  return 0;
+}
+
+std::size_t FrameWriter::PenGroup(const Cell& look) const {
+  if (look.foreground == kAnyColour) return kPenGroups - 16 + ColourIndex(look.background);
+  return (look.blink == Blink::kOn ? 256 : 0) + 16 * ColourIndex(look.foreground) +
+         ColourIndex(look.background);
 }
 
 void FrameWriter::PlaceCursor(const FrameSource& frame, std::string& out) {

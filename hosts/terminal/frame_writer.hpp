@@ -68,15 +68,37 @@ class FrameWriter {
   };
   using Frame = std::array<Cell, platform::kCells>;
 
-  void ResolvePalette(std::span<const std::uint8_t, platform::kDacBytes> dac);
-  Cell ShownCell(std::uint8_t character, std::uint8_t attribute) const;
-  void WriteRow(int y, std::string& out);
   struct Pen {
     std::uint32_t foreground = kUnknownColour;
     std::uint32_t background = kUnknownColour;
     Blink blink = Blink::kUnknown;
     friend bool operator==(const Pen&, const Pen&) = default;
   };
+  // What the terminal's pen and cursor are known to be, kept to write a frame two ways.
+  struct Place {
+    Pen pen;
+    int cursor_x = -1;
+    int cursor_y = -1;
+  };
+  // The pens a frame is grouped by: blink, foreground and background as indexes of the
+  // frame's 16 colours, then a background alone for the cells that show only it.
+  static constexpr std::size_t kPenGroups = 2 * 16 * 16 + 16;
+
+  void ResolvePalette(std::span<const std::uint8_t, platform::kDacBytes> dac);
+  Cell ShownCell(std::uint8_t character, std::uint8_t attribute) const;
+  Place Saved() const { return Place{pen_, cursor_x_, cursor_y_}; }
+  void Restore(const Place& place);
+  void WriteRow(int y, std::string& out);
+  // Writes the cells from the cursor up to x on row y again, in place of a move there, when
+  // they all fit the pen as it is and cost no more bytes than the move; returns whether.
+  bool BridgeTo(int x, int y, std::string& out);
+  // The frame's changed cells pen by pen, each pen's cells in row order.
+  void WriteByPens(std::string& out);
+  void GroupByPen();
+  void WritePenGroup(std::size_t group, std::string& out);
+  void MarkDone(std::size_t row, int from, int to);
+  std::size_t ColourIndex(std::uint32_t colour) const;
+  std::size_t PenGroup(const Cell& look) const;
   // The forms a cell can be written in, the machine's own first: a block glyph with its
   // colours swapped shows the same picture. Returns how many.
   static int Looks(const Cell& cell, std::array<Cell, 2>& looks);
@@ -104,6 +126,20 @@ class FrameWriter {
   Frame sent_{};
   bool sent_valid_ = false;
   std::string body_;
+  std::string by_rows_;
+  std::string by_pens_;
+
+  // The pen by pen way: which cells to send and which are sent, each cell's pen group and
+  // form, and the cells ordered by group.
+  std::array<bool, platform::kCells> pending_{};
+  std::array<std::uint16_t, platform::kCells> changed_{};  // the pending cells in row order
+  std::size_t changed_count_ = 0;
+  std::size_t pen_changes_ = 0;  // the SGRs written since the frame's start
+  std::array<bool, platform::kCells> done_{};
+  std::array<std::uint16_t, platform::kCells> group_of_{};
+  std::array<std::uint8_t, platform::kCells> look_of_{};
+  std::array<std::uint16_t, platform::kCells> by_group_{};
+  std::array<std::uint16_t, kPenGroups + 1> group_start_{};
 
   // What the terminal's pen and cursor are known to be; x and y count from 0, and an
   // unknown place is -1 (after a write into the last column, where terminals differ).

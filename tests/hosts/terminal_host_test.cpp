@@ -395,14 +395,119 @@ TEST(FrameWriter, FrameSizes) {
     browser.screen = pc.Screen().Bytes();
   }
   FrameWriter fresh(ColourMode::kTrueColour);
+  TestTerminal terminal;
   const std::string full = Render(fresh, browser);
   EXPECT_LE(full.size(), 12u * 1024u);
-  // One step of a fade: every colour one step darker, every cell sent again, but no more
-  // than the full frame (no clear, no cursor moves inside the rows).
-  for (std::uint8_t& component : browser.dac) component = component > 0 ? component - 1 : 0;
-  const std::string fade = Render(fresh, browser);
-  EXPECT_EQ(fade.find("\x1b[2J"), std::string::npos);
-  EXPECT_LT(fade.size(), full.size());
+  terminal.Play(full);
+  // Steps of a fade: every colour one step darker, every cell sent again, without a clear.
+  for (int step = 0; step < 3; ++step) {
+    for (std::uint8_t& component : browser.dac) component = component > 0 ? component - 1 : 0;
+    const std::string fade = Render(fresh, browser);
+    EXPECT_EQ(fade.find("\x1b[2J"), std::string::npos);
+    EXPECT_LE(fade.size(), 10u * 1024u) << "step " << step;
+    terminal.Play(fade);
+    EXPECT_TRUE(terminal.Shows(browser.screen, browser.dac, ColourMode::kTrueColour))
+        << "step " << step;
+  }
+  EXPECT_EQ(terminal.unknown_sequences, 0);
+}
+
+// The SGR sequences in a frame.
+int PenChanges(std::string_view bytes) {
+  int count = 0;
+  for (std::size_t at = bytes.find("\x1b["); at != std::string_view::npos;
+       at = bytes.find("\x1b[", at + 1)) {
+    std::size_t end = at + 2;
+    while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) ++end;
+    if (end < bytes.size() && bytes[end] == 'm') ++count;
+  }
+  return count;
+}
+
+// Cells of a few colours mixed cell by cell, all changed at once (a fade): each colour is
+// set once and its cells reached by cursor moves, not a colour change at every cell.
+TEST(FrameWriter, ManyCellsOfFewColoursGoOutColourByColour) {
+  struct Case {
+    const char* name;
+    std::array<std::uint8_t, 4> attributes;
+    int columns_apart;  // how far one colour's cells are apart on a row
+  };
+  const Case cases[] = {
+      {"two colours, every other cell", {0x1E, 0x4F, 0x1E, 0x4F}, 2},
+      {"four colours, blinking among them", {0x1E, 0x4F, 0x9A, 0x07}, 4},
+  };
+  for (const ColourMode mode : {ColourMode::kTrueColour, ColourMode::k256}) {
+    for (const Case& c : cases) {
+      FrameWriter writer(mode);
+      TestTerminal terminal;
+      Machine machine;
+      for (int i = 0; i < platform::kCells; ++i) {
+        machine.Set(i, static_cast<std::uint8_t>('A' + i % 26),
+                    c.attributes[static_cast<std::size_t>(i % c.columns_apart)]);
+      }
+      terminal.Play(Render(writer, machine));
+      for (std::size_t k = 0; k < machine.dac.size(); ++k) {
+        machine.dac[k] = static_cast<std::uint8_t>(machine.dac[k] * 3 / 4);  // a deep step
+      }
+      const std::string fade = Render(writer, machine);
+      terminal.Play(fade);
+      EXPECT_TRUE(terminal.Shows(machine.screen, machine.dac, mode)) << c.name;
+      EXPECT_EQ(terminal.unknown_sequences, 0) << c.name;
+      EXPECT_LE(PenChanges(fade), 2 * c.columns_apart)
+          << c.name << " " << testing::PrintToString(fade.substr(0, 200));
+      EXPECT_GT(PenChanges(fade), 0) << c.name;
+    }
+  }
+}
+
+// Screens like art (a few colours, blocks, half blocks, blanks, blink) through fades down and
+// up, palette flashes, edits and redraws: after each frame the terminal shows the machine,
+// whichever way the writer chose for the frame.
+TEST(FrameWriter, TerminalShowsArtThroughFades) {
+  const std::array<std::uint8_t, 8> pens = {0x07, 0x0F, 0x1E, 0x4C, 0x30, 0x9B, 0x08, 0x62};
+  const std::array<std::uint8_t, 9> glyphs = {' ', 0xDB, 0xDC, 0xDF, 0xDD, 0xDE, 0xB1, 'Z', 0x00};
+  for (const ColourMode mode : {ColourMode::kTrueColour, ColourMode::k256, ColourMode::k16}) {
+    FrameWriter writer(mode);
+    TestTerminal terminal;
+    Machine machine;
+    std::mt19937 random(11);
+    const auto paint = [&](int cell) {
+      machine.Set(cell, glyphs[random() % glyphs.size()], pens[random() % pens.size()]);
+    };
+    for (int i = 0; i < platform::kCells; ++i) paint(i);
+    platform::DacTable full = platform::StandardPalette();
+    int level = 0;  // steps down from the full palette
+    for (int frame = 0; frame < 200; ++frame) {
+      const int kind = static_cast<int>(random() % 8);
+      if (kind < 4) {
+        level = std::clamp(level + (kind < 2 ? 1 : -1) * static_cast<int>(1 + random() % 8), 0, 63);
+      } else if (kind == 4) {
+        const int changes = static_cast<int>(random() % 300);
+        for (int k = 0; k < changes; ++k) paint(static_cast<int>(random() % 2000));
+      } else if (kind == 5) {
+        full = (random() % 2) != 0 ? platform::StandardPalette() : platform::DacTable{};
+        if (random() % 3 == 0) full.fill(63);
+      } else if (kind == 6) {
+        machine.cursor = {static_cast<int>(random() % 80) + 1, static_cast<int>(random() % 25) + 1};
+        machine.cursor_visible = (random() % 2) != 0;
+      } else if (random() % 3 == 0) {
+        writer.Invalidate();
+      }
+      for (std::size_t k = 0; k < full.size(); ++k) {
+        machine.dac[k] = static_cast<std::uint8_t>(std::max(0, full[k] - level));
+      }
+      terminal.Play(Render(writer, machine));
+      ASSERT_TRUE(terminal.Shows(machine.screen, machine.dac, mode)) << "frame " << frame;
+      ASSERT_EQ(terminal.unknown_sequences, 0) << "frame " << frame;
+      if (machine.cursor_visible) {
+        ASSERT_TRUE(terminal.cursor_shown) << "frame " << frame;
+        ASSERT_EQ(terminal.x, machine.cursor.x - 1) << "frame " << frame;
+        ASSERT_EQ(terminal.y, machine.cursor.y - 1) << "frame " << frame;
+      } else {
+        ASSERT_FALSE(terminal.cursor_shown) << "frame " << frame;
+      }
+    }
+  }
 }
 
 // ---------------------------------------------------------------- end message
