@@ -6,7 +6,7 @@ ifeq ($(CI),true)
   CMAKE_FLAGS += -DZARNE_WERROR=ON
 endif
 
-.PHONY: all build test demo bench clean deps
+.PHONY: all build test sanitize demo bench clean deps
 
 all: build
 
@@ -21,6 +21,12 @@ build: deps
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# The tests again under the address and undefined-behaviour sanitizers.
+sanitize: deps
+	cmake -S . -B $(BUILD)-sanitize -DZARNE_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD)-sanitize -j $(JOBS)
+	ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS)
+
 demo: build
 	@./tools/run-demo.sh $(BUILD)/main/zarneview
 
@@ -31,7 +37,7 @@ bench: deps
 	@./bench/run-all.sh $(BUILD)-bench
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-sanitize
 
 # Remakes the demo pack in demo/pack (art, ZARNE.DAT, ZARNE.TRN) from demo/make_art.py and
 # demo/src/ with zarnepack; the result is checked in as made.
