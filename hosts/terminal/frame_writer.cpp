@@ -262,7 +262,10 @@ void FrameWriter::ChooseLooks(std::size_t row, int x, int end) {
 
 int FrameWriter::Looks(const Cell& cell, std::array<Cell, 2>& looks) {
   looks[0] = cell;
+  // A blank goes out as a full block only where the machine holds one: fonts that leave a
+  // hair of gap around a full block would rule a field of spaces with lines.
   if (cell.glyph == ' ') {
+    if (!cell.flipped) return 1;
     looks[1] = Cell{kFullBlock, Blink::kOff, cell.background, kAnyColour, false};
   } else if ((cell.glyph == kUpperHalf || cell.glyph == kLeftHalf) && cell.blink != Blink::kOn) {
     looks[1] = Cell{cell.glyph == kUpperHalf ? kLowerHalf : kRightHalf, cell.blink, cell.background,
@@ -415,9 +418,9 @@ void FrameWriter::WriteByPens(std::string& out) {
 }
 
 // Each changed cell gets the group of the form it is written in: a glyph its own colours; a
-// half block the orientation whose pen more cells share; a blank the group most cells share
-// that shows its colour (as the background under a space or the foreground of a full block),
-// else a group of its own that sets only the background.
+// half block the orientation whose pen more cells share; a blank (always a space) the group
+// most cells share whose background is its colour, else a group of its own that sets only
+// the background.
 void FrameWriter::GroupByPen() {
   std::array<std::uint16_t, kPenGroups> counts{};
   std::array<Cell, 2> looks{};
@@ -444,9 +447,7 @@ void FrameWriter::GroupByPen() {
       std::size_t best = kPenGroups - 16 + colour;
       std::uint16_t best_count = 0;
       for (std::size_t group = 0; group < kPenGroups - 16; ++group) {
-        // The background, or the foreground where blink is off (a full block can't blink).
-        const bool shows = (group & 15) == colour || (group >> 4) == colour;
-        if (shows && counts[group] > best_count) {
+        if ((group & 15) == colour && counts[group] > best_count) {
           best = group;
           best_count = counts[group];
         }
@@ -455,9 +456,7 @@ void FrameWriter::GroupByPen() {
       blank_known[colour] = true;
     }
     const std::uint16_t group = blank_group[colour];
-    Looks(next_[i], looks);
-    const bool space = group >= kPenGroups - 16 || (group & 15) == colour;
-    look_of_[i] = looks[0].glyph == ' ' ? (space ? 0 : 1) : (space ? 1 : 0);
+    look_of_[i] = next_[i].flipped ? 1 : 0;  // the space form (a full block's second look)
     group_of_[i] = group;
     ++counts[group];
   }

@@ -8,9 +8,10 @@
 // setting; the background then takes only the attribute's bits 4..6, as on the VGA.
 //
 // The picture is exact, the glyphs of the solid and half blocks not always: a full block
-// may go out as a space in its colour (and a space as a full block), an upper half block as
-// a lower one with the colours swapped (and the same for left and right), wherever that
-// saves a colour change. The machine's own glyph is kept when it costs no more.
+// may go out as a space in its colour, an upper half block as a lower one with the colours
+// swapped (and the same for left and right), wherever that saves a colour change; a blank
+// is never sent as a full block (fonts that leave a hair of gap around a full block would
+// rule a field of spaces with lines). The machine's own glyph is kept when it costs no more.
 
 #include <array>
 #include <cstdint>

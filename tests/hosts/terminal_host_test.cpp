@@ -460,6 +460,29 @@ TEST(FrameWriter, ManyCellsOfFewColoursGoOutColourByColour) {
   }
 }
 
+// A blank is sent as a space in its background colour, never as a full block, whichever way
+// the writer chooses for the frame: fonts that leave a hair of gap around a full block would
+// rule a field of spaces with lines. Blanks among foreground-coloured glyphs tempt the
+// writer most.
+TEST(FrameWriter, BlanksGoOutAsSpaces) {
+  const std::string full_block = "\u2588";
+  for (const ColourMode mode : {ColourMode::kTrueColour, ColourMode::k256, ColourMode::k16}) {
+    FrameWriter writer(mode);
+    Machine machine;
+    for (int i = 0; i < platform::kCells; ++i) {
+      // 'x' in blue on black beside blanks on blue: a full block in the pen already in force
+      // would save a colour change for each blank.
+      machine.Set(i, i % 2 == 0 ? 'x' : ' ', i % 2 == 0 ? 0x01 : 0x10);
+    }
+    std::string frames = Render(writer, machine);
+    for (int step = 0; step < 3; ++step) {
+      for (auto& component : machine.dac) component = static_cast<std::uint8_t>(component * 3 / 4);
+      frames += Render(writer, machine);
+    }
+    EXPECT_EQ(frames.find(full_block), std::string::npos) << static_cast<int>(mode);
+  }
+}
+
 // Screens like art (a few colours, blocks, half blocks, blanks, blink) through fades down and
 // up, palette flashes, edits and redraws: after each frame the terminal shows the machine,
 // whichever way the writer chose for the frame.
