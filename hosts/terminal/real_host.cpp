@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string_view>
 
@@ -187,9 +188,16 @@ void RealHost::ReadInput(platform::Keyboard& keyboard) {
 }
 
 void RealHost::Deliver(platform::Keyboard& keyboard) {
-  for (const KeyEvent& event : events_) {
+  // Keys that don't fit the BIOS buffer wait here, in order, until the program has read
+  // some: a pasted line arrives whole instead of losing all but its first 15 keys. A break
+  // and a suspend act at once, as the PC's Ctrl-Break does.
+  std::size_t waiting = 0;
+  for (std::size_t i = 0; i < events_.size(); ++i) {
+    const KeyEvent event = events_[i];
     switch (event.kind) {
-      case KeyEvent::Kind::kKey: keyboard.Type(event.key); break;  // a full buffer drops it
+      case KeyEvent::Kind::kKey:
+        if (waiting > 0 || !keyboard.Type(event.key)) events_[waiting++] = event;
+        break;
       case KeyEvent::Kind::kBreak: keyboard.SignalBreak(); break;
       case KeyEvent::Kind::kSuspend:
         session_.Suspend();
@@ -197,7 +205,7 @@ void RealHost::Deliver(platform::Keyboard& keyboard) {
         break;
     }
   }
-  events_.clear();
+  events_.resize(std::min(waiting, kMaxWaitingKeys));
 }
 
 }  // namespace terminal

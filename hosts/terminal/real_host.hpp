@@ -29,6 +29,8 @@ class RealHost final : public platform::Host {
   // Single polls in a row, with no output between, after which each one may sleep.
   static constexpr int kBusyPolls = 100;
   static constexpr std::uint64_t kBusyPollNapMicros = 3000;
+  // Keys held back while the BIOS buffer is full; a longer burst loses its end.
+  static constexpr std::size_t kMaxWaitingKeys = 4096;
 
   // `mode` is a resolved colour mode (not kAuto).
   RealHost(TerminalSession& session, ColourMode mode);

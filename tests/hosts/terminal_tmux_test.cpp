@@ -183,6 +183,35 @@ TEST(TerminalInTmux, KeysArriveAsBiosCodes) {
   EXPECT_TRUE(pane.SettingsKept());
 }
 
+// A burst of keys larger than the BIOS buffer (a pasted line) arrives whole: the keys that
+// don't fit wait in the host until the program has read the others.
+TEST(TerminalInTmux, APastedLineArrivesWhole) {
+  REQUIRE_TMUX();
+  TmuxPane pane(Quote(ZARNE_BINARY) + " /ASSIGN");
+  std::ofstream(pane.Dir() + "/ONE.ZAR") << "art";
+  std::ofstream(pane.Dir() + "/TWO.ZAR") << "art";
+  pane.Start();
+  ASSERT_TRUE(pane.WaitForScreen("/Artist:")) << pane.Screen();
+  pane.Keys({"Enter"});
+  ASSERT_TRUE(pane.WaitForScreen("/Description:")) << pane.Screen();
+  const std::string line = "forty-two characters typed all at once!!!";
+  pane.Keys({"-l " + Quote(line), "Enter"});
+  // The whole line and its Enter arrived: the second file's question stands below it.
+  const auto artist_questions = [&] {
+    const std::string screen = pane.Screen();
+    int count = 0;
+    for (auto at = screen.find("/Artist:"); at != std::string::npos;
+         at = screen.find("/Artist:", at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  EXPECT_TRUE(pane.WaitFor([&] { return artist_questions() == 2; })) << pane.Screen();
+  EXPECT_NE(pane.Screen().find("/Description: " + line), std::string::npos) << pane.Screen();
+  pane.Keys({"Enter", "Enter"});
+  EXPECT_EQ(pane.ExitStatus(), 0);
+}
+
 // Every way out gives the terminal back as it was; a stop and a run-time error leave the
 // program's message on it.
 TEST(TerminalInTmux, EveryWayOutRestoresTheTerminal) {
