@@ -18,6 +18,7 @@
 #include "hosts/headless/key_script.hpp"
 #include "hosts/headless/screen_dump.hpp"
 #include "platform/pc.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace headless {
 namespace {
@@ -30,28 +31,7 @@ using platform::Pc;
 
 // --- helpers
 
-// A fresh directory for one test, removed at its end.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "zarne-headless-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& Path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-  void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(File(name), std::ios::binary) << bytes;
-  }
-
- private:
-  std::string path_;
-};
+using test_support::TempDir;
 
 std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -191,9 +171,9 @@ TEST(KeyScript, ABadTokenIsAnErrorThatNamesIt) {
 
 TEST(KeyScript, AtPathReadsTokensFromAFile) {
   const TempDir dir;
-  dir.Write("keys.txt", "down\ndown  wait:300\n\"ok\"\nsnap\n");
-  dir.Write("outer.txt", "f1 @" + dir.File("keys.txt") + " esc");
-  dir.Write("loop.txt", "up @" + dir.File("loop.txt"));
+  dir.Put("keys.txt", "down\ndown  wait:300\n\"ok\"\nsnap\n");
+  dir.Put("outer.txt", "f1 @" + dir.File("keys.txt") + " esc");
+  dir.Put("loop.txt", "up @" + dir.File("loop.txt"));
 
   const ParsedScript whole = ParseKeyScript("@" + dir.File("keys.txt"));
   const std::vector<ScriptToken> keys = {Key(ExtendedKey(80)), Key(ExtendedKey(80)),
@@ -212,12 +192,12 @@ TEST(KeyScript, AtPathReadsTokensFromAFile) {
 
   const ParsedScript missing = ParseKeyScript("@" + dir.File("absent.txt"));
   EXPECT_NE(missing.error.find("absent.txt"), std::string::npos) << missing.error;
-  const ParsedScript directory = ParseKeyScript("@" + dir.Path());
-  EXPECT_NE(directory.error.find(dir.Path()), std::string::npos) << directory.error;
+  const ParsedScript directory = ParseKeyScript("@" + dir.Str());
+  EXPECT_NE(directory.error.find(dir.Str()), std::string::npos) << directory.error;
   const ParsedScript looping = ParseKeyScript("@" + dir.File("loop.txt"));
   EXPECT_NE(looping.error.find("nested"), std::string::npos) << looping.error;
 
-  dir.Write("bad.txt", "up\nleft\nsideways\n");
+  dir.Put("bad.txt", "up\nleft\nsideways\n");
   const ParsedScript bad = ParseKeyScript("@" + dir.File("bad.txt"));
   EXPECT_NE(bad.error.find("'sideways'"), std::string::npos) << bad.error;
 }
@@ -399,7 +379,7 @@ std::string Quote(const std::string& arg) {
 }
 
 Outcome RunBinary(const std::vector<std::string>& args, const TempDir& dir) {
-  std::string command = "cd " + Quote(dir.Path()) + " && " + Quote(ZARNE_BINARY);
+  std::string command = "cd " + Quote(dir.Str()) + " && " + Quote(ZARNE_BINARY);
   for (const std::string& arg : args) command += " " + Quote(arg);
   command += " >" + Quote(dir.File(".out")) + " 2>" + Quote(dir.File(".err")) + " </dev/null";
   const int status = std::system(command.c_str());
@@ -429,7 +409,7 @@ int DumpCheck(const std::string& dump_path, std::string& output) {
 TEST(ZarneviewBinary, ShowDrawsAFileThroughTheDriverAndDumpsTheScreen) {
   if (!HaveBinary()) GTEST_SKIP() << "no zarneview binary at " << ZARNE_BINARY;
   const TempDir dir;
-  dir.Write("art.ans", "\x1B[1;33mHi\x1B[0m there\r\n\x1B[44m\xDB\xB0\x1A\x1B[31mhidden");
+  dir.Put("art.ans", "\x1B[1;33mHi\x1B[0m there\r\n\x1B[44m\xDB\xB0\x1A\x1B[31mhidden");
   const Outcome first = RunBinary({"--headless", "--show", "art.ans", "--dump", "out.txt"}, dir);
   EXPECT_EQ(first.exit_code, 0) << first.err;
   EXPECT_EQ(first.err, "");
@@ -455,7 +435,7 @@ TEST(ZarneviewBinary, ShowDrawsAFileThroughTheDriverAndDumpsTheScreen) {
 TEST(ZarneviewBinary, WithoutDumpTheDumpGoesToStandardOutput) {
   if (!HaveBinary()) GTEST_SKIP() << "no zarneview binary at " << ZARNE_BINARY;
   const TempDir dir;
-  dir.Write("a.ans", "abc");
+  dir.Put("a.ans", "abc");
   const Outcome outcome = RunBinary({"--headless", "--show", "a.ans"}, dir);
   EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
   const std::vector<DumpBlock> blocks = SplitDumps(outcome.out);
@@ -466,7 +446,7 @@ TEST(ZarneviewBinary, WithoutDumpTheDumpGoesToStandardOutput) {
 TEST(ZarneviewBinary, BadInputGivesExitCode2AndAClearMessage) {
   if (!HaveBinary()) GTEST_SKIP() << "no zarneview binary at " << ZARNE_BINARY;
   const TempDir dir;
-  dir.Write("a.ans", "abc");
+  dir.Put("a.ans", "abc");
   ::mkdir(dir.File("sub").c_str(), 0755);
   struct Case {
     std::vector<std::string> args;

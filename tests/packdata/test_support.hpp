@@ -14,6 +14,7 @@
 
 #include "platform/host.hpp"
 #include "platform/pc.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace packdata_test {
 
@@ -23,20 +24,11 @@ using Table = std::array<std::uint8_t, 256>;
 inline constexpr std::array<std::uint8_t, 5> kMarker = {0x04, 0xC7, 0xB6, 0xB6, 0xC7};
 
 // A fresh, empty directory, removed with everything in it when the object goes.
-class ScratchDir {
+class ScratchDir : public test_support::TempDir {
  public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::filesystem::path& Path() const { return path_; }
-  std::string Str() const { return path_.string(); }
-  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+  ScratchDir() : TempDir("packdata-test") {}
   // The names of the entries, sorted.
   std::vector<std::string> Names() const;
-
- private:
-  std::filesystem::path path_;
 };
 
 Bytes ReadBytes(const std::filesystem::path& path);

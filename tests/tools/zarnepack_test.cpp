@@ -22,6 +22,7 @@
 
 #include "packdata/artist_names.hpp"
 #include "packdata/info_record.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace {
 
@@ -31,26 +32,7 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::array<std::uint8_t, 5> kMarker = {0x04, 0xC7, 0xB6, 0xB6, 0xC7};
 constexpr std::size_t kHeaderSize = 261;
 
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (fs::temp_directory_path() / "zarnepack-test.XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(path_, ignored);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  fs::path operator/(std::string_view name) const { return path_ / name; }
-  std::string Str() const { return path_.string(); }
-
- private:
-  fs::path path_;
-};
+using ScratchDir = test_support::TempDir;
 
 Bytes ReadBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

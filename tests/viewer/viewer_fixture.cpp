@@ -91,21 +91,12 @@ std::string InfoDatabase(const std::vector<InfoEntry>& entries) {
 }
 
 FixturePack::FixturePack() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "zarne-viewer-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "no temporary directory";
-  dir_ = pattern;
   SetDatabase({});
   SetNews("Fresh art in the pack.\r\n");
 }
 
-FixturePack::~FixturePack() {
-  std::error_code ignored;
-  std::filesystem::remove_all(dir_, ignored);
-}
-
 void FixturePack::AddFile(std::string_view name, std::string_view bytes) const {
-  std::ofstream out(dir_ / std::string(name), std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  dir_.Put(name, bytes);
 }
 
 void FixturePack::SetDatabase(const std::vector<InfoEntry>& entries) const {
@@ -116,16 +107,11 @@ void FixturePack::SetNews(std::string_view text) const {
   AddFile("ZARNE.TRN", EncryptedIdentity(text));
 }
 
-std::string FixturePack::ReadFile(std::string_view name) const {
-  std::ifstream in(dir_ / std::string(name), std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string FixturePack::ReadFile(std::string_view name) const { return dir_.Get(name); }
 
 std::vector<std::string> FixturePack::Names() const {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
     names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());
@@ -133,7 +119,7 @@ std::vector<std::string> FixturePack::Names() const {
 }
 
 headless::SessionResult FixturePack::Run(std::string_view key_script) const {
-  return headless::RunSession(key_script, dir_.string(),
+  return headless::RunSession(key_script, dir_.Str(),
                               [](platform::Pc& pc) { viewer::ProgramMain(pc, {}); });
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "hosts/headless/headless_host.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace viewer_test {
 
@@ -32,11 +33,8 @@ class FixturePack {
  public:
   // A pack with an empty database and a news text of one short line.
   FixturePack();
-  ~FixturePack();
-  FixturePack(const FixturePack&) = delete;
-  FixturePack& operator=(const FixturePack&) = delete;
 
-  const std::filesystem::path& Dir() const { return dir_; }
+  const std::filesystem::path& Dir() const { return dir_.Path(); }
   // Writes a file of the pack (host name as given) with these bytes.
   void AddFile(std::string_view name, std::string_view bytes) const;
   void SetDatabase(const std::vector<InfoEntry>& entries) const;
@@ -49,7 +47,7 @@ class FixturePack {
   headless::SessionResult Run(std::string_view key_script) const;
 
  private:
-  std::filesystem::path dir_;
+  test_support::TempDir dir_{"zarne-viewer"};
 };
 
 // The 12-character keys of the pack's files whose names end in `ext` (".ZAR"), in the
