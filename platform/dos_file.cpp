@@ -83,7 +83,9 @@ void DosFile::Create(const DosDirectory& dir, std::string_view dos_name) {
   // creating or cutting the file it points to. The file is cut only once it is known to
   // be a regular file.
   OpenPath(dir.PathForCreate(dos_name), O_RDWR | O_CREAT | O_NOFOLLOW, FileAccess::kReadWrite);
-  if (::ftruncate(fd_, 0) != 0) {
+  // An empty file is left as it is: cutting it changes nothing, and some file systems
+  // write a file that was cut out to the disk at its close, which costs a large write.
+  if (Size() > 0 && ::ftruncate(fd_, 0) != 0) {
     const int truncate_errno = errno;
     CloseQuietly();
     RaiseRunTimeError(DosErrorOfErrno(truncate_errno, error::kDiskWrite));
