@@ -5,6 +5,7 @@
 
 #include "packdata/artist_names.hpp"
 #include "packdata/crypt_file.hpp"
+#include "packdata/file_key.hpp"
 #include "packdata/info_record.hpp"
 #include "platform/directory_search.hpp"
 #include "platform/record_file.hpp"

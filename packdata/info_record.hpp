@@ -23,9 +23,5 @@ struct InfoRecord {
   static InfoRecord Load(std::span<const std::uint8_t, kInfoRecordSize> stored);
 };
 
-// The 12-character key of the file named `dos_name`: the name part (before the first dot)
-// padded with spaces to 8, then the extension part (the dot and what follows) padded to 5,
-// letters a to z upper-cased, cut to its first 12 characters.
-platform::ShortString<12> FileKeyOf(std::string_view dos_name);
 
 }  // namespace packdata

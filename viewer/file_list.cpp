@@ -3,14 +3,6 @@
 namespace viewer {
 namespace {
 
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string UpperCased(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = UpperAscii(c);
-  return out;
-}
-
 // One line of the list: up to 12 characters, then the rest of the line and its end
 // skipped, so a key's 13th character is never read.
 FileKeyString ReadKeyLine(platform::TextFile& file) {
@@ -20,20 +12,6 @@ FileKeyString ReadKeyLine(platform::TextFile& file) {
 }
 
 }  // namespace
-
-std::string PadField(std::string_view s, std::size_t n) {
-  std::string out(s.substr(0, n));
-  out.resize(n, ' ');
-  return out;
-}
-
-std::string FileKey(std::string_view entry_name) {
-  const std::size_t dot = entry_name.find('.');
-  const std::string_view name_part = entry_name.substr(0, dot);
-  const std::string_view extension_part =
-      dot == std::string_view::npos ? std::string_view() : entry_name.substr(dot);
-  return PadField(UpperCased(name_part), 8) + PadField(UpperCased(extension_part), 5);
-}
 
 void BuildList(const platform::DosDirectory& dir, ViewerState& state) {
   for (FileKeyString& entry : state.ListWindow) entry = std::string_view();

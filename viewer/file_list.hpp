@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "packdata/file_key.hpp"
 #include "platform/directory_search.hpp"
 #include "platform/dos_directory.hpp"
 #include "viewer/viewer_state.hpp"
@@ -17,12 +18,9 @@ namespace viewer {
 inline constexpr std::string_view kListFileName = "ZARNE000.\xC2mp";
 inline constexpr std::size_t kFileKeyLength = 13;
 
-// `s` cut to its first `n` characters if longer, then spaces appended up to length `n`.
-std::string PadField(std::string_view s, std::size_t n);
-
-// The 13-character key of a directory entry's name: the part before the first dot padded
-// to 8, then the dot and what follows it padded to 5; letters a to z upper-cased.
-std::string FileKey(std::string_view entry_name);
+// The keys of the list are the files' keys (packdata/file_key.hpp).
+using packdata::FileKey;
+using packdata::PadField;
 
 // Empties `ListWindow`, creates `ListFile` anew, appends the keys of every enabled group in
 // `GroupTable` order, and loads the window from line 1. `ListFile` must be assigned.

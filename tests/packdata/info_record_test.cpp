@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "packdata/artist_names.hpp"
+#include "packdata/file_key.hpp"
 #include "packdata/info_record.hpp"
 
 namespace packdata_test {

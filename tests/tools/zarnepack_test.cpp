@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "packdata/artist_names.hpp"
+#include "packdata/file_key.hpp"
 #include "packdata/info_record.hpp"
 #include "tests/support/temp_dir.hpp"
 

@@ -8,6 +8,7 @@
 #include <set>
 #include <system_error>
 
+#include "packdata/file_key.hpp"
 #include "packdata/info_record.hpp"
 #include "platform/cp437.hpp"
 #include "platform/directory_search.hpp"

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "packdata/artist_names.hpp"
+#include "packdata/file_key.hpp"
 #include "platform/cp437.hpp"
 #include "platform/directory_search.hpp"
 #include "tools/zarnepack/crypt_io.hpp"
