@@ -19,13 +19,4 @@ void ScreenBuffer::Fill(std::uint8_t character, std::uint8_t attribute) {
   }
 }
 
-void ScreenBuffer::ScrollUp(std::uint8_t attribute) {
-  constexpr std::size_t kRowBytes = 2 * kColumns;
-  std::copy(bytes_.begin() + kRowBytes, bytes_.end(), bytes_.begin());
-  for (std::size_t i = kScreenBytes - kRowBytes; i < kScreenBytes; i += 2) {
-    bytes_[i] = ' ';
-    bytes_[i + 1] = attribute;
-  }
-}
-
 }  // namespace platform

@@ -32,8 +32,6 @@ class ScreenBuffer {
 
   // Every cell in one attribute, as a blank.
   void Fill(std::uint8_t character, std::uint8_t attribute);
-  // Rows move up by one; the bottom row becomes blanks in `attribute`.
-  void ScrollUp(std::uint8_t attribute);
 
   const std::array<std::uint8_t, kScreenBytes>& Bytes() const { return bytes_; }
   std::array<std::uint8_t, kScreenBytes>& MutableBytes() { return bytes_; }

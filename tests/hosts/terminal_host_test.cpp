@@ -245,6 +245,26 @@ std::string Render(FrameWriter& writer, const Machine& machine) {
   return out;
 }
 
+// Whether the terminal shows the machine's screen and its cursor as the machine has them,
+// having met no sequence that the writer has no business sending.
+testing::AssertionResult ShowsMachine(const TestTerminal& terminal, const Machine& machine,
+                                      ColourMode mode) {
+  if (!terminal.Shows(machine.screen, machine.dac, mode)) {
+    return testing::AssertionFailure() << "the screen differs";
+  }
+  if (terminal.unknown_sequences != 0) {
+    return testing::AssertionFailure() << terminal.unknown_sequences << " unknown sequences";
+  }
+  if (machine.cursor_visible != terminal.cursor_shown) {
+    return testing::AssertionFailure() << "cursor shown: " << terminal.cursor_shown;
+  }
+  if (machine.cursor_visible &&
+      (terminal.x != machine.cursor.x - 1 || terminal.y != machine.cursor.y - 1)) {
+    return testing::AssertionFailure() << "cursor at " << terminal.x << "," << terminal.y;
+  }
+  return testing::AssertionSuccess();
+}
+
 TEST(FrameWriter, OneCellChangeSendsOnlyThatCell) {
   FrameWriter writer(ColourMode::kTrueColour);
   Machine machine;
@@ -342,14 +362,7 @@ TEST(FrameWriter, TerminalAlwaysShowsTheMachine) {
         writer.Invalidate();
       }
       terminal.Play(Render(writer, machine));
-      ASSERT_TRUE(terminal.Shows(machine.screen, machine.dac, mode)) << "frame " << frame;
-      if (machine.cursor_visible) {
-        ASSERT_TRUE(terminal.cursor_shown) << "frame " << frame;
-        ASSERT_EQ(terminal.x, machine.cursor.x - 1) << "frame " << frame;
-        ASSERT_EQ(terminal.y, machine.cursor.y - 1) << "frame " << frame;
-      } else {
-        ASSERT_FALSE(terminal.cursor_shown) << "frame " << frame;
-      }
+      ASSERT_TRUE(ShowsMachine(terminal, machine, mode)) << "frame " << frame;
     }
   }
 }
@@ -520,15 +533,7 @@ TEST(FrameWriter, TerminalShowsArtThroughFades) {
         machine.dac[k] = static_cast<std::uint8_t>(std::max(0, full[k] - level));
       }
       terminal.Play(Render(writer, machine));
-      ASSERT_TRUE(terminal.Shows(machine.screen, machine.dac, mode)) << "frame " << frame;
-      ASSERT_EQ(terminal.unknown_sequences, 0) << "frame " << frame;
-      if (machine.cursor_visible) {
-        ASSERT_TRUE(terminal.cursor_shown) << "frame " << frame;
-        ASSERT_EQ(terminal.x, machine.cursor.x - 1) << "frame " << frame;
-        ASSERT_EQ(terminal.y, machine.cursor.y - 1) << "frame " << frame;
-      } else {
-        ASSERT_FALSE(terminal.cursor_shown) << "frame " << frame;
-      }
+      ASSERT_TRUE(ShowsMachine(terminal, machine, mode)) << "frame " << frame;
     }
   }
 }
