@@ -14,6 +14,7 @@
 
 #include "platform/console_driver.hpp"
 #include "platform/screen_buffer.hpp"
+#include "tests/platform/driver_state.hpp"
 
 namespace platform {
 namespace {
@@ -41,20 +42,9 @@ std::vector<fs::path> ArtFiles() {
   return files;
 }
 
-struct Drawn {
-  ScreenBuffer screen;
-  CursorPosition cursor{};
-  std::uint8_t attribute = 0;
-  CursorPosition saved{};
-  bool operator==(const Drawn& other) const {
-    return screen.Bytes() == other.screen.Bytes() && cursor == other.cursor &&
-           attribute == other.attribute && saved == other.saved;
-  }
-};
-
 // Draws the bytes in writes whose sizes cycle through `sizes` (empty: one write).
-Drawn Draw(std::string_view bytes, const std::vector<std::size_t>& sizes = {}) {
-  Drawn drawn;
+DriverState Draw(std::string_view bytes, const std::vector<std::size_t>& sizes = {}) {
+  DriverState drawn;
   ConsoleDriver driver(drawn.screen);
   for (std::size_t i = 0; !sizes.empty() && !bytes.empty(); ++i) {
     const std::size_t n = std::min(sizes[i % sizes.size()], bytes.size());
@@ -62,9 +52,7 @@ Drawn Draw(std::string_view bytes, const std::vector<std::size_t>& sizes = {}) {
     bytes.remove_prefix(n);
   }
   driver.Write(bytes);
-  drawn.cursor = driver.Cursor();
-  drawn.attribute = driver.CurrentAttribute();
-  drawn.saved = driver.SavedPosition();
+  drawn.Capture(driver);
   return drawn;
 }
 
@@ -75,7 +63,7 @@ TEST(ConsoleCorpus, EveryFileDrawsAlikeInAnyPiecesOfWrites) {
       {1}, {4096}, {3, 1, 4, 1, 5, 9, 2, 6}, {79, 80, 81}};
   for (const fs::path& file : files) {
     const std::string bytes = ReadUpToEndOfText(file);
-    const Drawn whole = Draw(bytes);
+    const DriverState whole = Draw(bytes);
     for (const auto& sizes : pieces) {
       EXPECT_TRUE(Draw(bytes, sizes) == whole)
           << file.filename() << " in writes of " << sizes.front() << ", ...";
@@ -118,7 +106,7 @@ TEST(ConsoleCorpus, FinalCursorAgreesWithTheCorpusNotes) {
     const int row0 = std::stoi(final_cursor.substr(0, final_cursor.find(',')));
     const int column0 = std::stoi(final_cursor.substr(final_cursor.find(',') + 1));
     const std::string& file = fields[column["file"]];
-    const Drawn drawn = Draw(ReadUpToEndOfText(kCorpus / file));
+    const DriverState drawn = Draw(ReadUpToEndOfText(kCorpus / file));
     EXPECT_EQ(drawn.cursor, (CursorPosition{column0 + 1, std::min(row0 + 1, kRows)}))
         << file << " ends at " << drawn.cursor.x << "," << drawn.cursor.y;
     ++checked;

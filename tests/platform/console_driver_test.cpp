@@ -12,6 +12,7 @@
 #include "platform/console_driver.hpp"
 #include "platform/cp437.hpp"
 #include "platform/screen_buffer.hpp"
+#include "tests/platform/driver_state.hpp"
 
 namespace platform {
 namespace {
@@ -102,18 +103,6 @@ std::string ScreenDifference(const ScreenBuffer& got, const ScreenBuffer& want) 
   return out;
 }
 
-struct DriverState {
-  ScreenBuffer screen;
-  CursorPosition cursor{};
-  std::uint8_t attribute = 0;
-  CursorPosition saved{};
-};
-
-bool operator==(const DriverState& a, const DriverState& b) {
-  return a.screen.Bytes() == b.screen.Bytes() && a.cursor == b.cursor &&
-         a.attribute == b.attribute && a.saved == b.saved;
-}
-
 // Pushes the bytes in writes of the given sizes; the last write takes the rest.
 DriverState Drive(std::string_view bytes, const std::vector<std::size_t>& write_sizes = {}) {
   DriverState state;
@@ -124,9 +113,7 @@ DriverState Drive(std::string_view bytes, const std::vector<std::size_t>& write_
     bytes.remove_prefix(n);
   }
   driver.Write(bytes);
-  state.cursor = driver.Cursor();
-  state.attribute = driver.CurrentAttribute();
-  state.saved = driver.SavedPosition();
+  state.Capture(driver);
   return state;
 }
 
