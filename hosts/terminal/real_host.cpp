@@ -115,7 +115,7 @@ void RealHost::Present(const platform::Pc& pc) {
   // Waits that take time draw what changed before they start; a single poll draws at
   // most once a retrace, so that output with a key check between its lines costs a frame
   // a retrace, not one a line.
-  if (ScreenChanged(pc) && NowMicros() - last_frame_micros_ >= kRetraceMicros) Draw(pc);
+  if (NowMicros() - last_frame_micros_ >= kRetraceMicros && ScreenChanged(pc)) Draw(pc);
 }
 
 void RealHost::Draw(const platform::Pc& pc) {
