@@ -97,7 +97,7 @@ std::optional<std::string> DosNameOf(std::string_view host_name) {
 
 struct DirectorySearch::Stream {
   struct Closer {
-    void operator()(DIR* dir) const { ::closedir(dir); }
+    void operator()(DIR* stream) const { ::closedir(stream); }
   };
   std::unique_ptr<DIR, Closer> dir;
 };

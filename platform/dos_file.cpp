@@ -17,8 +17,7 @@ namespace {
 constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 constexpr mode_t kCreateMode = 0666;  // less the umask, as any new file
 
-[[noreturn]] void RaiseErrno(int fallback,
-                             std::source_location where = std::source_location::current()) {
+[[noreturn]] void RaiseErrno(int fallback, ErrorPlace where = {}) {
   RaiseRunTimeError(DosErrorOfErrno(errno, fallback), where);
 }
 

@@ -25,10 +25,10 @@ std::string_view FileNameOnly(std::string_view path) {
 
 }  // namespace
 
-void RaiseRunTimeError(int number, std::source_location where) {
-  const std::string_view file = FileNameOnly(where.file_name());
+void RaiseRunTimeError(int number, ErrorPlace where) {
+  const std::string_view file = FileNameOnly(where.file);
   throw RunTimeError{number, PlaceCode(file, 0),
-                     static_cast<std::uint16_t>(PlaceCode(where.function_name(), where.line()))};
+                     static_cast<std::uint16_t>(PlaceCode(where.function, where.line))};
 }
 
 std::string DescribeRunTimeError(int number) {

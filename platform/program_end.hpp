@@ -4,7 +4,6 @@
 // RunProgram, so that none of the program's shutdown steps run on the way out.
 
 #include <cstdint>
-#include <source_location>
 #include <string>
 
 namespace platform {
@@ -30,8 +29,16 @@ struct RunTimeError {
   std::uint16_t offset = 0;
 };
 
-[[noreturn]] void RaiseRunTimeError(
-    int number, std::source_location where = std::source_location::current());
+// Where a run-time error was raised, taken at the call by default arguments. The compiler
+// builtins serve on every compiler the project builds with (std::source_location does not
+// with clang and the system's C++ library).
+struct ErrorPlace {
+  const char* file = __builtin_FILE();
+  const char* function = __builtin_FUNCTION();
+  unsigned line = __builtin_LINE();
+};
+
+[[noreturn]] void RaiseRunTimeError(int number, ErrorPlace where = {});
 
 // Run-time error numbers used by the platform.
 namespace error {

@@ -29,7 +29,7 @@ std::string ImageRowText(const display::ScreenImage& image, int row) {
   std::string cp437;
   const auto cells = image.Cells();
   for (std::size_t i = 0; i < image.Width(); ++i) {
-    cp437.push_back(static_cast<char>(cells[2 * (row * std::size_t{image.Width()} + i)]));
+    cp437.push_back(static_cast<char>(cells[2 * (static_cast<std::size_t>(row) * image.Width() + i)]));
   }
   return platform::Cp437ToUtf8(cp437);
 }
@@ -38,7 +38,7 @@ std::vector<std::uint8_t> ImageRowAttributes(const display::ScreenImage& image, 
   std::vector<std::uint8_t> out;
   const auto cells = image.Cells();
   for (std::size_t i = 0; i < image.Width(); ++i) {
-    out.push_back(cells[2 * (row * std::size_t{image.Width()} + i) + 1]);
+    out.push_back(cells[2 * (static_cast<std::size_t>(row) * image.Width() + i) + 1]);
   }
   return out;
 }

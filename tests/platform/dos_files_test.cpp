@@ -185,7 +185,8 @@ const std::vector<
 };
 
 TEST(SymbolicLinksTest, NoCreateOrWriteGoesThroughALink) {
-  for (const auto& [title, create] : kCreates) {
+  for (const auto& [title, create_through] : kCreates) {
+    const auto& create = create_through;  // a lambda can't capture a structured binding in C++20
     for (const char* link_name : {"ZARNE.TMP", "zarne.tmp"}) {
       SCOPED_TRACE(std::string(title) + " on " + link_name);
       TempDir elsewhere;
