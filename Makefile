@@ -36,6 +36,12 @@ bench: deps
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	@./bench/run-all.sh $(BUILD)-bench
 
+# 100,000 scripted keys in the headless host; memory, descriptors and temporary files must
+# not grow (bench/soak.sh). Not part of `make test`.
+.PHONY: soak
+soak: build
+	@./bench/soak.sh $(BUILD)
+
 clean:
 	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-sanitize
 
