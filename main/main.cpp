@@ -8,6 +8,9 @@
 
 #include "hosts/headless/headless_host.hpp"
 #include "hosts/terminal/terminal_host.hpp"
+#ifdef ZARNE_HAVE_SDL2
+#include "hosts/window/window_host.hpp"
+#endif
 #include "main/host_options.hpp"
 #include "platform/show_file.hpp"
 #include "viewer/program.hpp"
@@ -31,6 +34,23 @@ platform::ProgramFn ChooseProgram(const zarne_main::HostOptions& options) {
     return [path = *options.show_file](platform::Pc& pc) { platform::ShowFile(pc, path); };
   }
   return [args = options.program_arguments](platform::Pc& pc) { viewer::ProgramMain(pc, args); };
+}
+
+// The window host needs no terminal.
+int RunWindow(const zarne_main::HostOptions& options, const platform::ProgramFn& program) {
+#ifdef ZARNE_HAVE_SDL2
+  window::Options window_options;
+  window_options.window = {options.fullscreen, options.scale};
+  window_options.blink = options.blink;
+  window_options.font_path = options.font_path;
+  window_options.wait_for_key_at_end = options.show_file.has_value();
+  return window::Run(window_options, program);
+#else
+  (void)program;
+  std::fprintf(stderr, "zarneview: %s needs SDL2, which this build lacks\n",
+               options.fullscreen ? "--fullscreen" : "--window");
+  return kExitBadCommandLine;
+#endif
 }
 
 }  // namespace
@@ -58,8 +78,11 @@ int main(int argc, char** argv) {
 
   const platform::ProgramFn program = ChooseProgram(options);
   if (options.headless) {
-    return headless::Run({options.keys, options.dump_file}, program);
+    return headless::Run({options.keys, options.dump_file, options.png_file, options.blink,
+                          options.font_path},
+                         program);
   }
+  if (options.window) return RunWindow(options, program);
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::fputs("zarneview: standard input and output must be a terminal "
                "(or use --headless)\n", stderr);

@@ -1,29 +1,71 @@
 #include "hosts/headless/headless_host.hpp"
 
 #include <cstdio>
+#include <optional>
 #include <utility>
 
 #include "hosts/headless/key_script.hpp"
+#include "hosts/headless/png_snapshot.hpp"
 #include "hosts/headless/screen_dump.hpp"
 #include "hosts/headless/scripted_host.hpp"
 
 namespace headless {
 namespace {
 
+// The PNGs of a session: one for each snap, numbered, and the final one.
+class PngPictures {
+ public:
+  PngPictures(std::string final_path, platform::VgaFont font, platform::BlinkMode blink)
+      : final_path_(std::move(final_path)), font_(std::move(font)) {
+    options_.blink = blink;
+    options_.blink_visible = true;
+  }
+
+  bool Snap(const platform::Pc& pc) { return Write(pc, NumberedPngName(final_path_, ++snaps_)); }
+  bool Final(const platform::Pc& pc) { return Write(pc, final_path_); }
+  const std::string& Error() const { return error_; }
+
+ private:
+  bool Write(const platform::Pc& pc, const std::string& path) {
+    platform::RasteriseScreen(pc.Screen(), pc.Video(), font_, options_, image_);
+    error_ = WritePng(path, image_);
+    return error_.empty();
+  }
+
+  std::string final_path_;
+  platform::VgaFont font_;
+  platform::RasterOptions options_;
+  platform::RgbImage image_;
+  int snaps_ = 0;
+  std::string error_;
+};
+
 // One session on a new machine whose files live in `directory`; the exit code, the
-// message for standard error and the end time. The dumps go to `sink`.
+// message for standard error and the end time. The dumps go to `sink`, and to `pictures`
+// as PNGs when given.
 SessionResult RunOnMachine(std::vector<ScriptToken> tokens, const std::string& directory,
                            const ScriptedHost::DumpSink& sink,
                            const std::function<std::string()>& sink_error,
-                           const platform::ProgramFn& program) {
+                           PngPictures* pictures, const platform::ProgramFn& program) {
   SessionResult result;
-  ScriptedHost host(std::move(tokens), sink);
+  const platform::Pc* machine = nullptr;
+  bool program_ended = false;
+  const auto dump_and_picture = [&](std::string_view text) {
+    if (!sink(text)) return false;
+    if (pictures == nullptr || machine == nullptr) return true;
+    return program_ended ? pictures->Final(*machine) : pictures->Snap(*machine);
+  };
+  ScriptedHost host(std::move(tokens), dump_and_picture);
   platform::Pc pc(host, directory);
   host.Attach(pc);
+  machine = &pc;
   result.exit_code = platform::RunProgram(pc, [&] { program(pc); });
+  program_ended = true;
   if (!host.WriteFinalDump()) {
     result.exit_code = kExitBadInput;
-    result.error = sink_error();
+    result.error = pictures != nullptr && !pictures->Error().empty()
+                       ? "zarneview: " + pictures->Error()
+                       : sink_error();
   } else if (host.ScriptEnded()) {
     result.error = "key script ended";
   }
@@ -40,14 +82,32 @@ int Run(const Options& options, const platform::ProgramFn& program) {
     std::fprintf(stderr, "zarneview: %s\n", script.error.c_str());
     return kExitBadInput;
   }
+  std::optional<PngPictures> pictures;
+  if (options.png_file) {
+    if (!PngWritingAvailable()) {
+      std::fputs("zarneview: --png needs libpng, which this build lacks\n", stderr);
+      return kExitBadInput;
+    }
+    try {
+      pictures.emplace(*options.png_file, platform::VgaFont::Load(options.font_path),
+                       options.blink);
+    } catch (const platform::FontError& error) {
+      std::fprintf(stderr, "zarneview: %s\n", error.what());
+      return kExitBadInput;
+    }
+  }
+  // With a PNG and no dump file the dumps are left out, so standard output stays quiet.
+  const bool dumps_wanted = options.dump_file.has_value() || !options.png_file;
   DumpFile dump(options.dump_file.value_or(""));
-  if (!dump.Open()) {
+  if (dumps_wanted && !dump.Open()) {
     std::fprintf(stderr, "zarneview: %s\n", dump.Error().c_str());
     return kExitBadInput;
   }
   const SessionResult result = RunOnMachine(
-      std::move(script.tokens), ".", [&dump](std::string_view text) { return dump.Append(text); },
-      [&dump] { return "zarneview: " + dump.Error(); }, program);
+      std::move(script.tokens), ".",
+      [&dump, dumps_wanted](std::string_view text) { return !dumps_wanted || dump.Append(text); },
+      [&dump] { return "zarneview: " + dump.Error(); }, pictures ? &*pictures : nullptr,
+      program);
   if (!result.error.empty()) std::fprintf(stderr, "%s\n", result.error.c_str());
   return result.exit_code;
 }
@@ -68,7 +128,7 @@ SessionResult RunSession(std::string_view key_script, const std::string& directo
         dumps += text;
         return true;
       },
-      [] { return std::string(); }, program);
+      [] { return std::string(); }, nullptr, program);
   result.dumps = std::move(dumps);
   return result;
 }

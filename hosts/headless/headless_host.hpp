@@ -9,17 +9,26 @@
 #include <string_view>
 
 #include "platform/pc.hpp"
+#include "platform/text_rasteriser.hpp"
+#include "platform/vga_font.hpp"
 
 namespace headless {
 
 struct Options {
   std::optional<std::string> keys;       // the key script, or @PATH
   std::optional<std::string> dump_file;  // dumps are appended here (none: standard output)
+  // The final screen as a PNG; each snap writes the next numbered PNG beside it (see
+  // NumberedPngName). With a PNG and no dump file, no dumps are written.
+  std::optional<std::string> png_file;
+  // How the PNGs show blinking cells; kBlink shows them in their visible phase.
+  platform::BlinkMode blink = platform::BlinkMode::kBlink;
+  std::string font_path = platform::VgaFont::kDefaultPath;
 };
 
 // Runs `program` on a new machine in the current directory and returns the exit code:
 // the program's, 124 when the key script ran out, or 2 with a message on standard error
-// for a bad key script or a dump file that can't be written.
+// for a bad key script, a font that can't be used for the PNGs, a build without libpng,
+// or a dump file or PNG that can't be written.
 int Run(const Options& options, const platform::ProgramFn& program);
 
 // The same in the calling process, for tests: the machine's files live in `directory`,

@@ -1,0 +1,23 @@
+#pragma once
+// PNG pictures of the screen: the machine's cells drawn as a VGA shows them, written as an
+// 8-bit RGB PNG. Without libpng in the build, writing reports that instead.
+
+#include <string>
+
+#include "platform/text_rasteriser.hpp"
+
+namespace headless {
+
+// Whether this build can write PNG files at all.
+bool PngWritingAvailable();
+
+// Writes `image` to `path` (created or replaced). Returns an empty string on success, else
+// a message naming the file and what went wrong; a file left half written is removed.
+std::string WritePng(const std::string& path, const platform::RgbImage& image);
+
+// The name of the n-th snap beside the final picture: "out/shot.png" gives
+// "out/shot-001.png", "out/shot-002.png", ...; a name without an extension takes the
+// number at its end.
+std::string NumberedPngName(const std::string& final_path, int number);
+
+}  // namespace headless

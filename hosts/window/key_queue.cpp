@@ -1,0 +1,17 @@
+#include "hosts/window/key_queue.hpp"
+
+namespace window {
+
+void KeyQueue::Push(platform::BiosKey key) {
+  if (keys_.size() < kMaxWaitingKeys) keys_.push_back(key);
+}
+
+void KeyQueue::Deliver(platform::Keyboard& keyboard) {
+  if (break_noted_) {
+    keyboard.SignalBreak();
+    break_noted_ = false;
+  }
+  while (!keys_.empty() && keyboard.Type(keys_.front())) keys_.pop_front();
+}
+
+}  // namespace window

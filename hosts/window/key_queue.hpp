@@ -1,0 +1,29 @@
+#pragma once
+// The keys typed into the window on their way to the BIOS buffer. Keys that don't fit the
+// buffer's 15 wait here, in order, until the program has read some, so that a burst of
+// typing arrives whole; a burst longer than kMaxWaitingKeys loses its end. A Ctrl-Break
+// acts at once, ahead of the waiting keys, as the PC's does.
+
+#include <cstddef>
+#include <deque>
+
+#include "platform/keyboard.hpp"
+
+namespace window {
+
+class KeyQueue {
+ public:
+  static constexpr std::size_t kMaxWaitingKeys = 4096;
+
+  void Push(platform::BiosKey key);
+  void NoteBreak() { break_noted_ = true; }
+  // Moves what fits into `keyboard`, and a noted break.
+  void Deliver(platform::Keyboard& keyboard);
+  std::size_t Waiting() const { return keys_.size(); }
+
+ private:
+  std::deque<platform::BiosKey> keys_;
+  bool break_noted_ = false;
+};
+
+}  // namespace window

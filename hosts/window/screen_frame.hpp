@@ -1,0 +1,56 @@
+#pragma once
+// One picture of the machine as a VGA shows it at a moment: the rasterised screen with the
+// blink phase of that moment, and the text cursor drawn over it. The VGA counts frames of
+// 70 Hz: blinking characters show for 16 frames and hide for 16, the cursor shows for 8
+// and hides for 8.
+
+#include <cstdint>
+
+#include "platform/console_driver.hpp"
+#include "platform/text_rasteriser.hpp"
+#include "platform/vga.hpp"
+#include "platform/vga_font.hpp"
+
+namespace window {
+
+inline constexpr int kCursorHalfPeriodFrames = 8;
+
+// Frames of 70 Hz since power-on.
+std::uint64_t FrameAt(std::uint64_t micros);
+// The first moment after `micros` at which a phase of `half_period_frames` changes.
+std::uint64_t NextPhaseChangeMicros(std::uint64_t micros, int half_period_frames);
+bool PhaseOn(std::uint64_t micros, int half_period_frames);
+
+// What decides the picture, beyond the screen and the DAC.
+struct FrameLook {
+  bool blink_visible = true;  // blinking characters show
+  bool cursor_drawn = false;  // the cursor is visible and in its shown phase
+  platform::CursorPosition cursor{};
+  platform::CursorShape shape{};
+  friend bool operator==(const FrameLook&, const FrameLook&) = default;
+};
+
+// Whether any cell has attribute bit 7 set: only then does the blink phase show.
+bool HasBlinkingCells(const platform::ScreenBuffer& screen);
+// The cursor shape shows scan lines: visible, and its start line not past its end line.
+bool CursorHasLines(platform::CursorShape shape);
+
+// The look at `micros`: phases that can't be seen are kept at their shown value, so that
+// a picture changes only when something visible does.
+FrameLook LookAt(std::uint64_t micros, const platform::ScreenBuffer& screen,
+                 platform::BlinkMode blink, platform::CursorPosition cursor,
+                 platform::CursorShape shape);
+
+// Draws the text cursor into `image`: the scan lines from the shape's start line to its
+// end line (at most the cell's last) across the glyph's eight columns, and the ninth for
+// the line-drawing characters, in the foreground colour of the cell under it.
+void DrawCursor(const platform::ScreenBuffer& screen, const platform::Vga& vga,
+                platform::CursorPosition cursor, platform::CursorShape shape,
+                platform::RgbImage& image);
+
+// The whole picture: the screen rasterised in the look's blink phase, and the cursor.
+void DrawFrame(const platform::ScreenBuffer& screen, const platform::Vga& vga,
+               const platform::VgaFont& font, platform::BlinkMode blink, const FrameLook& look,
+               platform::RgbImage& image);
+
+}  // namespace window

@@ -1,0 +1,77 @@
+#pragma once
+// The window of the window host, with SDL from start to end: SDL is set up by the
+// constructor and shut down by the destructor, so that every way out (a normal end, a
+// stop, an exception) gives back what SDL took. The window is titled "zarneview" and
+// shows the 720x400 screen scaled by a whole factor with nearest-neighbour pixels; in full
+// screen (the desktop's mode) the picture is letterboxed on black.
+
+#include <SDL.h>
+
+#include <memory>
+#include <stdexcept>
+
+#include "platform/text_rasteriser.hpp"
+
+namespace window {
+
+// SDL could not start or open the window; the message carries SDL's own error.
+class WindowError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct WindowOptions {
+  bool fullscreen = false;
+  int scale = 0;  // 0: the largest whole factor that fits the display's usable area
+};
+
+// The largest whole factor by which 720x400 fits `width` x `height`; at least 1.
+int FittingScale(int width, int height);
+
+class SdlWindow {
+ public:
+  explicit SdlWindow(const WindowOptions& options);  // throws WindowError
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
+  ~SdlWindow();
+
+  // Shows `image` (720x400) and keeps it for redraws.
+  void Show(const platform::RgbImage& image);
+  // Presents the kept picture again (after an expose or a change of size).
+  void Redraw();
+  void ToggleFullscreen();
+  int Scale() const { return scale_; }
+
+  // Waits up to `timeout_ms` (-1: without end) for an event; true when one waits.
+  static bool WaitForEvent(int timeout_ms);
+  // Gathers what the window system has sent; NextEvent then takes the events one by one.
+  static void PumpEvents() { SDL_PumpEvents(); }
+  static bool NextEvent(SDL_Event& event) {
+    return SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1;
+  }
+
+ private:
+  struct Library {
+    Library();
+    ~Library();
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+  };
+  struct WindowDeleter {
+    void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+  };
+  struct RendererDeleter {
+    void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
+  };
+  struct TextureDeleter {
+    void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
+  };
+
+  Library library_;  // first in, last out
+  int scale_ = 1;
+  std::unique_ptr<SDL_Window, WindowDeleter> window_;
+  std::unique_ptr<SDL_Renderer, RendererDeleter> renderer_;
+  std::unique_ptr<SDL_Texture, TextureDeleter> texture_;
+};
+
+}  // namespace window

@@ -1,0 +1,97 @@
+#pragma once
+// The window host: the stand-in PC shown in an SDL window, on the real clock, with the keys
+// of the window's keyboard.
+//
+// A picture is drawn when the program waits and the screen, the DAC, the cursor or a blink
+// phase that can be seen changed since the last picture: before every delay, retrace wait
+// and key wait, at most once a retrace at single keyboard polls and while the program
+// writes without waiting, and at each blink phase change while it waits for a key. A
+// program that only polls the keyboard, single poll after single poll with the machine
+// unchanged and little written between them, is let sleep a few milliseconds inside each
+// poll, so that it costs little CPU.
+// Closing the window is a Ctrl-Break.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "hosts/common/real_clock.hpp"
+#include "hosts/terminal/output_tail.hpp"
+#include "hosts/window/key_map.hpp"
+#include "hosts/window/key_queue.hpp"
+#include "hosts/window/screen_frame.hpp"
+#include "hosts/window/sdl_window.hpp"
+#include "platform/host.hpp"
+#include "platform/pc.hpp"
+
+namespace window {
+
+struct Options {
+  WindowOptions window{};
+  platform::BlinkMode blink = platform::BlinkMode::kBlink;
+  std::string font_path = platform::VgaFont::kDefaultPath;
+  // After the program ends normally, wait for one key before closing the window (--show).
+  bool wait_for_key_at_end = false;
+};
+
+// Runs `program` on a new machine in the current directory, in a window, and returns the
+// exit code; 2 with a message on standard error when the font or the window can't be had.
+// After a stop or a run-time error, the program's message is printed on standard output.
+int Run(const Options& options, const platform::ProgramFn& program);
+
+class WindowHost final : public platform::Host {
+ public:
+  static constexpr int kBusyPolls = 100;
+  static constexpr std::uint64_t kBusyPollNapMicros = 3000;
+  // Output between two single polls from which on the program counts as working.
+  static constexpr std::size_t kBusyOutputBytes = 1024;
+
+  WindowHost(SdlWindow& window, const platform::VgaFont& font, platform::BlinkMode blink);
+
+  std::uint64_t NowMicros() override { return clock_.NowMicros(); }
+  std::uint64_t TimeOfDayMicros() override { return host_common::RealClock::TimeOfDayMicros(); }
+  void SleepUntil(std::uint64_t deadline_micros) override;
+  void WaitForKeys(platform::Keyboard& keyboard, std::uint64_t deadline_micros) override;
+  void AfterOutput(const platform::Pc& pc, std::span<const std::uint8_t> bytes) override;
+  void Present(const platform::Pc& pc) override;
+
+  std::string EndMessage() const { return tail_.Message(); }
+
+ private:
+  void Draw(const platform::Pc& pc, std::uint64_t now_micros);
+  void DrawIfChanged(const platform::Pc& pc, std::uint64_t now_micros);
+  bool Changed(const platform::Pc& pc, std::uint64_t now_micros) const;
+  FrameLook LookOf(const platform::Pc& pc, std::uint64_t now_micros) const;
+  // When the picture may next change by itself (a blink phase), or kForever.
+  std::uint64_t NextLookChangeMicros(std::uint64_t now_micros) const;
+  bool PolledStateChanged(const platform::Pc& pc);
+  // Takes SDL's waiting events: keys into the queue, window events acted on.
+  void TakeEvents();
+  void TakeEvent(const SDL_Event& event);
+
+  SdlWindow& window_;
+  const platform::VgaFont& font_;
+  platform::BlinkMode blink_ = platform::BlinkMode::kBlink;
+  host_common::RealClock clock_;
+  terminal::OutputTail tail_;
+  KeyTranslator translator_;
+  KeyQueue keys_;
+  std::vector<platform::BiosKey> text_keys_;
+
+  const platform::Pc* pc_ = nullptr;  // the machine last shown
+  bool drawn_ = false;
+  std::uint64_t last_frame_micros_ = 0;
+  std::array<std::uint8_t, platform::kScreenBytes> shown_screen_{};
+  platform::DacTable shown_dac_{};
+  FrameLook shown_look_{};
+  platform::RgbImage image_{};
+
+  int busy_polls_ = 0;
+  std::size_t output_since_poll_ = 0;
+  std::array<std::uint8_t, platform::kScreenBytes> polled_screen_{};
+  platform::DacTable polled_dac_{};
+  platform::CursorPosition polled_cursor_{};
+};
+
+}  // namespace window

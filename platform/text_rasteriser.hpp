@@ -1,0 +1,49 @@
+#pragma once
+// The VGA in 80x25 colour text mode as pixels: 720x400, each cell 9x16. The ninth column
+// repeats the eighth for the line-drawing characters 0xC0-0xDF and is background for the
+// rest. Colours go through the palette registers and the DAC as the Vga has them; the
+// 6-bit components are widened to 8 bits as (c << 2) | (c >> 4).
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/screen_buffer.hpp"
+#include "platform/vga.hpp"
+#include "platform/vga_font.hpp"
+
+namespace platform {
+
+inline constexpr int kCellPixelWidth = 9;
+inline constexpr int kCellPixelHeight = 16;
+inline constexpr int kScreenPixelWidth = kColumns * kCellPixelWidth;    // 720
+inline constexpr int kScreenPixelHeight = kRows * kCellPixelHeight;     // 400
+
+// What attribute bit 7 does.
+enum class BlinkMode {
+  kBlink,   // the VGA's default: bit 7 blinks the foreground, background from bits 4-6
+  kSteady,  // bit 7 ignored: background from bits 4-6, foreground always shown
+  kBright,  // bit 7 selects the bright backgrounds 8-15 (no blinking)
+};
+
+// The VGA blinks at one cycle per 32 frames of 70 Hz: 16 frames shown, 16 hidden.
+inline constexpr int kBlinkHalfPeriodFrames = 16;
+
+// Row-major RGB, three bytes a pixel, top left first.
+struct RgbImage {
+  int width = kScreenPixelWidth;
+  int height = kScreenPixelHeight;
+  std::vector<std::uint8_t> pixels;  // width * height * 3
+};
+
+struct RasterOptions {
+  BlinkMode blink = BlinkMode::kBlink;
+  // In kBlink mode: false during the half of the blink cycle in which blinking
+  // characters show as their background.
+  bool blink_visible = true;
+};
+
+// Draws the whole screen into `out` (resized as needed).
+void RasteriseScreen(const ScreenBuffer& screen, const Vga& vga, const VgaFont& font,
+                     const RasterOptions& options, RgbImage& out);
+
+}  // namespace platform

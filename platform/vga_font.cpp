@@ -1,0 +1,162 @@
+#include "platform/vga_font.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/cp437.hpp"
+
+#if ZARNE_HAVE_ZLIB
+#include <zlib.h>
+#endif
+
+namespace platform {
+namespace {
+
+// A PSF1 font of 512 glyphs with a full Unicode table is under 20 KB; anything far larger
+// is not a console font (and a compressed file must not unpack without bound).
+constexpr std::size_t kMaxFontBytes = 1 << 20;
+
+constexpr std::uint8_t kPsf1Magic0 = 0x36;
+constexpr std::uint8_t kPsf1Magic1 = 0x04;
+constexpr std::uint8_t kModeHas512 = 0x01;
+constexpr std::uint8_t kModeHasTable = 0x02;
+constexpr std::uint8_t kModeHasSequences = 0x04;
+constexpr std::size_t kHeaderBytes = 4;
+constexpr std::uint16_t kTableGlyphEnd = 0xFFFF;
+constexpr std::uint16_t kTableSequenceStart = 0xFFFE;
+
+[[noreturn]] void Fail(const std::string& path, const std::string& what) {
+  throw FontError("font '" + path + "': " + what);
+}
+
+std::string ErrnoText(int errno_value) { return std::strerror(errno_value); }
+
+#if ZARNE_HAVE_ZLIB
+// gzread reads plain files as they are, so one path serves both kinds.
+std::vector<std::uint8_t> ReadFontFile(const std::string& path) {
+  errno = 0;
+  const std::unique_ptr<gzFile_s, decltype(&gzclose)> file(gzopen(path.c_str(), "rb"), &gzclose);
+  if (!file) Fail(path, errno != 0 ? ErrnoText(errno) : "cannot open");
+  std::vector<std::uint8_t> bytes(kMaxFontBytes + 1);
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    const int got = gzread(file.get(), bytes.data() + filled,
+                           static_cast<unsigned>(bytes.size() - filled));
+    if (got < 0) {
+      int code = 0;
+      const char* message = gzerror(file.get(), &code);
+      Fail(path, code == Z_ERRNO ? ErrnoText(errno) : std::string(message));
+    }
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  if (filled > kMaxFontBytes) Fail(path, "too large for a console font");
+  bytes.resize(filled);
+  return bytes;
+}
+#else
+std::vector<std::uint8_t> ReadFontFile(const std::string& path) {
+  errno = 0;
+  const std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "rb"),
+                                                                &std::fclose);
+  if (!file) Fail(path, errno != 0 ? ErrnoText(errno) : "cannot open");
+  std::vector<std::uint8_t> bytes(kMaxFontBytes + 1);
+  const std::size_t filled = std::fread(bytes.data(), 1, bytes.size(), file.get());
+  if (std::ferror(file.get())) Fail(path, ErrnoText(errno));
+  if (filled > kMaxFontBytes) Fail(path, "too large for a console font");
+  bytes.resize(filled);
+  if (filled >= 2 && bytes[0] == 0x1F && bytes[1] == 0x8B) {
+    Fail(path, "is gzip-compressed, and this build lacks zlib (use an uncompressed .psf)");
+  }
+  return bytes;
+}
+#endif
+
+// The first glyph that the Unicode table gives each code point. Sequences (several code
+// points drawn as one glyph) are passed over: code page 437 needs none.
+std::map<char32_t, std::size_t> ReadUnicodeTable(const std::string& path,
+                                                 std::span<const std::uint8_t> table,
+                                                 std::size_t glyph_count) {
+  std::map<char32_t, std::size_t> glyph_of;
+  std::size_t at = 0;
+  for (std::size_t glyph = 0; glyph < glyph_count; ++glyph) {
+    bool in_sequences = false;
+    for (;;) {
+      if (at + 2 > table.size()) Fail(path, "the Unicode table ends early");
+      const auto value = static_cast<std::uint16_t>(table[at] | (table[at + 1] << 8));
+      at += 2;
+      if (value == kTableGlyphEnd) break;
+      if (value == kTableSequenceStart) in_sequences = true;
+      if (!in_sequences) glyph_of.emplace(value, glyph);
+    }
+  }
+  return glyph_of;
+}
+
+std::optional<std::size_t> Find(const std::map<char32_t, std::size_t>& glyph_of, char32_t cp) {
+  const auto it = glyph_of.find(cp);
+  if (it == glyph_of.end()) return std::nullopt;
+  return it->second;
+}
+
+// The glyph index that code page 437 byte `code` takes. Byte 0 and byte 255 are blanks on
+// screen, so a font may lack them: 0 then draws blank, 255 as a space.
+std::optional<std::size_t> GlyphIndexOf(const std::map<char32_t, std::size_t>& glyph_of,
+                                        std::uint8_t code) {
+  if (const auto index = Find(glyph_of, Cp437ToUnicode(code))) return index;
+  if (code == 0xFF) return Find(glyph_of, U' ');
+  return std::nullopt;
+}
+
+}  // namespace
+
+VgaFont VgaFont::Load(const std::string& path) {
+  const std::vector<std::uint8_t> bytes = ReadFontFile(path);
+  if (bytes.size() >= 4 && bytes[0] == 0x72 && bytes[1] == 0xB5 && bytes[2] == 0x4A &&
+      bytes[3] == 0x86) {
+    Fail(path, "is a PSF2 font; an 8x16 PSF1 font is needed");
+  }
+  if (bytes.size() < kHeaderBytes || bytes[0] != kPsf1Magic0 || bytes[1] != kPsf1Magic1) {
+    Fail(path, "not a PSF1 console font");
+  }
+  const std::uint8_t mode = bytes[2];
+  const std::uint8_t rows = bytes[3];
+  if (rows != kGlyphHeight) {
+    Fail(path, "has glyphs of " + std::to_string(rows) + " rows; an 8x16 font is needed");
+  }
+  const std::size_t glyph_count = (mode & kModeHas512) != 0 ? 512 : 256;
+  const std::size_t glyph_bytes = glyph_count * kGlyphHeight;
+  if (bytes.size() < kHeaderBytes + glyph_bytes) Fail(path, "the glyphs end early");
+  if ((mode & (kModeHasTable | kModeHasSequences)) == 0) {
+    Fail(path, "has no Unicode table to find the code page 437 characters by");
+  }
+  const std::span<const std::uint8_t> all(bytes);
+  const auto glyph_of =
+      ReadUnicodeTable(path, all.subspan(kHeaderBytes + glyph_bytes), glyph_count);
+
+  std::array<Glyph, 256> glyphs{};
+  for (int code = 0; code < 256; ++code) {
+    const auto byte = static_cast<std::uint8_t>(code);
+    const std::optional<std::size_t> index = GlyphIndexOf(glyph_of, byte);
+    if (!index) {
+      if (byte == 0) continue;  // stays blank
+      char hex[8] = {};
+      std::snprintf(hex, sizeof hex, "0x%02X", code);
+      Fail(path, std::string("has no glyph for code page 437 byte ") + hex +
+                     " (a VGA-style font with the full code page 437 set is needed)");
+    }
+    const std::size_t from = kHeaderBytes + *index * kGlyphHeight;
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(from), kGlyphHeight,
+                glyphs[byte].begin());
+  }
+  return VgaFont(glyphs);
+}
+
+}  // namespace platform

@@ -1,0 +1,270 @@
+// PNG pictures from the headless host: --png, numbered snaps, --blink and --font, run
+// through the zarneview binary and read back with libpng.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "hosts/headless/png_snapshot.hpp"
+#include "platform/vga_font.hpp"
+#include "tests/support/temp_dir.hpp"
+#include "tests/viewer/viewer_fixture.hpp"
+
+#if ZARNE_HAVE_PNG
+#include <png.h>
+#endif
+
+namespace {
+
+using test_support::TempDir;
+using Rgb = std::array<std::uint8_t, 3>;
+
+constexpr Rgb kBlack = {0, 0, 0};
+constexpr Rgb kBlue = {0x00, 0x00, 0xAA};
+constexpr Rgb kBrightBlue = {0x55, 0x55, 0xFF};
+constexpr Rgb kYellow = {0xFF, 0xFF, 0x55};
+
+struct Outcome {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string Quote(const std::string& arg) {
+  std::string quoted = "'";
+  for (const char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+Outcome RunBinary(const std::vector<std::string>& args, const std::string& dir) {
+  const TempDir scratch("zarne-png-out");
+  std::string command = "cd " + Quote(dir) + " && " + Quote(ZARNE_BINARY);
+  for (const std::string& arg : args) command += " " + Quote(arg);
+  command += " >" + Quote(scratch.File("out")) + " 2>" + Quote(scratch.File("err")) +
+             " </dev/null";
+  const int status = std::system(command.c_str());
+  Outcome outcome;
+  outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  outcome.out = scratch.Get("out");
+  outcome.err = scratch.Get("err");
+  return outcome;
+}
+
+TEST(PngNamesTest, SnapsAreNumberedBeforeTheExtension) {
+  struct Case {
+    const char* final_path;
+    int number;
+    const char* snap;
+  };
+  const Case cases[] = {
+      {"out/shot.png", 1, "out/shot-001.png"},
+      {"out/shot.png", 12, "out/shot-012.png"},
+      {"shot.png", 1000, "shot-1000.png"},
+      {"a.b/shot", 2, "a.b/shot-002"},
+      {"dir/.png", 3, "dir/.png-003"},
+      {"x.tar.png", 4, "x.tar-004.png"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(headless::NumberedPngName(c.final_path, c.number), c.snap) << c.final_path;
+  }
+}
+
+#if ZARNE_HAVE_PNG
+
+// The real console font: CI installs it, so only a machine outside CI may lack it.
+bool FontMissingOutsideCi() {
+  if (::access(platform::VgaFont::kDefaultPath, R_OK) == 0) return false;
+  const char* ci = std::getenv("CI");
+  return ci == nullptr || std::string(ci) != "true";
+}
+
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgb;
+  std::string error;
+
+  Rgb At(int x, int y) const {
+    const auto i = 3 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                        static_cast<std::size_t>(x));
+    return {rgb[i], rgb[i + 1], rgb[i + 2]};
+  }
+  // Pixel (cx, cy) of the 9x16 cell at column x, row y (1-based).
+  Rgb Cell(int x, int y, int cx, int cy) const { return At((x - 1) * 9 + cx, (y - 1) * 16 + cy); }
+};
+
+Picture ReadPng(const std::string& path) {
+  Picture picture;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
+    picture.error = image.message;
+    return picture;
+  }
+  image.format = PNG_FORMAT_RGB;
+  picture.width = static_cast<int>(image.width);
+  picture.height = static_cast<int>(image.height);
+  picture.rgb.resize(PNG_IMAGE_SIZE(image));
+  if (png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) == 0) {
+    picture.error = image.message;
+  }
+  png_image_free(&image);
+  return picture;
+}
+
+class PngBinaryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::access(ZARNE_BINARY, X_OK) != 0) GTEST_SKIP() << "no zarneview at " << ZARNE_BINARY;
+    if (FontMissingOutsideCi()) GTEST_SKIP() << "no " << platform::VgaFont::kDefaultPath;
+  }
+  TempDir dir_{"zarne-png"};
+};
+
+TEST_F(PngBinaryTest, ShowWritesTheScreenAsAVgaPicture) {
+  // Full block, lower half block, a horizontal line and 'A', yellow on blue.
+  dir_.Put("art.ans", "\x1B[1;33;44m\xDB\xDC\xC4" "A\x1B[0m");
+  const Outcome run = RunBinary({"--headless", "--show", "art.ans", "--png", "shot.png"},
+                                dir_.Str());
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, "") << "no dump without --dump";
+  const Picture picture = ReadPng(dir_.File("shot.png"));
+  ASSERT_EQ(picture.error, "");
+  ASSERT_EQ(picture.width, 720);
+  ASSERT_EQ(picture.height, 400);
+  EXPECT_EQ(picture.Cell(1, 1, 0, 0), kYellow);
+  EXPECT_EQ(picture.Cell(1, 1, 8, 15), kYellow);  // 0xDB fills its ninth column too
+  EXPECT_EQ(picture.Cell(2, 1, 4, 0), kBlue);
+  EXPECT_EQ(picture.Cell(2, 1, 4, 15), kYellow);
+  EXPECT_EQ(picture.Cell(3, 1, 8, 7), kYellow);  // the line joins the next cell
+  EXPECT_EQ(picture.Cell(3, 1, 8, 0), kBlue);
+  EXPECT_EQ(picture.Cell(4, 1, 8, 7), kBlue);  // a letter's ninth column is background
+  EXPECT_EQ(picture.Cell(5, 1, 4, 4), kBlack);
+  EXPECT_EQ(picture.At(719, 399), kBlack);
+}
+
+TEST_F(PngBinaryTest, BlinkModeDecidesWhatAttributeBitSevenShows) {
+  dir_.Put("art.ans", "\x1B[1;5;33;44m\xDB ");
+  struct Case {
+    const char* mode;
+    Rgb block;
+    Rgb space;
+  };
+  const Case cases[] = {
+      {"blink", kYellow, kBlue}, {"steady", kYellow, kBlue}, {"bright", kYellow, kBrightBlue}};
+  for (const Case& c : cases) {
+    const std::string name = std::string(c.mode) + ".png";
+    const Outcome run = RunBinary(
+        {"--headless", "--show", "art.ans", "--png", name, "--blink", c.mode}, dir_.Str());
+    ASSERT_EQ(run.exit_code, 0) << c.mode << ": " << run.err;
+    const Picture picture = ReadPng(dir_.File(name));
+    ASSERT_EQ(picture.error, "") << c.mode;
+    EXPECT_EQ(picture.Cell(1, 1, 3, 3), c.block) << c.mode;
+    EXPECT_EQ(picture.Cell(2, 1, 3, 3), c.space) << c.mode;
+  }
+}
+
+TEST_F(PngBinaryTest, EachSnapWritesTheNextNumberedPicture) {
+  viewer_test::FixturePack pack;
+  pack.AddFile("ONE.ZAR", "\x1B[1;31mone\x1A");
+  pack.AddFile("TWO.ZAR", "\x1B[1;32mtwo\x1A");
+  ::mkdir((pack.Dir() / "out").c_str(), 0755);
+  const Outcome run = RunBinary({"--headless", "--keys", "snap down snap esc", "--png",
+                                 "out/shot.png", "--dump", "out/d.txt"},
+                                pack.Dir().string());
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(viewer_test::ParseDumps(pack.ReadFile("out/d.txt")).size(), 3u);
+  const Picture first = ReadPng((pack.Dir() / "out/shot-001.png").string());
+  const Picture second = ReadPng((pack.Dir() / "out/shot-002.png").string());
+  const Picture last = ReadPng((pack.Dir() / "out/shot.png").string());
+  ASSERT_EQ(first.error, "");
+  ASSERT_EQ(second.error, "");
+  ASSERT_EQ(last.error, "");
+  EXPECT_FALSE(std::filesystem::exists(pack.Dir() / "out/shot-003.png"));
+  EXPECT_EQ(first.width, 720);
+  EXPECT_EQ(second.height, 400);
+  // The browser shows; moving the highlight changes the picture.
+  EXPECT_NE(first.rgb, std::vector<std::uint8_t>(first.rgb.size(), 0));
+  EXPECT_NE(first.rgb, second.rgb);
+}
+
+TEST_F(PngBinaryTest, PicturesThatCannotBeWrittenAreErrors) {
+  dir_.Put("art.ans", "abc");
+  ::mkdir(dir_.File("taken").c_str(), 0755);
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"--png", "no/such/dir/x.png"}, "cannot write PNG 'no/such/dir/x.png'"},
+      {{"--png", "taken"}, "cannot write PNG 'taken'"},
+      {{"--png", "/dev/full"}, "cannot write PNG '/dev/full'"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--headless", "--show", "art.ans"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome run = RunBinary(args, dir_.Str());
+    EXPECT_EQ(run.exit_code, 2) << c.message;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "no"));
+
+  // A snap that cannot be written ends the session as a failed dump does.
+  viewer_test::FixturePack pack;
+  ::mkdir((pack.Dir() / "shot-001.png").c_str(), 0755);
+  const Outcome run =
+      RunBinary({"--headless", "--keys", "snap esc", "--png", "shot.png"}, pack.Dir().string());
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_NE(run.err.find("cannot write PNG 'shot-001.png'"), std::string::npos) << run.err;
+}
+
+TEST_F(PngBinaryTest, BadPictureOptionsStopBeforeTheProgramRuns) {
+  dir_.Put("art.ans", "abc");
+  dir_.Put("bad.psf", "not a font");
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"--headless", "--dump", "d.txt", "--font", "absent.psf.gz"},
+       "font 'absent.psf.gz': No such file"},
+      {{"--headless", "--dump", "d.txt", "--font=bad.psf"}, "font 'bad.psf': not a PSF1"},
+      {{"--headless", "--dump", "d.txt", "--blink", "sometimes"},
+       "unknown blink mode 'sometimes'"},
+      {{}, "--png belongs to the headless host"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    for (const char* more : {"--show", "art.ans", "--png", "p.png"}) args.emplace_back(more);
+    const Outcome run = RunBinary(args, dir_.Str());
+    EXPECT_EQ(run.exit_code, 2) << c.message;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_FALSE(dir_.Has("d.txt")) << c.message;
+    EXPECT_FALSE(dir_.Has("p.png")) << c.message;
+  }
+}
+
+#else
+
+TEST(PngBinaryTest, WithoutLibpngPngSaysWhatIsMissing) {
+  if (::access(ZARNE_BINARY, X_OK) != 0) GTEST_SKIP() << "no zarneview at " << ZARNE_BINARY;
+  const TempDir dir("zarne-png");
+  dir.Put("art.ans", "abc");
+  const Outcome run =
+      RunBinary({"--headless", "--show", "art.ans", "--png", "p.png"}, dir.Str());
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_NE(run.err.find("--png needs libpng, which this build lacks"), std::string::npos)
+      << run.err;
+  EXPECT_FALSE(dir.Has("p.png"));
+}
+
+#endif
+
+}  // namespace

@@ -1,0 +1,534 @@
+// The zarneview binary's window host on a real X display (run under Xvfb): the browser of
+// a pack drawn as a VGA shows it, keys typed on the X keyboard, full screen letterboxed on
+// black, the window's close as a Ctrl-Break, and the clear ends without a display or a font.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/temp_dir.hpp"
+
+// Xlib's macros (None, Bool, ...) come after every other header, which they would break.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Rgb = std::array<std::uint8_t, 3>;
+
+// Colours of the standard VGA palette, widened from 6 bits as the VGA's DAC shows them.
+constexpr Rgb kBrightMagenta{255, 85, 255};
+constexpr Rgb kMagenta{170, 0, 170};
+constexpr Rgb kBrightBlue{85, 85, 255};
+constexpr Rgb kBlack{0, 0, 0};
+
+// The browser: list entry n on screen row 5 + n, names from column 4 to 15, the bar's
+// end marks at columns 3 and 16.
+constexpr int kNameFirstColumn = 4;
+constexpr int kNameLastColumn = 15;
+
+// --- the program under test
+
+class Zarneview {
+ public:
+  // Starts zarneview in `directory` with `args`; `environment` changes are applied in the
+  // child (a value of nullopt unsets the variable). Standard error goes to `stderr_path`.
+  Zarneview(const fs::path& directory, const std::vector<std::string>& args,
+            const std::string& stderr_path,
+            const std::vector<std::pair<std::string, std::optional<std::string>>>& environment =
+                {}) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      for (const auto& [name, value] : environment) {
+        if (value) {
+          setenv(name.c_str(), value->c_str(), 1);
+        } else {
+          unsetenv(name.c_str());
+        }
+      }
+      if (chdir(directory.c_str()) != 0) _exit(126);
+      if (!freopen(stderr_path.c_str(), "w", stderr)) _exit(126);
+      std::vector<char*> argv{const_cast<char*>(ZARNE_BINARY)};
+      for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+      argv.push_back(nullptr);
+      execv(ZARNE_BINARY, argv.data());
+      _exit(127);
+    }
+  }
+  Zarneview(const Zarneview&) = delete;
+  Zarneview& operator=(const Zarneview&) = delete;
+  ~Zarneview() {
+    if (pid_ > 0 && !exit_code_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  void Signal(int signal_number) const { kill(pid_, signal_number); }
+
+  // The exit code, once the program has ended within `timeout`.
+  std::optional<int> WaitForExit(std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!exit_code_) {
+      int status = 0;
+      const pid_t got = waitpid(pid_, &status, WNOHANG);
+      if (got == pid_) {
+        exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      } else if (std::chrono::steady_clock::now() > end) {
+        return std::nullopt;
+      } else {
+        std::this_thread::sleep_for(10ms);
+      }
+    }
+    return exit_code_;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> exit_code_;
+};
+
+// --- the X display
+
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<Rgb> pixels;
+  Rgb At(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
+};
+
+class XDisplay {
+ public:
+  XDisplay() : display_(XOpenDisplay(nullptr)) {
+    // A window may go between finding it and asking about it: the request then fails,
+    // and the search goes on instead of ending the test.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  }
+  ~XDisplay() {
+    if (display_ != nullptr) XCloseDisplay(display_);
+  }
+  XDisplay(const XDisplay&) = delete;
+  XDisplay& operator=(const XDisplay&) = delete;
+  Display* Get() const { return display_; }
+
+  // The viewable top-level window named `name`, once it is there within `timeout`.
+  std::optional<Window> WaitForWindow(const std::string& name, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+      if (const auto found = FindWindow(DefaultRootWindow(display_), name)) return found;
+      std::this_thread::sleep_for(20ms);
+    }
+    return std::nullopt;
+  }
+
+  std::pair<int, int> Size(Window window) const {
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display_, window, &attributes);
+    return {attributes.width, attributes.height};
+  }
+
+  Picture Capture(Window window) const {
+    const auto [width, height] = Size(window);
+    Picture picture;
+    XImage* image = XGetImage(display_, window, 0, 0, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (image == nullptr) return picture;
+    picture.width = width;
+    picture.height = height;
+    picture.pixels.reserve(static_cast<std::size_t>(width * height));
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const unsigned long pixel = XGetPixel(image, x, y);
+        picture.pixels.push_back(Rgb{Channel(pixel, image->red_mask),
+                                     Channel(pixel, image->green_mask),
+                                     Channel(pixel, image->blue_mask)});
+      }
+    }
+    XDestroyImage(image);
+    return picture;
+  }
+
+  // Presses and releases the keys, the modifiers first and last.
+  void Type(std::initializer_list<KeySym> chord) {
+    for (const KeySym key : chord) XTestFakeKeyEvent(display_, Code(key), True, 0);
+    for (auto key = std::rbegin(chord); key != std::rend(chord); ++key) {
+      XTestFakeKeyEvent(display_, Code(*key), False, 0);
+    }
+    XSync(display_, False);
+  }
+
+  void Focus(Window window) {
+    XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+    XSync(display_, False);
+  }
+
+  // What a window manager sends when the user closes the window.
+  void Close(Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window, False, NoEventMask, &event);
+    XSync(display_, False);
+  }
+
+ private:
+  static std::uint8_t Channel(unsigned long pixel, unsigned long mask) {
+    if (mask == 0) return 0;
+    int shift = 0;
+    while (((mask >> shift) & 1) == 0) ++shift;
+    const unsigned long value = (pixel & mask) >> shift;
+    const unsigned long top = mask >> shift;
+    return static_cast<std::uint8_t>(value * 255 / top);
+  }
+
+  KeyCode Code(KeySym key) const { return XKeysymToKeycode(display_, key); }
+
+  std::optional<Window> FindWindow(Window under, const std::string& name) const {
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display_, under, &root, &parent, &children, &count) == 0) return std::nullopt;
+    std::optional<Window> found;
+    for (unsigned i = 0; i < count && !found; ++i) {
+      char* window_name = nullptr;
+      if (XFetchName(display_, children[i], &window_name) != 0 && window_name != nullptr) {
+        XWindowAttributes attributes{};
+        if (name == window_name && XGetWindowAttributes(display_, children[i], &attributes) != 0 &&
+            attributes.map_state == IsViewable) {
+          found = children[i];
+        }
+        XFree(window_name);
+      }
+      if (!found) found = FindWindow(children[i], name);
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+  }
+
+  Display* display_ = nullptr;
+};
+
+// --- what the picture shows
+
+// Where the 720x400 screen lies in a window: centred, as a letterbox puts it.
+struct Placement {
+  int left = 0;
+  int top = 0;
+};
+
+Placement Centred(const Picture& picture) {
+  return {(picture.width - 720) / 2, (picture.height - 400) / 2};
+}
+
+// How many pixels of text cell (x, y) have colour `rgb`.
+int CountInCell(const Picture& picture, Placement at, int x, int y, Rgb rgb) {
+  int count = 0;
+  for (int row = 0; row < 16; ++row) {
+    for (int column = 0; column < 9; ++column) {
+      if (picture.At(at.left + (x - 1) * 9 + column, at.top + (y - 1) * 16 + row) == rgb) ++count;
+    }
+  }
+  return count;
+}
+
+int CountInName(const Picture& picture, Placement at, int y, Rgb rgb) {
+  int count = 0;
+  for (int x = kNameFirstColumn; x <= kNameLastColumn; ++x) {
+    count += CountInCell(picture, at, x, y, rgb);
+  }
+  return count;
+}
+
+// The highlight stands on list row `entry`: its name in bright magenta, the rows around
+// it in the list's plain magenta.
+bool HighlightOn(const Picture& picture, Placement at, int entry) {
+  const int row = 5 + entry;
+  return CountInName(picture, at, row, kBrightMagenta) > 20 &&
+         CountInName(picture, at, row, kMagenta) == 0 &&
+         CountInName(picture, at, row + 1, kBrightMagenta) == 0 &&
+         CountInName(picture, at, row + 1, kMagenta) > 20;
+}
+
+// Writes the picture as a binary PPM (for a person to look at).
+void SavePicture(const Picture& picture, const std::string& path) {
+  std::ofstream out(path, std::ios::binary);
+  out << "P6\n" << picture.width << " " << picture.height << "\n255\n";
+  for (const Rgb& rgb : picture.pixels) out.write(reinterpret_cast<const char*>(rgb.data()), 3);
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A window manager on the display, as a desktop has one: it makes a full-screen window
+// cover the screen and gives the new window the focus.
+class WindowManager {
+ public:
+  WindowManager() {
+    pid_ = fork();
+    if (pid_ == 0) {
+      if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(126);
+      execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~WindowManager() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  WindowManager(const WindowManager&) = delete;
+  WindowManager& operator=(const WindowManager&) = delete;
+
+  // Whether it has taken over the display within `timeout`.
+  static bool WaitUntilRunning(Display* display, std::chrono::milliseconds timeout) {
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+      Atom type = 0;
+      int format = 0;
+      unsigned long items = 0;
+      unsigned long after = 0;
+      unsigned char* data = nullptr;
+      const int status =
+          XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW,
+                             &type, &format, &items, &after, &data);
+      if (data != nullptr) XFree(data);
+      if (status == Success && items == 1) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+class WindowHost : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (std::getenv("DISPLAY") != nullptr) manager_ = new WindowManager;
+  }
+  static void TearDownTestSuite() {
+    delete manager_;
+    manager_ = nullptr;
+  }
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display (run under xvfb-run)";
+    ASSERT_NE(x_.Get(), nullptr) << "cannot open the X display";
+    ASSERT_TRUE(WindowManager::WaitUntilRunning(x_.Get(), 10s)) << "no window manager (openbox)";
+    for (const auto& entry : fs::directory_iterator(ZARNE_DEMO_PACK)) {
+      fs::copy_file(entry.path(), pack_ / entry.path().filename().string());
+    }
+  }
+
+  // Captures the window named "zarneview" until `shows` holds for its picture or `timeout`
+  // has passed. The window is looked up for each picture: SDL may replace its first X
+  // window when it sets up drawing. The last picture is kept (and saved where
+  // ZARNE_WINDOW_SHOTS names a directory).
+  ::testing::AssertionResult WaitForPicture(const std::function<bool(const Picture&)>& shows,
+                                            const std::string& name,
+                                            std::chrono::milliseconds timeout = 20s) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    bool found = false;
+    bool seen = false;
+    do {
+      const auto window = x_.WaitForWindow("zarneview", 1s);
+      found = window.has_value();
+      if (window) last_ = x_.Capture(*window);
+      seen = found && last_.width > 0 && shows(last_);
+      if (!seen) std::this_thread::sleep_for(50ms);
+    } while (!seen && std::chrono::steady_clock::now() < end);
+    if (const char* shots = std::getenv("ZARNE_WINDOW_SHOTS")) {
+      SavePicture(last_, std::string(shots) + "/" + name + ".ppm");
+    }
+    if (seen) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "picture '" << name << "': "
+           << (found ? "the window's " + std::to_string(last_.width) + "x" +
+                           std::to_string(last_.height) + " picture never showed it"
+                     : std::string("no window named zarneview"))
+           << "; zarneview's standard error: '" << ReadText(ErrorPath()) << "'";
+  }
+
+  // Types the keys into the window, as a user with the window focused.
+  void TypeIntoWindow(std::initializer_list<KeySym> chord) {
+    const auto window = x_.WaitForWindow("zarneview", 1s);
+    ASSERT_TRUE(window);
+    x_.Focus(*window);
+    x_.Type(chord);
+  }
+
+  void CloseWindow() {
+    const auto window = x_.WaitForWindow("zarneview", 1s);
+    ASSERT_TRUE(window);
+    x_.Close(*window);
+  }
+
+  std::string ErrorPath() const { return pack_.File("stderr.txt"); }
+
+  static inline WindowManager* manager_ = nullptr;
+  XDisplay x_;
+  test_support::TempDir pack_{"zarne-window"};
+  Picture last_;
+};
+
+bool HasSize(const Picture& picture, int width, int height) {
+  return picture.width == width && picture.height == height;
+}
+
+TEST_F(WindowHost, ShowsTheBrowserAndTakesKeysFromTheKeyboard) {
+  Zarneview program(pack_.Path(), {"--window"}, ErrorPath());
+  const Placement at{0, 0};
+  ASSERT_TRUE(WaitForPicture([&](const Picture& p) { return HighlightOn(p, at, 1); }, "browser"))
+      << "the first entry is not highlighted\n" << ReadText(ErrorPath());
+  // 720x400 at the largest whole factor that fits 1024x768: 1.
+  EXPECT_TRUE(HasSize(last_, 720, 400)) << last_.width << "x" << last_.height;
+  // The bar's end mark "─" in bright blue: a line across all nine columns of its cell, as
+  // the VGA draws the line-drawing characters, on black.
+  const int mark = CountInCell(last_, at, 3, 6, kBrightBlue);
+  EXPECT_GT(mark, 0);
+  EXPECT_EQ(mark % 9, 0);
+  EXPECT_EQ(mark + CountInCell(last_, at, 3, 6, kBlack), 144);
+
+  TypeIntoWindow({XK_Down});
+  EXPECT_TRUE(WaitForPicture([&](const Picture& p) { return HighlightOn(p, at, 2); },
+                             "browser-down"))
+      << "Down did not move the highlight";
+  TypeIntoWindow({XK_Escape});
+  EXPECT_EQ(program.WaitForExit(20s), 0) << ReadText(ErrorPath());
+  // A normal end: the viewer's temporary files are gone.
+  EXPECT_FALSE(fs::exists(pack_ / "ZARNE.TMP"));
+}
+
+TEST_F(WindowHost, FullScreenIsLetterboxedOnBlackAndAltEnterLeavesIt) {
+  Zarneview program(pack_.Path(), {"--fullscreen"}, ErrorPath());
+  const auto centred_browser = [](const Picture& p) {
+    return HasSize(p, 1024, 768) && HighlightOn(p, Centred(p), 1);
+  };
+  ASSERT_TRUE(WaitForPicture(centred_browser, "fullscreen"))
+      << "no centred browser in a 1024x768 window\n" << ReadText(ErrorPath());
+  // Around the picture: black.
+  for (const auto& [x, y] : {std::pair{0, 0}, {1023, 767}, {100, 400}, {900, 100}, {500, 170}}) {
+    EXPECT_EQ(last_.At(x, y), kBlack) << x << "," << y;
+  }
+  TypeIntoWindow({XK_Alt_L, XK_Return});
+  EXPECT_TRUE(WaitForPicture([](const Picture& p) { return HasSize(p, 720, 400); }, "windowed"))
+      << "Alt+Enter did not leave full screen";
+  // Alt+Enter is the host's: the program saw no Enter, so it still browses.
+  TypeIntoWindow({XK_Down});
+  EXPECT_TRUE(WaitForPicture([](const Picture& p) { return HighlightOn(p, {0, 0}, 2); },
+                             "windowed-down"));
+  CloseWindow();
+  EXPECT_EQ(program.WaitForExit(10s), 255);
+}
+
+TEST_F(WindowHost, ClosingTheWindowEndsAsCtrlBreakDoes) {
+  Zarneview program(pack_.Path(), {"--window"}, ErrorPath());
+  ASSERT_TRUE(WaitForPicture([](const Picture& p) { return HighlightOn(p, {0, 0}, 1); },
+                             "before-close"))
+      << ReadText(ErrorPath());
+  CloseWindow();
+  EXPECT_EQ(program.WaitForExit(10s), 255);
+  // A Ctrl-Break runs none of the program's shutdown: its temporary files stay.
+  EXPECT_TRUE(fs::exists(pack_ / "ZARNE.TMP"));
+}
+
+TEST_F(WindowHost, SigtermWhileTheProgramWaitsForAKeyEndsAsCtrlBreakDoes) {
+  Zarneview program(pack_.Path(), {"--window"}, ErrorPath());
+  ASSERT_TRUE(WaitForPicture([](const Picture& p) { return HighlightOn(p, {0, 0}, 1); },
+                             "before-enter"))
+      << ReadText(ErrorPath());
+  // Enter shows the highlighted file, which then waits for a key without end.
+  TypeIntoWindow({XK_Return});
+  ASSERT_TRUE(WaitForPicture([](const Picture& p) { return !HighlightOn(p, {0, 0}, 1); },
+                             "file-shown"));
+  std::this_thread::sleep_for(2s);
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.WaitForExit(5s), 255);
+}
+
+TEST_F(WindowHost, BlinkingTextAndTheCursorBlinkWhileTheProgramWaits) {
+  // Bright yellow on blue, blinking; then plain text, after which the cursor stands at
+  // column 13 of row 1 under a light grey space.
+  std::ofstream(pack_ / "BLINK.ANS", std::ios::binary) << "\x1b[5;1;33;44mBLINK\x1b[0m steady";
+  Zarneview program(pack_.Path(), {"--window", "--show", "BLINK.ANS"}, ErrorPath());
+  constexpr Rgb kYellow{255, 255, 85};
+  constexpr Rgb kLightGrey{170, 170, 170};
+  const auto text_shows = [&](const Picture& p) {
+    int yellow = 0;
+    for (int x = 1; x <= 5; ++x) yellow += CountInCell(p, {0, 0}, x, 1, kYellow);
+    return yellow > 0;
+  };
+  // The cursor's two scan lines 13 and 14 across the glyph's eight columns.
+  const auto cursor_shows = [&](const Picture& p) {
+    return CountInCell(p, {0, 0}, 13, 1, kLightGrey) == 16;
+  };
+  ASSERT_TRUE(WaitForPicture([&](const Picture& p) { return text_shows(p); }, "blink-on"))
+      << ReadText(ErrorPath());
+  // The program waits for a key all this time; the host alone makes both phases show.
+  EXPECT_TRUE(WaitForPicture([&](const Picture& p) {
+    return !text_shows(p) && CountInCell(p, {0, 0}, 1, 1, Rgb{0, 0, 170}) == 144;
+  }, "blink-off", 10s)) << "the blinking text never hid";
+  EXPECT_TRUE(WaitForPicture(cursor_shows, "cursor-on", 10s)) << "the cursor never showed";
+  EXPECT_TRUE(WaitForPicture([&](const Picture& p) {
+    return CountInCell(p, {0, 0}, 13, 1, kBlack) == 144;
+  }, "cursor-off", 10s)) << "the cursor never hid";
+  TypeIntoWindow({XK_space});
+  EXPECT_EQ(program.WaitForExit(10s), 0) << ReadText(ErrorPath());
+}
+
+TEST_F(WindowHost, WithoutADisplayAFontOrGoodOptionsItEndsWithAClearMessage) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::pair<std::string, std::optional<std::string>>> environment;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--window"},
+       {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt},
+        {"SDL_VIDEODRIVER", std::nullopt}},
+       "zarneview: cannot open a window"},
+      {{"--window", "--font", "/nonexistent/font.psf"}, {}, "/nonexistent/font.psf"},
+      {{"--window", "--scale", "0"}, {}, "bad scale '0'"},
+      {{"--window", "--scale=17"}, {}, "bad scale '17'"},
+      {{"--scale", "2"}, {}, "--scale belongs to the window host"},
+      {{"--headless", "--fullscreen"}, {}, "two different hosts"},
+  };
+  for (const Case& c : cases) {
+    Zarneview program(pack_.Path(), c.args, ErrorPath(), c.environment);
+    EXPECT_EQ(program.WaitForExit(10s), 2);
+    EXPECT_NE(ReadText(ErrorPath()).find(c.message), std::string::npos) << ReadText(ErrorPath());
+  }
+  // Neither ran the program.
+  EXPECT_FALSE(fs::exists(pack_ / "ZARNE.TMP"));
+}
+
+}  // namespace
