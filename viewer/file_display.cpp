@@ -34,24 +34,32 @@ bool CheckKeys(platform::Pc& pc) {
 // One line: characters read and sent until the end-of-line test holds; the first one is
 // read in any case, so a line may start with the CR (and LF) that ended the last one, and
 // a 26 that is the file's very first byte goes out. The bytes are gathered and sent in
-// order; keys are not looked at within a line, so the console driver sees the same.
-void SendLine(platform::Pc& pc, platform::TextFile& file) {
+// order, in pieces of 4096. A line that runs on past a piece (a file without line ends can
+// be any size) gets a key check after each piece, so that it can be paused and aborted in
+// bounded time like a file of short lines; the bytes sent are the same. Returns true when
+// the display was aborted there.
+bool SendLine(platform::Pc& pc, platform::TextFile& file) {
   std::array<std::uint8_t, 4096> pending{};
   std::size_t count = 0;
   const auto flush = [&] {
+    if (count == 0) return;  // an empty write would tell the host of a cleared screen
     pc.Write(std::span<const std::uint8_t>(pending.data(), count));
     count = 0;
   };
   try {
     do {
       pending[count++] = file.ReadChar();
-      if (count == pending.size()) flush();
+      if (count == pending.size()) {
+        flush();
+        if (!file.Eoln() && CheckKeys(pc)) return true;
+      }
     } while (!file.Eoln());
   } catch (...) {
     flush();  // what was read before a failure still reaches the screen
     throw;
   }
   flush();
+  return false;
 }
 
 void ShowEndPrompt(platform::Pc& pc) {
@@ -92,11 +100,10 @@ void ShowArtFile(platform::Pc& pc, const ViewerState& state, std::string_view ke
   view_file.Assign(pc.Dos(), FileNameOfKey(key));
   view_file.Reset();
   do {
-    if (CheckKeys(pc)) {
+    if (CheckKeys(pc) || SendLine(pc, view_file)) {
       view_file.Close();
       return;
     }
-    SendLine(pc, view_file);
     if (const std::uint32_t pause_ms = LinePauseMs(state.DisplaySpeed); pause_ms > 0) {
       pc.Delay(pause_ms);
     }

@@ -6,18 +6,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <string_view>
+#include <utility>
 
 namespace terminal {
 namespace {
 
 constexpr std::uint64_t kRetraceMicros = 1'000'000 / platform::kRetraceHz;
-
-std::uint64_t MonotonicNanos() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000u +
-         static_cast<std::uint64_t>(now.tv_nsec);
-}
 
 timespec ToTimespec(std::uint64_t nanos) {
   return timespec{static_cast<time_t>(nanos / 1'000'000'000u),
@@ -27,7 +21,7 @@ timespec ToTimespec(std::uint64_t nanos) {
 }  // namespace
 
 RealHost::RealHost(TerminalSession& session, ColourMode mode)
-    : session_(session), writer_(mode), start_ns_(MonotonicNanos()) {
+    : session_(session), writer_(mode) {
   const TerminalSize size = session_.Size();
   if (size.columns < platform::kColumns || size.rows < platform::kRows) {
     too_small_ = true;
@@ -35,23 +29,14 @@ RealHost::RealHost(TerminalSession& session, ColourMode mode)
   }
 }
 
-std::uint64_t RealHost::NowMicros() { return (MonotonicNanos() - start_ns_) / 1000; }
+std::uint64_t RealHost::NowMicros() { return clock_.NowMicros(); }
 
-std::uint64_t RealHost::TimeOfDayMicros() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  tm local{};
-  localtime_r(&now.tv_sec, &local);
-  const auto seconds = static_cast<std::uint64_t>(local.tm_hour * 3600 + local.tm_min * 60 +
-                                                  local.tm_sec);
-  return seconds * 1'000'000u + static_cast<std::uint64_t>(now.tv_nsec / 1000);
-}
+std::uint64_t RealHost::TimeOfDayMicros() { return host_common::RealClock::TimeOfDayMicros(); }
 
 void RealHost::SleepUntil(std::uint64_t deadline_micros) {
   busy_polls_ = 0;
   if (pc_ != nullptr && ScreenChanged(*pc_)) Draw(*pc_);
-  const timespec until = ToTimespec(start_ns_ + deadline_micros * 1000);
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+  while (!clock_.SleepUntil(deadline_micros)) {
     TakeTerminalEvents();  // a resize or a resume redraws at once, then the sleep goes on
   }
 }
@@ -59,11 +44,14 @@ void RealHost::SleepUntil(std::uint64_t deadline_micros) {
 void RealHost::WaitForKeys(platform::Keyboard& keyboard, std::uint64_t deadline_micros) {
   std::uint64_t now = NowMicros();
   const bool single_poll = deadline_micros <= now;
+  // A program that wrote much since its last poll is working, though the screen may not
+  // show it (a long line of colour codes): no nap for it.
+  const bool wrote_much = std::exchange(output_since_poll_, 0) >= kBusyOutputBytes;
   bool nap = false;
   if (!single_poll) {
     busy_polls_ = 0;
     if (pc_ != nullptr && ScreenChanged(*pc_)) Draw(*pc_);
-  } else if (pc_ != nullptr && PolledStateChanged(*pc_)) {
+  } else if (pc_ != nullptr && (PolledStateChanged(*pc_) || wrote_much)) {
     busy_polls_ = 0;
   } else {
     nap = ++busy_polls_ > kBusyPolls;
@@ -101,6 +89,7 @@ void RealHost::WaitForKeys(platform::Keyboard& keyboard, std::uint64_t deadline_
 
 void RealHost::AfterOutput(const platform::Pc& pc, std::span<const std::uint8_t> bytes) {
   pc_ = &pc;
+  output_since_poll_ += bytes.size();
   tail_.Append(bytes);
   if (NowMicros() - last_frame_micros_ >= kRetraceMicros) {
     TakeTerminalEvents();

@@ -7,14 +7,15 @@
 // and at most once a retrace (1/70 s) at single keyboard polls and while the program
 // writes without waiting. Waits block in the kernel (clock_nanosleep, ppoll), so a waiting
 // program costs no CPU. A program that only polls the keyboard, single poll after single
-// poll with the machine unchanged between them, is let sleep a few milliseconds inside each
-// poll; a key that arrives meanwhile ends the poll at once.
+// poll with the machine unchanged and little written between them, is let sleep a few
+// milliseconds inside each poll; a key that arrives meanwhile ends the poll at once.
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "hosts/common/real_clock.hpp"
 #include "hosts/terminal/frame_writer.hpp"
 #include "hosts/terminal/key_decoder.hpp"
 #include "hosts/terminal/output_tail.hpp"
@@ -29,6 +30,8 @@ class RealHost final : public platform::Host {
   // Single polls in a row, with no output between, after which each one may sleep.
   static constexpr int kBusyPolls = 100;
   static constexpr std::uint64_t kBusyPollNapMicros = 3000;
+  // Output between two single polls from which on the program counts as working.
+  static constexpr std::size_t kBusyOutputBytes = 1024;
   // Keys held back while the BIOS buffer is full; a longer burst loses its end.
   static constexpr std::size_t kMaxWaitingKeys = 4096;
 
@@ -59,7 +62,7 @@ class RealHost final : public platform::Host {
   FrameWriter writer_;
   KeyDecoder decoder_;
   OutputTail tail_;
-  std::uint64_t start_ns_ = 0;
+  host_common::RealClock clock_;
 
   const platform::Pc* pc_ = nullptr;  // the machine last shown, for redraws while waiting
   bool drawn_ = false;
@@ -71,6 +74,7 @@ class RealHost final : public platform::Host {
   bool shown_cursor_visible_ = false;
 
   int busy_polls_ = 0;
+  std::size_t output_since_poll_ = 0;
   std::array<std::uint8_t, platform::kScreenBytes> polled_screen_{};
   platform::DacTable polled_dac_{};
   platform::CursorPosition polled_cursor_{};
