@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <string_view>
-#include <utility>
 
 namespace terminal {
 namespace {
@@ -34,7 +33,7 @@ std::uint64_t RealHost::NowMicros() { return clock_.NowMicros(); }
 std::uint64_t RealHost::TimeOfDayMicros() { return host_common::RealClock::TimeOfDayMicros(); }
 
 void RealHost::SleepUntil(std::uint64_t deadline_micros) {
-  busy_polls_ = 0;
+  idle_.Reset();
   if (pc_ != nullptr && ScreenChanged(*pc_)) Draw(*pc_);
   while (!clock_.SleepUntil(deadline_micros)) {
     TakeTerminalEvents();  // a resize or a resume redraws at once, then the sleep goes on
@@ -44,25 +43,16 @@ void RealHost::SleepUntil(std::uint64_t deadline_micros) {
 void RealHost::WaitForKeys(platform::Keyboard& keyboard, std::uint64_t deadline_micros) {
   std::uint64_t now = NowMicros();
   const bool single_poll = deadline_micros <= now;
-  // A program that wrote much since its last poll is working, though the screen may not
-  // show it (a long line of colour codes): no nap for it.
-  const bool wrote_much = std::exchange(output_since_poll_, 0) >= kBusyOutputBytes;
-  bool nap = false;
-  if (!single_poll) {
-    busy_polls_ = 0;
-    if (pc_ != nullptr && ScreenChanged(*pc_)) Draw(*pc_);
-  } else if (pc_ != nullptr && (PolledStateChanged(*pc_) || wrote_much)) {
-    busy_polls_ = 0;
-  } else {
-    nap = ++busy_polls_ > kBusyPolls;
-  }
-  const std::uint64_t until = !single_poll ? deadline_micros : nap ? now + kBusyPollNapMicros : now;
+  const bool nap = idle_.MayNap(pc_, single_poll);
+  if (!single_poll && pc_ != nullptr && ScreenChanged(*pc_)) Draw(*pc_);
+  const std::uint64_t until =
+      !single_poll ? deadline_micros : nap ? now + host_common::IdlePolls::kNapMicros : now;
   bool polled = false;
   for (;;) {
     decoder_.Expire(now, events_);
     Deliver(keyboard);
     if (keyboard.HasKey() || keyboard.BreakPending()) {
-      busy_polls_ = 0;
+      idle_.Reset();
       return;
     }
     if (polled && now >= until) return;
@@ -89,7 +79,7 @@ void RealHost::WaitForKeys(platform::Keyboard& keyboard, std::uint64_t deadline_
 
 void RealHost::AfterOutput(const platform::Pc& pc, std::span<const std::uint8_t> bytes) {
   pc_ = &pc;
-  output_since_poll_ += bytes.size();
+  idle_.NoteOutput(bytes.size());
   tail_.Append(bytes);
   if (NowMicros() - last_frame_micros_ >= kRetraceMicros) {
     TakeTerminalEvents();
@@ -130,18 +120,6 @@ bool RealHost::ScreenChanged(const platform::Pc& pc) const {
   const bool visible = pc.Video().GetCursorShape().Visible();
   return visible != shown_cursor_visible_ || (visible && pc.Console().Cursor() != shown_cursor_) ||
          pc.Screen().Bytes() != shown_screen_ || pc.Video().Dac() != shown_dac_;
-}
-
-bool RealHost::PolledStateChanged(const platform::Pc& pc) {
-  const platform::CursorPosition cursor = pc.Console().Cursor();
-  if (cursor == polled_cursor_ && pc.Screen().Bytes() == polled_screen_ &&
-      pc.Video().Dac() == polled_dac_) {
-    return false;
-  }
-  polled_cursor_ = cursor;
-  polled_screen_ = pc.Screen().Bytes();
-  polled_dac_ = pc.Video().Dac();
-  return true;
 }
 
 void RealHost::TakeTerminalEvents() {

@@ -15,10 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "hosts/common/idle_polls.hpp"
+#include "hosts/common/output_tail.hpp"
 #include "hosts/common/real_clock.hpp"
 #include "hosts/terminal/frame_writer.hpp"
 #include "hosts/terminal/key_decoder.hpp"
-#include "hosts/terminal/output_tail.hpp"
 #include "hosts/terminal/terminal_session.hpp"
 #include "platform/host.hpp"
 #include "platform/pc.hpp"
@@ -27,11 +28,6 @@ namespace terminal {
 
 class RealHost final : public platform::Host {
  public:
-  // Single polls in a row, with no output between, after which each one may sleep.
-  static constexpr int kBusyPolls = 100;
-  static constexpr std::uint64_t kBusyPollNapMicros = 3000;
-  // Output between two single polls from which on the program counts as working.
-  static constexpr std::size_t kBusyOutputBytes = 1024;
   // Keys held back while the BIOS buffer is full; a longer burst loses its end.
   static constexpr std::size_t kMaxWaitingKeys = 4096;
 
@@ -51,8 +47,6 @@ class RealHost final : public platform::Host {
  private:
   void Draw(const platform::Pc& pc);
   bool ScreenChanged(const platform::Pc& pc) const;
-  // Whether the machine changed since the last single poll; remembers it as it is now.
-  bool PolledStateChanged(const platform::Pc& pc);
   void TakeTerminalEvents();
   void ShowSizeNotice(TerminalSize size);
   void ReadInput(platform::Keyboard& keyboard);
@@ -61,7 +55,7 @@ class RealHost final : public platform::Host {
   TerminalSession& session_;
   FrameWriter writer_;
   KeyDecoder decoder_;
-  OutputTail tail_;
+  host_common::OutputTail tail_;
   host_common::RealClock clock_;
 
   const platform::Pc* pc_ = nullptr;  // the machine last shown, for redraws while waiting
@@ -73,11 +67,7 @@ class RealHost final : public platform::Host {
   platform::CursorPosition shown_cursor_{};
   bool shown_cursor_visible_ = false;
 
-  int busy_polls_ = 0;
-  std::size_t output_since_poll_ = 0;
-  std::array<std::uint8_t, platform::kScreenBytes> polled_screen_{};
-  platform::DacTable polled_dac_{};
-  platform::CursorPosition polled_cursor_{};
+  host_common::IdlePolls idle_;
   std::string frame_;
   std::vector<KeyEvent> events_;
 };

@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 
+#include "hosts/common/program_exit.hpp"
 #include "hosts/terminal/colour_model.hpp"
 #include "hosts/terminal/real_host.hpp"
 #include "hosts/terminal/terminal_session.hpp"
@@ -17,20 +18,6 @@ constexpr int kExitNoTerminal = 2;
 std::string_view Environment(const char* name) {
   const char* value = std::getenv(name);
   return value == nullptr ? std::string_view() : std::string_view(value);
-}
-
-bool EndsWithMessage(int exit_code) {
-  return exit_code == 1 || exit_code == 2 || exit_code == platform::kExitRunTimeError;
-}
-
-// After the program's normal end: one key (or a Ctrl-Break) ends the display.
-int WaitForKeyAtEnd(RealHost& host, platform::Pc& pc) {
-  host.Present(pc);
-  platform::Keyboard& keyboard = pc.Keys();
-  while (!keyboard.HasKey() && !keyboard.BreakPending()) {
-    host.WaitForKeys(keyboard, platform::kForever);
-  }
-  return keyboard.BreakPending() ? platform::kExitCtrlBreak : platform::kExitNormal;
 }
 
 }  // namespace
@@ -46,9 +33,9 @@ int Run(const Options& options, const platform::ProgramFn& program) {
     platform::Pc pc(host);
     exit_code = platform::RunProgram(pc, [&] { program(pc); });
     if (exit_code == platform::kExitNormal && options.wait_for_key_at_end) {
-      exit_code = WaitForKeyAtEnd(host, pc);
+      exit_code = host_common::WaitForKeyAtEnd(host, pc);
     }
-    if (EndsWithMessage(exit_code)) message = host.EndMessage();
+    if (host_common::EndsWithMessage(exit_code)) message = host.EndMessage();
     session.Restore();
   } catch (const std::exception& error) {
     // The session's end has given the terminal back.

@@ -5,17 +5,14 @@
 #include <exception>
 #include <limits>
 #include <optional>
-#include <utility>
+
+#include "hosts/common/program_exit.hpp"
 
 namespace window {
 namespace {
 
 constexpr std::uint64_t kRetraceMicros = 1'000'000 / platform::kRetraceHz;
 constexpr int kExitNoWindow = 2;
-
-bool EndsWithMessage(int exit_code) {
-  return exit_code == 1 || exit_code == 2 || exit_code == platform::kExitRunTimeError;
-}
 
 // SDL waits in whole milliseconds: a wait is rounded up, so that it never ends early.
 int TimeoutMs(std::uint64_t now_micros, std::uint64_t wake_micros) {
@@ -25,17 +22,6 @@ int TimeoutMs(std::uint64_t now_micros, std::uint64_t wake_micros) {
   return static_cast<int>(std::min<std::uint64_t>(ms, std::numeric_limits<int>::max()));
 }
 
-// After the program's normal end: one key (or a Ctrl-Break, or closing the window) ends
-// the display.
-int WaitForKeyAtEnd(WindowHost& host, platform::Pc& pc) {
-  host.Present(pc);
-  platform::Keyboard& keyboard = pc.Keys();
-  while (!keyboard.HasKey() && !keyboard.BreakPending()) {
-    host.WaitForKeys(keyboard, platform::kForever);
-  }
-  return keyboard.BreakPending() ? platform::kExitCtrlBreak : platform::kExitNormal;
-}
-
 }  // namespace
 
 WindowHost::WindowHost(SdlWindow& window, const platform::VgaFont& font,
@@ -43,7 +29,7 @@ WindowHost::WindowHost(SdlWindow& window, const platform::VgaFont& font,
     : window_(window), font_(font), blink_(blink) {}
 
 void WindowHost::SleepUntil(std::uint64_t deadline_micros) {
-  busy_polls_ = 0;
+  idle_.Reset();
   if (pc_ != nullptr) DrawIfChanged(*pc_, NowMicros());
   // A signal (SDL turns SIGINT and SIGTERM into a close of the window) cuts the sleep
   // short; the close is taken at the next key poll.
@@ -54,24 +40,15 @@ void WindowHost::SleepUntil(std::uint64_t deadline_micros) {
 void WindowHost::WaitForKeys(platform::Keyboard& keyboard, std::uint64_t deadline_micros) {
   std::uint64_t now = NowMicros();
   const bool single_poll = deadline_micros <= now;
-  // A program that wrote much since its last poll is working, though the screen may not
-  // show it (a long line of colour codes): no nap for it.
-  const bool wrote_much = std::exchange(output_since_poll_, 0) >= kBusyOutputBytes;
-  bool nap = false;
-  if (!single_poll) {
-    busy_polls_ = 0;
-    if (pc_ != nullptr) DrawIfChanged(*pc_, now);
-  } else if (pc_ != nullptr && (PolledStateChanged(*pc_) || wrote_much)) {
-    busy_polls_ = 0;
-  } else {
-    nap = ++busy_polls_ > kBusyPolls;
-  }
-  const std::uint64_t until = !single_poll ? deadline_micros : nap ? now + kBusyPollNapMicros : now;
+  const bool nap = idle_.MayNap(pc_, single_poll);
+  if (!single_poll && pc_ != nullptr) DrawIfChanged(*pc_, now);
+  const std::uint64_t until =
+      !single_poll ? deadline_micros : nap ? now + host_common::IdlePolls::kNapMicros : now;
   for (;;) {
     TakeEvents();
     keys_.Deliver(keyboard);
     if (keyboard.HasKey() || keyboard.BreakPending()) {
-      busy_polls_ = 0;
+      idle_.Reset();
       return;
     }
     now = NowMicros();
@@ -86,7 +63,7 @@ void WindowHost::WaitForKeys(platform::Keyboard& keyboard, std::uint64_t deadlin
 void WindowHost::AfterOutput(const platform::Pc& pc, std::span<const std::uint8_t> bytes) {
   pc_ = &pc;
   tail_.Append(bytes);
-  output_since_poll_ += bytes.size();
+  idle_.NoteOutput(bytes.size());
   const std::uint64_t now = NowMicros();
   if (now - last_frame_micros_ >= kRetraceMicros) {
     TakeEvents();  // the window stays alive during long output
@@ -138,18 +115,6 @@ std::uint64_t WindowHost::NextLookChangeMicros(std::uint64_t now_micros) const {
     next = std::min(next, NextPhaseChangeMicros(now_micros, kCursorHalfPeriodFrames));
   }
   return next;
-}
-
-bool WindowHost::PolledStateChanged(const platform::Pc& pc) {
-  const platform::CursorPosition cursor = pc.Console().Cursor();
-  if (cursor == polled_cursor_ && pc.Screen().Bytes() == polled_screen_ &&
-      pc.Video().Dac() == polled_dac_) {
-    return false;
-  }
-  polled_cursor_ = cursor;
-  polled_screen_ = pc.Screen().Bytes();
-  polled_dac_ = pc.Video().Dac();
-  return true;
 }
 
 void WindowHost::TakeEvents() {
@@ -205,9 +170,9 @@ int Run(const Options& options, const platform::ProgramFn& program) {
     platform::Pc pc(host);
     exit_code = platform::RunProgram(pc, [&] { program(pc); });
     if (exit_code == platform::kExitNormal && options.wait_for_key_at_end) {
-      exit_code = WaitForKeyAtEnd(host, pc);
+      exit_code = host_common::WaitForKeyAtEnd(host, pc);
     }
-    if (EndsWithMessage(exit_code)) message = host.EndMessage();
+    if (host_common::EndsWithMessage(exit_code)) message = host.EndMessage();
   } catch (const std::exception& error) {
     // The window is closed and SDL shut down by now.
     std::fprintf(stderr, "zarneview: %s\n", error.what());

@@ -16,8 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "hosts/common/idle_polls.hpp"
+#include "hosts/common/output_tail.hpp"
 #include "hosts/common/real_clock.hpp"
-#include "hosts/terminal/output_tail.hpp"
 #include "hosts/window/key_map.hpp"
 #include "hosts/window/key_queue.hpp"
 #include "hosts/window/screen_frame.hpp"
@@ -42,11 +43,6 @@ int Run(const Options& options, const platform::ProgramFn& program);
 
 class WindowHost final : public platform::Host {
  public:
-  static constexpr int kBusyPolls = 100;
-  static constexpr std::uint64_t kBusyPollNapMicros = 3000;
-  // Output between two single polls from which on the program counts as working.
-  static constexpr std::size_t kBusyOutputBytes = 1024;
-
   WindowHost(SdlWindow& window, const platform::VgaFont& font, platform::BlinkMode blink);
 
   std::uint64_t NowMicros() override { return clock_.NowMicros(); }
@@ -65,7 +61,6 @@ class WindowHost final : public platform::Host {
   FrameLook LookOf(const platform::Pc& pc, std::uint64_t now_micros) const;
   // When the picture may next change by itself (a blink phase), or kForever.
   std::uint64_t NextLookChangeMicros(std::uint64_t now_micros) const;
-  bool PolledStateChanged(const platform::Pc& pc);
   // Takes SDL's waiting events: keys into the queue, window events acted on.
   void TakeEvents();
   void TakeEvent(const SDL_Event& event);
@@ -74,7 +69,7 @@ class WindowHost final : public platform::Host {
   const platform::VgaFont& font_;
   platform::BlinkMode blink_ = platform::BlinkMode::kBlink;
   host_common::RealClock clock_;
-  terminal::OutputTail tail_;
+  host_common::OutputTail tail_;
   KeyTranslator translator_;
   KeyQueue keys_;
   std::vector<platform::BiosKey> text_keys_;
@@ -87,11 +82,7 @@ class WindowHost final : public platform::Host {
   FrameLook shown_look_{};
   platform::RgbImage image_{};
 
-  int busy_polls_ = 0;
-  std::size_t output_since_poll_ = 0;
-  std::array<std::uint8_t, platform::kScreenBytes> polled_screen_{};
-  platform::DacTable polled_dac_{};
-  platform::CursorPosition polled_cursor_{};
+  host_common::IdlePolls idle_;
 };
 
 }  // namespace window

@@ -17,7 +17,7 @@
 #include "hosts/terminal/colour_model.hpp"
 #include "hosts/terminal/frame_writer.hpp"
 #include "hosts/terminal/key_decoder.hpp"
-#include "hosts/terminal/output_tail.hpp"
+#include "hosts/common/output_tail.hpp"
 #include "platform/cp437.hpp"
 #include "platform/pc.hpp"
 #include "tests/hosts/test_terminal.hpp"
@@ -28,6 +28,7 @@ namespace {
 using platform::BiosKey;
 using platform::ExtendedKey;
 using platform::OrdinaryKey;
+using host_common::OutputTail;
 
 // ---------------------------------------------------------------- key decoder
 

@@ -1,6 +1,6 @@
 #pragma once
 // The last text the program wrote since it last waited: after a stop or a run-time error
-// it holds the program's message, which is printed again on the restored terminal. What
+// it holds the program's message, which is printed again once the screen is given back. What
 // goes out is printable text only: the console driver's sequences and control codes are
 // taken out, code page 437 becomes UTF-8.
 
@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-namespace terminal {
+namespace host_common {
 
 class OutputTail {
  public:
@@ -25,4 +25,4 @@ class OutputTail {
   std::string bytes_;
 };
 
-}  // namespace terminal
+}  // namespace host_common

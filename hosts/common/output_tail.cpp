@@ -1,10 +1,10 @@
-#include "hosts/terminal/output_tail.hpp"
+#include "hosts/common/output_tail.hpp"
 
 #include <deque>
 
 #include "platform/cp437.hpp"
 
-namespace terminal {
+namespace host_common {
 namespace {
 
 constexpr char kEsc = '\x1b';
@@ -50,4 +50,4 @@ std::string OutputTail::Message() const {
   return message;
 }
 
-}  // namespace terminal
+}  // namespace host_common
