@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "packdata/crypt_file.hpp"
+#include "packdata/file_key.hpp"
 #include "packdata/info_record.hpp"
 #include "platform/pc.hpp"
 #include "viewer/group_table.hpp"
