@@ -36,6 +36,15 @@ bench: deps
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	@./bench/run-all.sh $(BUILD)-bench
 
+# Each fuzz target (fuzz/) for FUZZ_SECONDS on a copy of its seeds, one after another,
+# built with clang and libFuzzer in $(BUILD)-fuzz.
+FUZZ_SECONDS ?= 60
+.PHONY: fuzz
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -DZARNE_FUZZ=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD)-fuzz --target fuzz_targets -j $(JOBS)
+	@./fuzz/run-fuzz.sh $(BUILD)-fuzz $(FUZZ_SECONDS)
+
 # 100,000 scripted keys in the headless host; memory, descriptors and temporary files must
 # not grow (bench/soak.sh). Not part of `make test`.
 .PHONY: soak
@@ -43,7 +52,7 @@ soak: build
 	@./bench/soak.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-sanitize
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-sanitize $(BUILD)-fuzz
 
 # Remakes the demo pack in demo/pack (art, ZARNE.DAT, ZARNE.TRN) from demo/make_art.py and
 # demo/src/ with zarnepack; the result is checked in as made.
