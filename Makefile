@@ -6,7 +6,7 @@ ifeq ($(CI),true)
   CMAKE_FLAGS += -DZARNE_WERROR=ON
 endif
 
-.PHONY: all build test sanitize demo bench clean deps
+.PHONY: all build test sanitize demo bench bench-build clean deps
 
 all: build
 
@@ -30,10 +30,13 @@ sanitize: deps
 demo: build
 	@./tools/run-demo.sh $(BUILD)/main/zarneview
 
-bench: deps
+# The benchmarks built without being run (CI builds them so that they keep compiling).
+bench-build: deps
 	@./tools/install-deps.sh bench
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DZARNE_BENCH=ON
 	cmake --build $(BUILD)-bench -j $(JOBS)
+
+bench: bench-build
 	@./bench/run-all.sh $(BUILD)-bench
 
 # Each fuzz target (fuzz/) for FUZZ_SECONDS on a copy of its seeds, one after another,
