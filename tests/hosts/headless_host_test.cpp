@@ -18,6 +18,7 @@
 #include "hosts/headless/key_script.hpp"
 #include "hosts/headless/screen_dump.hpp"
 #include "platform/pc.hpp"
+#include "tests/support/run_binary.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace headless {
@@ -31,6 +32,9 @@ using platform::Pc;
 
 // --- helpers
 
+using test_support::Outcome;
+using test_support::RunBinary;
+using test_support::ShellQuote;
 using test_support::TempDir;
 
 std::string ReadText(const std::string& path) {
@@ -360,36 +364,6 @@ TEST(ScreenDump, PaletteNames) {
 
 // --- the zarneview binary
 
-struct Outcome {
-  int exit_code = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Quote(const std::string& arg) {
-  std::string quoted = "'";
-  for (const char c : arg) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted.push_back(c);
-    }
-  }
-  return quoted + "'";
-}
-
-Outcome RunBinary(const std::vector<std::string>& args, const TempDir& dir) {
-  std::string command = "cd " + Quote(dir.Str()) + " && " + Quote(ZARNE_BINARY);
-  for (const std::string& arg : args) command += " " + Quote(arg);
-  command += " >" + Quote(dir.File(".out")) + " 2>" + Quote(dir.File(".err")) + " </dev/null";
-  const int status = std::system(command.c_str());
-  Outcome outcome;
-  outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  outcome.out = ReadText(dir.File(".out"));
-  outcome.err = ReadText(dir.File(".err"));
-  return outcome;
-}
-
 bool HaveBinary() { return ::access(ZARNE_BINARY, X_OK) == 0; }
 
 // Runs the shared dump checker on a dump file; -1 when python3 or the checker is absent.
@@ -399,9 +373,9 @@ int DumpCheck(const std::string& dump_path, std::string& output) {
     return -1;
   }
   const std::string out_path = dump_path + ".check";
-  const int status = std::system(
-      ("python3 " + Quote(checker) + " " + Quote(dump_path) + " >" + Quote(out_path) + " 2>&1")
-          .c_str());
+  const std::string command = "python3 " + ShellQuote(checker) + " " + ShellQuote(dump_path) +
+                              " >" + ShellQuote(out_path) + " 2>&1";
+  const int status = std::system(command.c_str());
   output = ReadText(out_path);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -410,7 +384,8 @@ TEST(ZarneviewBinary, ShowDrawsAFileThroughTheDriverAndDumpsTheScreen) {
   if (!HaveBinary()) GTEST_SKIP() << "no zarneview binary at " << ZARNE_BINARY;
   const TempDir dir;
   dir.Put("art.ans", "\x1B[1;33mHi\x1B[0m there\r\n\x1B[44m\xDB\xB0\x1A\x1B[31mhidden");
-  const Outcome first = RunBinary({"--headless", "--show", "art.ans", "--dump", "out.txt"}, dir);
+  const Outcome first =
+      RunBinary({"--headless", "--show", "art.ans", "--dump", "out.txt"}, dir.Str());
   EXPECT_EQ(first.exit_code, 0) << first.err;
   EXPECT_EQ(first.err, "");
   const std::vector<DumpBlock> blocks = SplitDumps(ReadText(dir.File("out.txt")));
@@ -422,7 +397,7 @@ TEST(ZarneviewBinary, ShowDrawsAFileThroughTheDriverAndDumpsTheScreen) {
   EXPECT_EQ(blocks[0].attributes[1].substr(0, 6), "171707");
 
   // A second run appends its dump to the same file; the checker passes both blocks.
-  const Outcome second = RunBinary({"--headless", "--show=art.ans", "--dump=out.txt"}, dir);
+  const Outcome second = RunBinary({"--headless", "--show=art.ans", "--dump=out.txt"}, dir.Str());
   EXPECT_EQ(second.exit_code, 0) << second.err;
   EXPECT_EQ(SplitDumps(ReadText(dir.File("out.txt"))).size(), 2u);
   std::string check_output;
@@ -436,7 +411,7 @@ TEST(ZarneviewBinary, WithoutDumpTheDumpGoesToStandardOutput) {
   if (!HaveBinary()) GTEST_SKIP() << "no zarneview binary at " << ZARNE_BINARY;
   const TempDir dir;
   dir.Put("a.ans", "abc");
-  const Outcome outcome = RunBinary({"--headless", "--show", "a.ans"}, dir);
+  const Outcome outcome = RunBinary({"--headless", "--show", "a.ans"}, dir.Str());
   EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
   const std::vector<DumpBlock> blocks = SplitDumps(outcome.out);
   ASSERT_EQ(blocks.size(), 1u);
@@ -469,7 +444,7 @@ TEST(ZarneviewBinary, BadInputGivesExitCode2AndAClearMessage) {
       {{"--colors", "weird"}, "'weird'"},
   };
   for (const Case& c : cases) {
-    const Outcome outcome = RunBinary(c.args, dir);
+    const Outcome outcome = RunBinary(c.args, dir.Str());
     std::string joined;
     for (const std::string& a : c.args) joined += a + " ";
     EXPECT_EQ(outcome.exit_code, 2) << joined;
@@ -482,11 +457,11 @@ TEST(ZarneviewBinary, BadInputGivesExitCode2AndAClearMessage) {
 TEST(ZarneviewBinary, HelpAndVersion) {
   if (!HaveBinary()) GTEST_SKIP() << "no zarneview binary at " << ZARNE_BINARY;
   const TempDir dir;
-  const Outcome help = RunBinary({"--help"}, dir);
+  const Outcome help = RunBinary({"--help"}, dir.Str());
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_NE(help.out.find("usage: zarneview"), std::string::npos);
   EXPECT_NE(help.out.find("--headless"), std::string::npos);
-  const Outcome version = RunBinary({"--version"}, dir);
+  const Outcome version = RunBinary({"--version"}, dir.Str());
   EXPECT_EQ(version.exit_code, 0);
   EXPECT_EQ(version.out.rfind("zarneview ", 0), 0u);
 }

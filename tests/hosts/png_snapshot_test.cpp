@@ -14,6 +14,7 @@
 
 #include "hosts/headless/png_snapshot.hpp"
 #include "platform/vga_font.hpp"
+#include "tests/support/run_binary.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/viewer/viewer_fixture.hpp"
 
@@ -23,6 +24,9 @@
 
 namespace {
 
+using test_support::Outcome;
+using test_support::RunBinary;
+using test_support::ShellQuote;
 using test_support::TempDir;
 using Rgb = std::array<std::uint8_t, 3>;
 
@@ -30,32 +34,6 @@ constexpr Rgb kBlack = {0, 0, 0};
 constexpr Rgb kBlue = {0x00, 0x00, 0xAA};
 constexpr Rgb kBrightBlue = {0x55, 0x55, 0xFF};
 constexpr Rgb kYellow = {0xFF, 0xFF, 0x55};
-
-struct Outcome {
-  int exit_code = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Quote(const std::string& arg) {
-  std::string quoted = "'";
-  for (const char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-Outcome RunBinary(const std::vector<std::string>& args, const std::string& dir) {
-  const TempDir scratch("zarne-png-out");
-  std::string command = "cd " + Quote(dir) + " && " + Quote(ZARNE_BINARY);
-  for (const std::string& arg : args) command += " " + Quote(arg);
-  command += " >" + Quote(scratch.File("out")) + " 2>" + Quote(scratch.File("err")) +
-             " </dev/null";
-  const int status = std::system(command.c_str());
-  Outcome outcome;
-  outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  outcome.out = scratch.Get("out");
-  outcome.err = scratch.Get("err");
-  return outcome;
-}
 
 TEST(PngNamesTest, SnapsAreNumberedBeforeTheExtension) {
   struct Case {

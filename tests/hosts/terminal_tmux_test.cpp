@@ -18,21 +18,12 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/run_binary.hpp"
+
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted.push_back(c);
-    }
-  }
-  return quoted + "'";
-}
+using test_support::ShellQuote;
 
 std::string Output(const std::string& command) {
   std::string out;
@@ -64,7 +55,7 @@ class TmuxPane {
     dir_ = mkdtemp(pattern);
     socket_ = "zarne-test-" + std::to_string(getpid()) + "-" + std::to_string(++count_);
     std::ofstream script(dir_ + "/run.sh");
-    script << "cd " << Quote(dir_) << "\n"
+    script << "cd " << ShellQuote(dir_) << "\n"
            << "export COLORTERM=truecolor\n"
            << before_command << "\n"
            << "stty -g > before\n"
@@ -75,11 +66,11 @@ class TmuxPane {
   }
   ~TmuxPane() {
     Tmux("kill-server");
-    std::system(("rm -rf " + Quote(dir_)).c_str());
+    std::system(("rm -rf " + ShellQuote(dir_)).c_str());
   }
 
   const std::string& Dir() const { return dir_; }
-  void Start() { Tmux("new-session -d -x 80 -y 25 -s t " + Quote("sh " + dir_ + "/run.sh")); }
+  void Start() { Tmux("new-session -d -x 80 -y 25 -s t " + ShellQuote("sh " + dir_ + "/run.sh")); }
   std::string Tmux(const std::string& arguments) const {
     return Output("tmux -L " + socket_ + " -f /dev/null " + arguments + " 2>/dev/null");
   }
@@ -87,7 +78,7 @@ class TmuxPane {
     return Tmux(std::string("capture-pane -p ") + (colours ? "-e " : "") + "-t t");
   }
   std::string Format(const std::string& format) const {
-    std::string value = Tmux("display -p -t t " + Quote(format));
+    std::string value = Tmux("display -p -t t " + ShellQuote(format));
     while (!value.empty() && value.back() == '\n') value.pop_back();
     return value;
   }
@@ -140,7 +131,7 @@ const std::string kProbe = ZARNE_TERMINAL_PROBE;
 
 TEST(TerminalInTmux, ShowDrawsTheFileThenAnyKeyEnds) {
   REQUIRE_TMUX();
-  TmuxPane pane(Quote(ZARNE_BINARY) + " --show art.ans");
+  TmuxPane pane(ShellQuote(ZARNE_BINARY) + " --show art.ans");
   // Colour, code page 437 glyphs, and sequences that would retitle the terminal, set its
   // clipboard, turn on mouse reports and bracketed paste, or leave its alternate screen.
   std::ofstream(pane.Dir() + "/art.ans", std::ios::binary)
@@ -169,11 +160,11 @@ TEST(TerminalInTmux, ShowDrawsTheFileThenAnyKeyEnds) {
 
 TEST(TerminalInTmux, KeysArriveAsBiosCodes) {
   REQUIRE_TMUX();
-  TmuxPane pane(Quote(kProbe) + " keys");
+  TmuxPane pane(ShellQuote(kProbe) + " keys");
   pane.Start();
   ASSERT_TRUE(pane.WaitForScreen("keys:"));
   pane.Keys({"Up", "Down", "Left", "Right", "F1", "F2", "Enter", "Escape", "Space", "BSpace",
-             "M-d", "-l " + Quote("\u00e9\u00e4"), "-l A"});
+             "M-d", "-l " + ShellQuote("\u00e9\u00e4"), "-l A"});
   ASSERT_TRUE(pane.WaitForScreen(" 65")) << pane.Screen();
   EXPECT_NE(pane.Screen().find("keys: 0 72 0 80 0 75 0 77 0 59 0 60 13 27 32 8 0 32 130 132 65"),
             std::string::npos)
@@ -187,7 +178,7 @@ TEST(TerminalInTmux, KeysArriveAsBiosCodes) {
 // don't fit wait in the host until the program has read the others.
 TEST(TerminalInTmux, APastedLineArrivesWhole) {
   REQUIRE_TMUX();
-  TmuxPane pane(Quote(ZARNE_BINARY) + " /ASSIGN");
+  TmuxPane pane(ShellQuote(ZARNE_BINARY) + " /ASSIGN");
   std::ofstream(pane.Dir() + "/ONE.ZAR") << "art";
   std::ofstream(pane.Dir() + "/TWO.ZAR") << "art";
   pane.Start();
@@ -195,7 +186,7 @@ TEST(TerminalInTmux, APastedLineArrivesWhole) {
   pane.Keys({"Enter"});
   ASSERT_TRUE(pane.WaitForScreen("/Description:")) << pane.Screen();
   const std::string line = "forty-two characters typed all at once!!!";
-  pane.Keys({"-l " + Quote(line), "Enter"});
+  pane.Keys({"-l " + ShellQuote(line), "Enter"});
   // The whole line and its Enter arrived: the second file's question stands below it.
   const auto artist_questions = [&] {
     const std::string screen = pane.Screen();
@@ -233,7 +224,7 @@ TEST(TerminalInTmux, EveryWayOutRestoresTheTerminal) {
       {"a fatal signal", "crash", "", 128 + SIGSEGV, ""},
   };
   for (const Case& c : cases) {
-    TmuxPane pane(Quote(kProbe) + " " + c.mode, "ulimit -c 0");
+    TmuxPane pane(ShellQuote(kProbe) + " " + c.mode, "ulimit -c 0");
     pane.Start();
     const std::string action = c.action;
     if (!action.empty()) {
@@ -258,7 +249,7 @@ TEST(TerminalInTmux, EveryWayOutRestoresTheTerminal) {
 TEST(TerminalInTmux, SuspendGivesTheTerminalBackAndResumeTakesItAgain) {
   REQUIRE_TMUX();
   // A shell with job control: the program stops, the shell goes on, and fg continues it.
-  TmuxPane pane("set -m\n" + Quote(kProbe) +
+  TmuxPane pane("set -m\n" + ShellQuote(kProbe) +
                 " wait\necho $? > stopped\nstty -g > during\nsleep 0.5\nfg");
   pane.Start();
   ASSERT_TRUE(pane.WaitForScreen("waiting"));
@@ -276,7 +267,7 @@ TEST(TerminalInTmux, SuspendGivesTheTerminalBackAndResumeTakesItAgain) {
 
 TEST(TerminalInTmux, TooSmallATerminalGetsANoticeUntilItIsLargeEnough) {
   REQUIRE_TMUX();
-  TmuxPane pane(Quote(kProbe) + " wait");
+  TmuxPane pane(ShellQuote(kProbe) + " wait");
   pane.Start();
   ASSERT_TRUE(pane.WaitForScreen("waiting"));
   pane.Tmux("resize-window -t t -x 60 -y 20");
