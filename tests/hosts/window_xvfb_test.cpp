@@ -56,6 +56,7 @@ class Zarneview {
             const std::vector<std::pair<std::string, std::optional<std::string>>>& environment =
                 {}) {
     pid_ = fork();
+    if (pid_ > 0) last_started = pid_;
     if (pid_ == 0) {
       for (const auto& [name, value] : environment) {
         if (value) {
@@ -83,6 +84,9 @@ class Zarneview {
   }
 
   void Signal(int signal_number) const { kill(pid_, signal_number); }
+
+  // The process started last, for a failure's report of what it was doing.
+  static inline pid_t last_started = -1;
 
   // The exit code, once the program has ended within `timeout`.
   std::optional<int> WaitForExit(std::chrono::milliseconds timeout) {
@@ -164,6 +168,29 @@ class XDisplay {
     }
     XDestroyImage(image);
     return picture;
+  }
+
+  // The named windows under `under`, each with its map state (0 unmapped, 1 unviewable,
+  // 2 viewable), for a failure's report.
+  std::string DescribeWindows(Window under) const {
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display_, under, &root, &parent, &children, &count) == 0) return {};
+    std::string text;
+    for (unsigned i = 0; i < count; ++i) {
+      char* window_name = nullptr;
+      if (XFetchName(display_, children[i], &window_name) != 0 && window_name != nullptr) {
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(display_, children[i], &attributes);
+        text += std::string(" '") + window_name + "':" + std::to_string(attributes.map_state);
+        XFree(window_name);
+      }
+      text += DescribeWindows(children[i]);
+    }
+    if (children != nullptr) XFree(children);
+    return text;
   }
 
   // Presses and releases the keys, the modifiers first and last.
@@ -286,6 +313,18 @@ std::string ReadText(const std::string& path) {
   return text.str();
 }
 
+// What a process is doing, from /proc: its state letter and where in the kernel it waits.
+std::string ProcessReport(pid_t pid) {
+  if (pid <= 0) return "no process started";
+  const std::string proc = "/proc/" + std::to_string(pid);
+  const std::string stat = ReadText(proc + "/stat");
+  if (stat.empty()) return "process " + std::to_string(pid) + " is gone";
+  const std::size_t after_name = stat.rfind(')');
+  const std::string state = after_name == std::string::npos ? "?" : stat.substr(after_name + 2, 1);
+  return "process " + std::to_string(pid) + " state " + state + ", waiting in '" +
+         ReadText(proc + "/wchan") + "'";
+}
+
 // A window manager on the display, as a desktop has one: it makes a full-screen window
 // cover the screen and gives the new window the focus.
 class WindowManager {
@@ -327,6 +366,30 @@ class WindowManager {
     return false;
   }
 
+  // Whether it maps windows within `timeout`: a probe window is mapped until it is
+  // viewable. A window manager that is still starting may drop the requests sent to it
+  // meanwhile, so the probe asks again every half second.
+  static bool WaitUntilManaging(Display* display, std::chrono::milliseconds timeout) {
+    const Window probe = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 16, 16,
+                                             0, 0, 0);
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    bool viewable = false;
+    while (!viewable && std::chrono::steady_clock::now() < end) {
+      XMapWindow(display, probe);
+      XSync(display, False);
+      const auto ask_again = std::chrono::steady_clock::now() + 500ms;
+      while (!viewable && std::chrono::steady_clock::now() < ask_again) {
+        XWindowAttributes attributes{};
+        viewable = XGetWindowAttributes(display, probe, &attributes) != 0 &&
+                   attributes.map_state == IsViewable;
+        if (!viewable) std::this_thread::sleep_for(20ms);
+      }
+    }
+    XDestroyWindow(display, probe);
+    XSync(display, False);
+    return viewable;
+  }
+
  private:
   pid_t pid_ = -1;
 };
@@ -344,6 +407,8 @@ class WindowHost : public ::testing::Test {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display (run under xvfb-run)";
     ASSERT_NE(x_.Get(), nullptr) << "cannot open the X display";
     ASSERT_TRUE(WindowManager::WaitUntilRunning(x_.Get(), 10s)) << "no window manager (openbox)";
+    ASSERT_TRUE(WindowManager::WaitUntilManaging(x_.Get(), 10s))
+        << "the window manager maps no window";
     for (const auto& entry : fs::directory_iterator(ZARNE_DEMO_PACK)) {
       fs::copy_file(entry.path(), pack_ / entry.path().filename().string());
     }
@@ -375,7 +440,9 @@ class WindowHost : public ::testing::Test {
            << (found ? "the window's " + std::to_string(last_.width) + "x" +
                            std::to_string(last_.height) + " picture never showed it"
                      : std::string("no window named zarneview"))
-           << "; zarneview's standard error: '" << ReadText(ErrorPath()) << "'";
+           << "; zarneview's standard error: '" << ReadText(ErrorPath()) << "'; "
+           << ProcessReport(Zarneview::last_started) << "; named windows:"
+           << x_.DescribeWindows(DefaultRootWindow(x_.Get()));
   }
 
   // Types the keys into the window, as a user with the window focused.
