@@ -155,24 +155,20 @@ void RealHost::ReadInput(platform::Keyboard& keyboard) {
 }
 
 void RealHost::Deliver(platform::Keyboard& keyboard) {
-  // Keys that don't fit the BIOS buffer wait here, in order, until the program has read
-  // some: a pasted line arrives whole instead of losing all but its first 15 keys. A break
-  // and a suspend act at once, as the PC's Ctrl-Break does.
-  std::size_t waiting = 0;
-  for (std::size_t i = 0; i < events_.size(); ++i) {
-    const KeyEvent event = events_[i];
+  // Keys go through the queue, so that a pasted line arrives whole instead of losing all
+  // but its first 15 keys; a break and a suspend act at once.
+  for (const KeyEvent& event : events_) {
     switch (event.kind) {
-      case KeyEvent::Kind::kKey:
-        if (waiting > 0 || !keyboard.Type(event.key)) events_[waiting++] = event;
-        break;
-      case KeyEvent::Kind::kBreak: keyboard.SignalBreak(); break;
+      case KeyEvent::Kind::kKey: keys_.Push(event.key); break;
+      case KeyEvent::Kind::kBreak: keys_.NoteBreak(); break;
       case KeyEvent::Kind::kSuspend:
         session_.Suspend();
         TakeTerminalEvents();
         break;
     }
   }
-  events_.resize(std::min(waiting, kMaxWaitingKeys));
+  events_.clear();
+  keys_.Deliver(keyboard);
 }
 
 }  // namespace terminal

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "hosts/common/idle_polls.hpp"
+#include "hosts/common/key_queue.hpp"
 #include "hosts/common/output_tail.hpp"
 #include "hosts/common/real_clock.hpp"
 #include "hosts/terminal/frame_writer.hpp"
@@ -28,8 +29,6 @@ namespace terminal {
 
 class RealHost final : public platform::Host {
  public:
-  // Keys held back while the BIOS buffer is full; a longer burst loses its end.
-  static constexpr std::size_t kMaxWaitingKeys = 4096;
 
   // `mode` is a resolved colour mode (not kAuto).
   RealHost(TerminalSession& session, ColourMode mode);
@@ -69,7 +68,8 @@ class RealHost final : public platform::Host {
 
   host_common::IdlePolls idle_;
   std::string frame_;
-  std::vector<KeyEvent> events_;
+  std::vector<KeyEvent> events_;  // decoded, not yet delivered
+  host_common::KeyQueue keys_;
 };
 
 }  // namespace terminal

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "hosts/common/idle_polls.hpp"
+#include "hosts/common/key_queue.hpp"
 #include "hosts/common/output_tail.hpp"
 #include "hosts/common/real_clock.hpp"
 #include "hosts/window/key_map.hpp"
-#include "hosts/window/key_queue.hpp"
 #include "hosts/window/screen_frame.hpp"
 #include "hosts/window/sdl_window.hpp"
 #include "platform/host.hpp"
@@ -71,7 +71,7 @@ class WindowHost final : public platform::Host {
   host_common::RealClock clock_;
   host_common::OutputTail tail_;
   KeyTranslator translator_;
-  KeyQueue keys_;
+  host_common::KeyQueue keys_;
   std::vector<platform::BiosKey> text_keys_;
 
   const platform::Pc* pc_ = nullptr;  // the machine last shown

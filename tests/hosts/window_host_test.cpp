@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "hosts/window/key_map.hpp"
-#include "hosts/window/key_queue.hpp"
+#include "hosts/common/key_queue.hpp"
 #include "hosts/window/screen_frame.hpp"
 #include "hosts/window/sdl_window.hpp"
 #include "platform/screen_buffer.hpp"
@@ -18,6 +18,7 @@
 namespace window {
 namespace {
 
+using host_common::KeyQueue;
 using platform::BiosKey;
 using platform::ExtendedKey;
 using platform::OrdinaryKey;

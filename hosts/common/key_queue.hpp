@@ -1,5 +1,5 @@
 #pragma once
-// The keys typed into the window on their way to the BIOS buffer. Keys that don't fit the
+// The keys typed on a real keyboard on their way to the BIOS buffer. Keys that don't fit the
 // buffer's 15 wait here, in order, until the program has read some, so that a burst of
 // typing arrives whole; a burst longer than kMaxWaitingKeys loses its end. A Ctrl-Break
 // acts at once, ahead of the waiting keys, as the PC's does.
@@ -9,7 +9,7 @@
 
 #include "platform/keyboard.hpp"
 
-namespace window {
+namespace host_common {
 
 class KeyQueue {
  public:
@@ -26,4 +26,4 @@ class KeyQueue {
   bool break_noted_ = false;
 };
 
-}  // namespace window
+}  // namespace host_common

@@ -1,6 +1,6 @@
-#include "hosts/window/key_queue.hpp"
+#include "hosts/common/key_queue.hpp"
 
-namespace window {
+namespace host_common {
 
 void KeyQueue::Push(platform::BiosKey key) {
   if (keys_.size() < kMaxWaitingKeys) keys_.push_back(key);
@@ -14,4 +14,4 @@ void KeyQueue::Deliver(platform::Keyboard& keyboard) {
   while (!keys_.empty() && keyboard.Type(keys_.front())) keys_.pop_front();
 }
 
-}  // namespace window
+}  // namespace host_common
