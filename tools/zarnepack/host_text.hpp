@@ -1,0 +1,11 @@
+#pragma once
+// A whole host file named on the command line, read as bytes.
+
+#include <string>
+
+namespace zarnepack {
+
+// The file's bytes; a file that can't be read is a ToolError naming `path`.
+std::string ReadHostText(const std::string& path);
+
+}  // namespace zarnepack
