@@ -60,29 +60,31 @@ NewsArguments ParseArguments(const std::vector<std::string>& args) {
   return parsed;
 }
 
-void RequireNotTheText(const std::string& text_path, const std::string& out_path) {
+// Whether the DOS name, found as DOS finds it (any case), is the host file `path`.
+bool IsFile(const platform::DosDirectory& dos, std::string_view dos_name,
+            const std::string& path) {
+  const std::optional<std::string> found = dos.Find(dos_name);
   std::error_code failure;
-  if (std::filesystem::equivalent(text_path, out_path, failure)) {
-    throw ToolError("the output is the text itself; give another name");
-  }
+  return found && std::filesystem::equivalent(*found, path, failure);
 }
 
-bool SameDosName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
-    if (upper(a[i]) != upper(b[i])) return false;
-  }
-  return true;
-}
-
-void WriteNewsFile(const std::string& out_path, std::string_view plain) {
+// The news file OUT, written on the machine of its directory. Neither OUT nor the
+// intermediate file may be the text itself: the text would be lost.
+void WriteNewsFile(const std::string& text_path, const std::string& out_path,
+                   std::string_view plain) {
   const HostFile target = HostFileOf(out_path);
   ToolMachine machine(target.directory);
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(plain.data()),
                                             plain.size());
   machine.Run(out_path, [&] {
-    if (SameDosName(target.dos_name, kIntermediateName)) {
+    platform::DosDirectory& dos = machine.Pc().Dos();
+    if (IsFile(dos, target.dos_name, text_path)) {
+      throw ToolError("the output is the text itself; give another name");
+    }
+    const bool straight =
+        IsFile(dos, kIntermediateName, text_path) ||
+        dos.PathForCreate(kIntermediateName) == dos.PathForCreate(target.dos_name);
+    if (straight) {
       WriteEncrypted(machine.Pc(), target.dos_name, bytes);
       return;
     }
@@ -95,7 +97,6 @@ void WriteNewsFile(const std::string& out_path, std::string_view plain) {
 
 int NewsCommand(const std::vector<std::string>& args) {
   const NewsArguments parsed = ParseArguments(args);
-  RequireNotTheText(parsed.text_path, parsed.out_path);
   const NewsText news = ConvertNews(ReadHostText(parsed.text_path), parsed.pause_character);
   if (!news.faults.empty()) {
     for (std::size_t i = 0; i < news.faults.size() && i < kFaultsListed; ++i) {
@@ -110,7 +111,7 @@ int NewsCommand(const std::vector<std::string>& args) {
     std::cerr << "zarnepack: no news file written\n";
     return 1;
   }
-  WriteNewsFile(parsed.out_path, news.cp437);
+  WriteNewsFile(parsed.text_path, parsed.out_path, news.cp437);
   std::cerr << "zarnepack: wrote " << news.lines << (news.lines == 1 ? " line" : " lines")
             << " with " << news.pauses << (news.pauses == 1 ? " pause" : " pauses") << " to "
             << parsed.out_path << "\n";

@@ -38,8 +38,9 @@ std::string CleanField(std::span<const std::uint8_t> field, bool& cleaned) {
       continue;
     }
     if (byte < 32 || byte == 127) {
+      // A tab stands between words; other control bytes are dropped.
       cleaned = true;
-      text += ' ';
+      if (byte == '\t') text += ' ';
       continue;
     }
     text += static_cast<char>(byte);

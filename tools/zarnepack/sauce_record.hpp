@@ -26,8 +26,8 @@ enum class SauceState : std::uint8_t {
 };
 
 // The text of a record, cleaned: a field ends at its first zero byte; colour and other
-// escape sequences are dropped, every other control byte becomes a space; padding
-// spaces are trimmed. Nothing here is longer than its field.
+// escape sequences and control bytes are dropped (a tab becomes a space); padding spaces
+// are trimmed. Nothing here is longer than its field.
 struct SauceRecord {
   SauceState state = SauceState::kNone;
   std::string title;

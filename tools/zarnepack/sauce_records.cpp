@@ -39,7 +39,10 @@ std::vector<std::uint8_t> FileEnd(platform::DosDirectory& dos, std::string_view 
 std::string DescriptionOf(const SauceRecord& sauce) {
   std::string description = sauce.title;
   if (description.empty() && !sauce.comments.empty()) description = sauce.comments.front();
-  if (description.size() > kMaxDescription) description.resize(kMaxDescription);
+  if (description.size() > kMaxDescription) {
+    description.resize(kMaxDescription);
+    description.erase(description.find_last_not_of(' ') + 1);
+  }
   return description;
 }
 
