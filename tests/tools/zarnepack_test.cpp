@@ -508,6 +508,7 @@ TEST(ZarnepackBuild, SauceFillsTheFilesWithoutALine) {
   cut.resize(cut.size() - 70);
   WriteBytes(dir / "CUT.ZAR", cut);
   WriteBytes(dir / "BLANK.ZAR", WithSauce(art, "   ", ""));
+  WriteBytes(dir / "BUILTIN.ZAR", WithSauce(art, "by a built-in", "Ninefold"));
   WriteText(dir / "NONE.ZAR", art);
   // Bigger than the most that SAUCE can take, so that only the end is read.
   Bytes big(70000, 'x');
@@ -527,10 +528,11 @@ TEST(ZarnepackBuild, SauceFillsTheFilesWithoutALine) {
            "LYING   .ZAR\tMira\tCounts ten comments\n",
            "CONTROL .ZAR\tVex\tRed alert\n",
            "BIG     .ZAR\tIlse\tThe long one\n",
+           "BUILTIN .ZAR\tNinefold (3)\tby a built-in\n",
        }) {
     EXPECT_TRUE(Contains(records.out, line)) << line << records.out;
   }
-  EXPECT_EQ(std::count(records.out.begin(), records.out.end(), '\n'), 6) << records.out;
+  EXPECT_EQ(std::count(records.out.begin(), records.out.end(), '\n'), 7) << records.out;
   for (const std::string warning : {
            "'LYING.ZAR': its SAUCE record counts comment lines that aren't there",
            "'CONTROL.ZAR': its SAUCE record holds control bytes",

@@ -43,7 +43,7 @@ constexpr std::string_view kUsage =
     "                         separated by tabs; every key must name a *.ZAR file in DIR.\n"
     "                         The artist is 1 Kestrel, 2 Pale Orbit, 3 Ninefold, or any\n"
     "                         name of up to 70 characters, colour codes such as \\e[1;35m\n"
-    "                         included (the info panel holds 13 letters). Empty lines and\n"
+    "                         included (the info panel holds 13). Empty lines and\n"
     "                         lines starting with # are skipped. --sauce: each *.ZAR file\n"
     "                         without a line gets the author and title of its SAUCE\n"
     "                         record; SOURCE.tsv may then be left out.\n"

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "packdata/artist_names.hpp"
 #include "packdata/file_key.hpp"
 #include "platform/directory_search.hpp"
 #include "platform/dos_file.hpp"
@@ -34,6 +35,17 @@ std::vector<std::uint8_t> FileEnd(platform::DosDirectory& dos, std::string_view 
   }
   file.Close();
   return tail;
+}
+
+// The author as the artist field: a built-in artist's name in its colours, as build
+// stores it from a source list, else as it stands.
+std::string ArtistOf(const SauceRecord& sauce) {
+  for (int number = 1; number <= packdata::kArtistCount; ++number) {
+    if (sauce.author == packdata::ArtistPlainName(number)) {
+      return std::string(packdata::ArtistName(number));
+    }
+  }
+  return sauce.author;
 }
 
 std::string DescriptionOf(const SauceRecord& sauce) {
@@ -82,7 +94,7 @@ SauceFill RecordsFromSauce(platform::Pc& pc, const std::vector<std::string>& key
     }
     packdata::InfoRecord record;
     record.Key = packdata::FileKeyOf(entry.name);
-    record.Artist = sauce.author;
+    record.Artist = ArtistOf(sauce);
     record.Description = DescriptionOf(sauce);
     if (sauce.author.empty() && record.Description.View().empty()) {
       fill.warnings.push_back(shown + ": its SAUCE record names no author and no title");
