@@ -249,6 +249,7 @@ TEST(ZarnepackNews, NamesWhatCantGoIntoTheNewsFileAndWritesNothing) {
        {"news.txt:2:5: \"\xE2\x82\xAC\" (U+20AC) is not in code page 437"}},
       {"EveryPlace", "\xE2\x82\xAC and \xE2\x82\xAC\n",
        {"news.txt:1:1: \"\xE2\x82\xAC\"", "news.txt:1:7: \"\xE2\x82\xAC\""}},
+      {"C1Control", "a\xC2\x9B" "b\n", {"news.txt:1:2: (U+009B) is not in code page 437"}},
       {"Tab", "a\tb\n", {"news.txt:1:2: (U+0009) is a control character (a tab"}},
       {"RawEscape", "\x1B[31mred\n", {"news.txt:1:1: (U+001B) is a control character"}},
       {"EndOfTextGlyph", "next \xE2\x86\x92\n", {"news.txt:1:6: \"\xE2\x86\x92\" (U+2192) is the byte 26"}},

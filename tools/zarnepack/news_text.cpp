@@ -59,7 +59,9 @@ std::string Hex(unsigned value, int digits) {
 
 std::string Described(char32_t code_point) {
   std::string shown;
-  if (code_point >= 32 && code_point != 0x7F) {
+  // Control characters (C0, DEL and C1) are named by number only: printed, a terminal
+  // would act on them.
+  if (code_point >= 32 && !(code_point >= 0x7F && code_point <= 0x9F)) {
     shown = "\"";
     platform::AppendUtf8(shown, code_point);
     shown += "\" ";
