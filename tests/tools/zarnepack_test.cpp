@@ -279,7 +279,7 @@ TEST(ZarnepackNews, NamesWhatCantGoIntoTheNewsFileAndWritesNothing) {
   }
 }
 
-TEST(ZarnepackNews, NeverWritesOverTheText) {
+TEST(ZarnepackNews, NeverWritesOverTheTextAndTakesNoFolderForIt) {
   const ScratchDir dir;
   for (const std::string name : {"news.txt", "ZARNE2.TMP"}) {
     SCOPED_TRACE(name);
@@ -295,6 +295,12 @@ TEST(ZarnepackNews, NeverWritesOverTheText) {
   const ToolRun upper = RunTool({"news", "news.txt", "NEWS.TXT"}, dir.Str());
   EXPECT_EQ(upper.exit_code, 1);
   EXPECT_EQ(ReadText(dir / "news.txt"), "hello\n");
+  // A directory is no text, not even an empty one.
+  fs::create_directory(dir / "folder");
+  const ToolRun folder = RunTool({"news", "folder", "ZARNE.TRN"}, dir.Str());
+  EXPECT_EQ(folder.exit_code, 1);
+  EXPECT_TRUE(Contains(folder.err, "'folder' is a directory, not a text")) << folder.err;
+  EXPECT_FALSE(fs::exists(dir / "ZARNE.TRN"));
   // A text that has the name the new file is first written under stays as it is.
   const ToolRun beside = RunTool({"news", "ZARNE2.TMP", "ZARNE.TRN"}, dir.Str());
   ASSERT_EQ(beside.exit_code, 0) << beside.err;

@@ -5,7 +5,8 @@
 
 namespace zarnepack {
 
-// The file's bytes; a file that can't be read is a ToolError naming `path`.
+// The file's bytes; a file that can't be read, or a directory, is a ToolError naming
+// `path`.
 std::string ReadHostText(const std::string& path);
 
 }  // namespace zarnepack
