@@ -119,7 +119,8 @@ NewsText ConvertNews(std::string_view utf8, char32_t pause_character) {
     at += character.length;
     const char32_t code_point = character.code_point;
     if (code_point == '\n' || code_point == '\r') {
-      // CR LF, LF and a lone CR each end one line, as the viewer's text rules read them.
+      // CR LF and LF end a line as the writer meant; a lone CR too, since the viewer ends a
+      // line at every CR.
       if (code_point == '\r' && at < utf8.size() && utf8[at] == '\n') ++at;
       end_line();
       continue;
