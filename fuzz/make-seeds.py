@@ -237,6 +237,42 @@ def headless_session(rng):
     write("headless_session", "bare-line-ends", session(0x40, base, ["enter"], art, b"\r\n\r\n\n", orbit, rng))
 
 
+def sauce(title=b"", author=b"", group=b"", comments=0, id=b"SAUCE00"):
+    fields = title.ljust(35, b" ")[:35] + author.ljust(20, b" ")[:20] + group.ljust(20, b" ")[:20]
+    body = id + fields + b"19960101" + struct.pack("<I", 0) + bytes([1, 1]) + bytes(8)
+    body += bytes([comments, 0]) + b"IBM VGA".ljust(22, b"\0")
+    assert len(body) == 128, len(body)
+    return body
+
+
+def comment_block(*lines):
+    return b"COMNT" + b"".join(line.ljust(64, b" ")[:64] for line in lines)
+
+
+def sauce_record():
+    art = ESC + b"[0;1;34m\xdb\xdb\xb2\xb1\xb0 art\r\n" + ESC + b"[0m\x1a"
+    cases = {
+        "plain": art + sauce(b"Harbour at dusk", b"Vex", b"Zarne"),
+        "comments": art + comment_block(b"drawn for the winter pack", b"", b"thanks") + sauce(b"", b"Nova", b"", 3),
+        "zero-padded": art + sauce(b"Title\0\0\0", b"Mira\0", b"\0"),
+        "cut": art + sauce(b"cut short", b"Vex")[:60],
+        "lying-comments": art + sauce(b"Lies", b"Vex", b"", 9),
+        "control-bytes": art + sauce(ESC + b"[1;31mRed\x07 title\x0d", b"Ve\x08x" + ESC + b"[2J", b"\x1a"),
+        "no-record": art,
+        "bare": sauce(b"only", b"the record"),
+        "short": b"SAUCE00 abc",
+        "wrong-version": art + sauce(b"Title", b"Vex", id=b"SAUCE01"),
+        "full-block": comment_block(*[bytes([65 + i % 26]) * 64 for i in range(255)]) + sauce(b"T", b"A", b"G", 255),
+    }
+    for name, data in cases.items():
+        if len(data) >= 4096:
+            folder = HERE / "corpus" / "sauce_record"
+            folder.mkdir(parents=True, exist_ok=True)
+            (folder / name).write_bytes(data)
+        else:
+            write("sauce_record", name, data)
+
+
 def main():
     rng = random.Random(20261222)
     console_driver()
@@ -245,8 +281,9 @@ def main():
     text_file()
     key_decoder()
     headless_session(rng)
+    sauce_record()
     for target in ["console_driver", "crypt_table", "info_database", "text_file", "key_decoder",
-                   "headless_session"]:
+                   "headless_session", "sauce_record"]:
         folder = HERE / "regressions" / target
         folder.mkdir(parents=True, exist_ok=True)
         (folder / ".keep").touch()

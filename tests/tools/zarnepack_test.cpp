@@ -199,6 +199,117 @@ TEST(ZarnepackTranscode, RefusesToWriteOverItsInput) {
   }
 }
 
+// --- news
+
+TEST(ZarnepackNews, TextsBecomeTheNewsFile) {
+  struct Case {
+    std::string name;
+    std::string text;  // UTF-8
+    std::string plain;  // the news file's plain bytes, code page 437
+    std::vector<std::string> options = {};
+  };
+  const std::vector<Case> cases = {
+      {"LineFeeds", "one\ntwo\n", "one\r\ntwo\r\n"},
+      {"CrLf", "one\r\ntwo\r\n", "one\r\ntwo\r\n"},
+      {"LastLineWithoutEnd", "one\ntwo", "one\r\ntwo\r\n"},
+      {"LoneCr", "one\rtwo\n", "one\r\ntwo\r\n"},
+      {"EmptyLinesStay", "a\n\n\r\nb\n", "a\r\n\r\n\r\nb\r\n"},
+      {"Empty", "", ""},
+      {"Pauses", "wait\xE2\x89\x88\xE2\x89\x88go\n", "wait\xF7\xF7go\r\n"},
+      {"Cp437Letters", "caf\xC3\xA9 \xE2\x96\x91\xE2\x96\x93\xE2\x96\x88 \xE2\x99\xA5 \xC3\x86\n",
+       "caf\x82 \xB0\xB2\xDB \x03 \x92\r\n"},
+      {"ByteOrderMarkDropped", "\xEF\xBB\xBFhi\n", "hi\r\n"},
+      {"OtherPause", "a|b\xE2\x89\x88" "c\n", "a\xF7" "b\xF7" "c\r\n", {"--pause", "|"}},
+      {"OtherPauseJoined", "a\xC2\xA4" "b\n", "a\xF7" "b\r\n", {"--pause=\xC2\xA4"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScratchDir dir;
+    WriteText(dir / "news.txt", c.text);
+    std::vector<std::string> args = {"news"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {"news.txt", "ZARNE.TRN"});
+    const ToolRun run = RunTool(args, dir.Str());
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const std::optional<Decoded> news = Decode(ReadBytes(dir / "ZARNE.TRN"));
+    ASSERT_TRUE(news) << "not in the encrypted layout";
+    EXPECT_EQ(std::string(news->plain.begin(), news->plain.end()), c.plain);
+    EXPECT_FALSE(fs::exists(dir / "ZARNE2.TMP"));
+  }
+}
+
+TEST(ZarnepackNews, NamesWhatCantGoIntoTheNewsFileAndWritesNothing) {
+  struct Case {
+    std::string name;
+    std::string text;
+    std::vector<std::string> messages;
+  };
+  const std::vector<Case> cases = {
+      {"NotCp437", "fine\nthe \xE2\x82\xAC sign\n",
+       {"news.txt:2:5: \"\xE2\x82\xAC\" (U+20AC) is not in code page 437"}},
+      {"EveryPlace", "\xE2\x82\xAC and \xE2\x82\xAC\n",
+       {"news.txt:1:1: \"\xE2\x82\xAC\"", "news.txt:1:7: \"\xE2\x82\xAC\""}},
+      {"C1Control", "a\xC2\x9B" "b\n", {"news.txt:1:2: (U+009B) is not in code page 437"}},
+      {"Tab", "a\tb\n", {"news.txt:1:2: (U+0009) is a control character (a tab"}},
+      {"RawEscape", "\x1B[31mred\n", {"news.txt:1:1: (U+001B) is a control character"}},
+      {"EndOfTextGlyph", "next \xE2\x86\x92\n", {"news.txt:1:6: \"\xE2\x86\x92\" (U+2192) is the byte 26"}},
+      {"EscapeGlyph", "\xE2\x86\x90", {"news.txt:1:1: \"\xE2\x86\x90\" (U+2190) is the byte 27"}},
+      {"LineEndGlyph", "\xE2\x99\xAA", {"news.txt:1:1: \"\xE2\x99\xAA\" (U+266A) is the byte 13"}},
+      {"Latin1", "ok\r\ncaf\xE9\n", {"news.txt:2:4: byte 0xE9 (offset 7) is not UTF-8"}},
+      {"StrayContinuation", "a\x80", {"news.txt:1:2: byte 0x80 (offset 1) is not UTF-8"}},
+      {"Overlong", "\xC0\xAF", {"news.txt:1:1: byte 0xC0 (offset 0) is not UTF-8"}},
+      {"Surrogate", "x\xED\xA0\x80", {"news.txt:1:2: byte 0xED (offset 1) is not UTF-8"}},
+      {"CutAtTheEnd", "ab\xE2\x89", {"news.txt:1:3: byte 0xE2 (offset 2) is not UTF-8"}},
+      // The characters before the first bad byte are named too; the bad byte ends the reading.
+      {"FirstBadByteOnly", "\xE2\x82\xAC\n\xFF\xFE", {"news.txt:1:1:", "news.txt:2:1: byte 0xFF"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScratchDir dir;
+    WriteText(dir / "news.txt", c.text);
+    const Bytes old_news = {1, 2, 3};
+    WriteBytes(dir / "ZARNE.TRN", old_news);
+    const ToolRun run = RunTool({"news", "news.txt", "ZARNE.TRN"}, dir.Str());
+    EXPECT_EQ(run.exit_code, 1);
+    for (const std::string& message : c.messages) {
+      EXPECT_TRUE(Contains(run.err, "zarnepack: " + message)) << message << "\n" << run.err;
+    }
+    EXPECT_TRUE(Contains(run.err, "no news file written")) << run.err;
+    EXPECT_EQ(ReadBytes(dir / "ZARNE.TRN"), old_news);
+  }
+}
+
+TEST(ZarnepackNews, NeverWritesOverTheTextAndTakesNoFolderForIt) {
+  const ScratchDir dir;
+  for (const std::string name : {"news.txt", "ZARNE2.TMP"}) {
+    SCOPED_TRACE(name);
+    WriteText(dir / name, "hello\n");
+    for (const std::string_view out : {name, std::string("./") + name}) {
+      const ToolRun run = RunTool({"news", name, std::string(out)}, dir.Str());
+      EXPECT_EQ(run.exit_code, 1);
+      EXPECT_TRUE(Contains(run.err, "the output is the text itself")) << run.err;
+      EXPECT_EQ(ReadText(dir / name), "hello\n");
+    }
+  }
+  // The same file under another case of its name, as DOS names go.
+  const ToolRun upper = RunTool({"news", "news.txt", "NEWS.TXT"}, dir.Str());
+  EXPECT_EQ(upper.exit_code, 1);
+  EXPECT_EQ(ReadText(dir / "news.txt"), "hello\n");
+  // A directory is no text, not even an empty one.
+  fs::create_directory(dir / "folder");
+  const ToolRun folder = RunTool({"news", "folder", "ZARNE.TRN"}, dir.Str());
+  EXPECT_EQ(folder.exit_code, 1);
+  EXPECT_TRUE(Contains(folder.err, "'folder' is a directory, not a text")) << folder.err;
+  EXPECT_FALSE(fs::exists(dir / "ZARNE.TRN"));
+  // A text that has the name the new file is first written under stays as it is.
+  const ToolRun beside = RunTool({"news", "ZARNE2.TMP", "ZARNE.TRN"}, dir.Str());
+  ASSERT_EQ(beside.exit_code, 0) << beside.err;
+  EXPECT_EQ(ReadText(dir / "ZARNE2.TMP"), "hello\n");
+  const std::optional<Decoded> news = Decode(ReadBytes(dir / "ZARNE.TRN"));
+  ASSERT_TRUE(news);
+  EXPECT_EQ(std::string(news->plain.begin(), news->plain.end()), "hello\r\n");
+}
+
 // --- build and records
 
 // A pack folder holding empty art files of the given names.
@@ -273,6 +384,15 @@ TEST(ZarnepackBuild, AFaultySourceNamesItsLineAndKeepsTheOldDatabase) {
       {"ControlGlyph", "ALPHA.ZAR\t1\tarrow \xE2\x86\x90\n",
        "src.tsv:1: the description has a character that is a control byte"},
       {"NotCp437", "ALPHA.ZAR\t1\t\xE2\x82\xAC sign\n", "src.tsv:1: the description has a character"},
+      {"ArtistTooLong", "ALPHA.ZAR\t\\e[1;35m" + std::string(60, 'n') + "\tlong\n",
+       "src.tsv:1: the artist has 71 characters with its colour codes; at most 70 fit"},
+      {"ArtistMovesTheCursor", "ALPHA.ZAR\t\\e[2JVex\tclears\n",
+       "src.tsv:1: the artist holds an escape sequence that is no colour code"},
+      {"ArtistControlGlyph", "ALPHA.ZAR\t\xE2\x98\xBA Vex\tsmile\n",
+       "src.tsv:1: the artist has a character that is a control byte"},
+      {"ArtistNotCp437", "ALPHA.ZAR\t\xE2\x82\xAC\tmoney\n",
+       "src.tsv:1: the artist has a character outside code page 437"},
+      {"ArtistEmpty", "ALPHA.ZAR\t \tnobody\n", "src.tsv:1: the artist is empty"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -286,6 +406,156 @@ TEST(ZarnepackBuild, AFaultySourceNamesItsLineAndKeepsTheOldDatabase) {
     EXPECT_TRUE(Contains(build.err, c.message)) << build.err;
     EXPECT_EQ(ReadBytes(dir / "ZARNE.DAT"), old_database);
   }
+}
+
+// The artist field of record `index` of the database in `dir`.
+std::string StoredArtistOf(const ScratchDir& dir, std::size_t index) {
+  const std::optional<Decoded> database = Decode(ReadBytes(dir / "ZARNE.DAT"));
+  if (!database || database->plain.size() < (index + 1) * packdata::kInfoRecordSize) return {};
+  return packdata::InfoRecord::Load(
+             std::span<const std::uint8_t, packdata::kInfoRecordSize>(
+                 database->plain.data() + index * packdata::kInfoRecordSize,
+                 packdata::kInfoRecordSize))
+      .Artist.Str();
+}
+
+TEST(ZarnepackBuild, FreeArtistNamesAreStoredAsWrittenAndReadBack) {
+  struct Case {
+    std::string name;
+    std::string field;   // as the source list has it (UTF-8)
+    std::string stored;  // code page 437, colour sequences included
+  };
+  const std::string seventy_coloured =
+      "\x1B[1;35m" + std::string(59, 'n') + "\x1B[0m";  // 7 + 59 + 4 = 70
+  const std::vector<Case> cases = {
+      {"Plain", "Vex", "Vex"},
+      {"Cp437Letters", "Zo\xC3\xAB \xC3\x86sir", "Zo\x89 \x92sir"},
+      {"ColourCodes", "\\e[1;35mVe\\e[0;35mx\\e[0m", "\x1B[1;35mVe\x1B[0;35mx\x1B[0m"},
+      {"ClosedWhenOpen", "\\x1B[1;36mNova", "\x1B[1;36mNova\x1B[0m"},
+      {"RawEscape", "\x1B[31mRed\x1B[m", "\x1B[31mRed\x1B[m"},
+      {"Backslash", "back\\\\slash \\q", "back\\slash \\q"},
+      {"SeventyWithCodes", "\\e[1;35m" + std::string(59, 'n') + "\\e[0m", seventy_coloured},
+      {"BuiltInByName", "Pale Orbit", std::string(packdata::ArtistName(2))},
+      {"BuiltInByNumber", " 3 ", std::string(packdata::ArtistName(3))},
+  };
+  const ScratchDir dir;
+  std::vector<std::string> names;
+  std::string source;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    names.push_back("ART" + std::to_string(i) + ".ZAR");
+    source += names.back() + "\t" + cases[i].field + "\tdescription\n";
+  }
+  MakeArtFiles(dir, names);
+  WriteText(dir / "src.tsv", source);
+  const ToolRun build = RunTool({"build", ".", "src.tsv"}, dir.Str());
+  ASSERT_EQ(build.exit_code, 0) << build.err;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(StoredArtistOf(dir, i), cases[i].stored);
+  }
+  EXPECT_TRUE(Contains(build.err, "'ART6    .ZAR': the artist has 59 characters; the info "
+                                  "panel's field holds 13"))
+      << build.err;
+  EXPECT_FALSE(Contains(build.err, "'ART0    .ZAR': the artist has")) << build.err;
+
+  // The listing goes back in as a source: the same database again.
+  const Bytes first = Decode(ReadBytes(dir / "ZARNE.DAT"))->plain;
+  const ToolRun records = RunTool({"records", "ZARNE.DAT"}, dir.Str());
+  ASSERT_EQ(records.exit_code, 0) << records.err;
+  EXPECT_TRUE(Contains(records.out, "ART0    .ZAR\tVex\tdescription\n")) << records.out;
+  WriteText(dir / "again.tsv", records.out);
+  const ToolRun again = RunTool({"build", ".", "again.tsv"}, dir.Str());
+  ASSERT_EQ(again.exit_code, 0) << again.err;
+  EXPECT_EQ(Decode(ReadBytes(dir / "ZARNE.DAT"))->plain, first);
+}
+
+// An art file's end with a SAUCE record: title, author, and a comment block of `comments`
+// lines, whose count the record gives as `counted`.
+Bytes WithSauce(std::string_view art, std::string_view title, std::string_view author,
+                const std::vector<std::string>& comments = {}, int counted = -1) {
+  Bytes file(art.begin(), art.end());
+  file.push_back(26);
+  if (!comments.empty()) {
+    for (const char c : std::string_view("COMNT")) file.push_back(static_cast<std::uint8_t>(c));
+    for (std::string line : comments) {
+      line.resize(64, ' ');
+      file.insert(file.end(), line.begin(), line.end());
+    }
+  }
+  std::string record = "SAUCE00";
+  const auto field = [&](std::string_view text, std::size_t size) {
+    std::string padded(text.substr(0, size));
+    padded.resize(size, ' ');
+    record += padded;
+  };
+  field(title, 35);
+  field(author, 20);
+  field("Zarne", 20);
+  record += "19960101";
+  record.append(14, '\0');  // size, types, four numbers
+  record += static_cast<char>(counted < 0 ? static_cast<int>(comments.size()) : counted);
+  record.append(23, '\0');  // flags and the font name
+  file.insert(file.end(), record.begin(), record.end());
+  return file;
+}
+
+TEST(ZarnepackBuild, SauceFillsTheFilesWithoutALine) {
+  const ScratchDir dir;
+  const std::string art = "\x1B[0;1;34m\xDB\xDB\xB1 art\r\n";
+  const Bytes good = WithSauce(art, "Harbour at dusk", "Vex");
+  WriteBytes(dir / "GOOD.ZAR", good);
+  WriteBytes(dir / "GIVEN.ZAR", WithSauce(art, "from sauce", "Nobody"));
+  WriteBytes(dir / "NOTITLE.ZAR", WithSauce(art, "", "Nova",
+                                            {"", "drawn for the winter pack, in the long nights "
+                                                 "of the year's end, by hand"}));
+  WriteBytes(dir / "LYING.ZAR", WithSauce(art, "Counts ten comments", "Mira", {}, 10));
+  WriteBytes(dir / "CONTROL.ZAR",
+             WithSauce(art, "\x1B[1;31mRed\x07 alert\r", std::string("Ve\x08x\0junk", 9)));
+  Bytes cut = good;
+  cut.resize(cut.size() - 70);
+  WriteBytes(dir / "CUT.ZAR", cut);
+  WriteBytes(dir / "BLANK.ZAR", WithSauce(art, "   ", ""));
+  WriteBytes(dir / "BUILTIN.ZAR", WithSauce(art, "by a built-in", "Ninefold"));
+  WriteText(dir / "NONE.ZAR", art);
+  // Bigger than the most that SAUCE can take, so that only the end is read.
+  Bytes big(70000, 'x');
+  const Bytes big_end = WithSauce("", "The long one", "Ilse");
+  big.insert(big.end(), big_end.begin(), big_end.end());
+  WriteBytes(dir / "BIG.ZAR", big);
+  WriteText(dir / "src.tsv", "GIVEN.ZAR\t1\tfrom the list\n");
+
+  const ToolRun build = RunTool({"build", "--sauce", ".", "src.tsv"}, dir.Str());
+  ASSERT_EQ(build.exit_code, 0) << build.err;
+  const ToolRun records = RunTool({"records", "ZARNE.DAT"}, dir.Str());
+  ASSERT_EQ(records.exit_code, 0) << records.err;
+  for (const std::string line : {
+           "GIVEN   .ZAR\tKestrel (1)\tfrom the list\n",
+           "GOOD    .ZAR\tVex\tHarbour at dusk\n",
+           "NOTITLE .ZAR\tNova\tdrawn for the winter pack, in the long nights\n",
+           "LYING   .ZAR\tMira\tCounts ten comments\n",
+           "CONTROL .ZAR\tVex\tRed alert\n",
+           "BIG     .ZAR\tIlse\tThe long one\n",
+           "BUILTIN .ZAR\tNinefold (3)\tby a built-in\n",
+       }) {
+    EXPECT_TRUE(Contains(records.out, line)) << line << records.out;
+  }
+  EXPECT_EQ(std::count(records.out.begin(), records.out.end(), '\n'), 7) << records.out;
+  for (const std::string warning : {
+           "'LYING.ZAR': its SAUCE record counts comment lines that aren't there",
+           "'CONTROL.ZAR': its SAUCE record holds control bytes",
+           "'CUT.ZAR' ends in a SAUCE record that is cut short; skipped",
+           "'BLANK.ZAR': its SAUCE record names no author and no title",
+           "'NONE    .ZAR' has no record", "'CUT     .ZAR' has no record",
+       }) {
+    EXPECT_TRUE(Contains(build.err, "zarnepack: warning: " + warning)) << warning << build.err;
+  }
+
+  // Without a source list every file with SAUCE gets its record.
+  fs::remove(dir / "ZARNE.DAT");
+  const ToolRun sauce_only = RunTool({"build", "--sauce", "."}, dir.Str());
+  ASSERT_EQ(sauce_only.exit_code, 0) << sauce_only.err;
+  EXPECT_TRUE(Contains(RunTool({"records", "ZARNE.DAT"}, dir.Str()).out,
+                       "GIVEN   .ZAR\tNobody\tfrom sauce\n"));
 }
 
 // --- check
@@ -333,6 +603,7 @@ TEST(ZarnepackCheck, ACleanPackIsListedInTheViewersOrder) {
   const ToolRun check = RunTool({"check", "."}, pack.dir.Str());
   EXPECT_EQ(check.exit_code, 0) << check.out;
   EXPECT_TRUE(Contains(check.out, "No problems found.")) << check.out;
+  EXPECT_FALSE(Contains(check.out, "warning")) << check.out;
   const std::vector<std::string> in_order = {
       "1 ZARNE (*.ZAR): 2 files", "2 ACiD (*.ACD): 1 file", "RAIN    .ACD",
       "7 B\xC3\x86" "D (*.BAD): 0 files", "10 ANSi (*.ANS): 1 file", "GUEST   .ANS",
@@ -424,6 +695,43 @@ TEST(ZarnepackCheck, ReportsEveryProblem) {
   }
 }
 
+TEST(ZarnepackCheck, WarnsOfUtf8NewsAndLeftoverTemporaryFiles) {
+  struct Case {
+    std::string name;
+    std::string news;  // the plain news text
+    bool utf8_warning;
+  };
+  const std::vector<Case> cases = {
+      {"Utf8", "caf\xC3\xA9 \xE2\x89\x88\r\n", true},
+      {"Cp437Letters", "caf\x82 \xF7\r\n", false},
+      {"Cp437Frames", "\xC9\xCD\xBB \xC3\xC4\xB4 \xB0\xB1\xB2\r\n", false},
+      {"Ascii", "plain news\r\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pack pack;
+    WriteText(pack.dir / "news.txt", c.news);
+    Pack::Require(RunTool({"encrypt", "news.txt", "ZARNE.TRN"}, pack.dir.Str()));
+    fs::remove(pack.dir / "news.txt");
+    const ToolRun check = RunTool({"check", "."}, pack.dir.Str());
+    EXPECT_EQ(check.exit_code, 0) << check.out;
+    EXPECT_EQ(Contains(check.out, "ZARNE.TRN looks like UTF-8"), c.utf8_warning) << check.out;
+  }
+
+  Pack pack;
+  WriteText(pack.dir / "zarne.tmp", "");
+  WriteText(pack.dir / "ZARNE2.TMP", "");
+  WriteText(pack.dir / "ZARNE000.\u252Cmp", "");
+  const ToolRun check = RunTool({"check", "."}, pack.dir.Str());
+  EXPECT_EQ(check.exit_code, 0) << check.out;
+  EXPECT_TRUE(Contains(check.out, "3 warnings:")) << check.out;
+  for (const std::string name : {"\"ZARNE.TMP\" is the plain info database",
+                                 "\"ZARNE2.TMP\" is the plain news text",
+                                 "\"ZARNE000.\u252CMP\" is the viewer's list file"}) {
+    EXPECT_TRUE(Contains(check.out, "  - " + name)) << name << "\n" << check.out;
+  }
+}
+
 // --- the command line
 
 TEST(ZarnepackCommandLine, BadArgumentsExitWithTwo) {
@@ -436,6 +744,10 @@ TEST(ZarnepackCommandLine, BadArgumentsExitWithTwo) {
       {"build", "."},
       {"check"},
       {"check", "--quiet", "."},
+      {"news", "only-one"},
+      {"news", "--pause", "ab", "in", "out"},
+      {"news", "--pause"},
+      {"build", "--sauce"},
   };
   const ScratchDir dir;
   for (const std::vector<std::string>& args : cases) {
@@ -448,7 +760,7 @@ TEST(ZarnepackCommandLine, BadArgumentsExitWithTwo) {
   const ToolRun help = RunTool({"--help"}, dir.Str());
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_TRUE(Contains(help.out, "Usage: zarnepack COMMAND"));
-  for (const std::string command : {"encrypt", "decrypt", "records", "build", "check"}) {
+  for (const std::string command : {"encrypt", "decrypt", "news", "records", "build", "check"}) {
     EXPECT_TRUE(Contains(help.out, "  " + command + " ")) << command;
   }
 }

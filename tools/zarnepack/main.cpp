@@ -3,17 +3,19 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "tools/zarnepack/artist_field.hpp"
+#include "tools/zarnepack/commands.hpp"
 #include "tools/zarnepack/crypt_io.hpp"
+#include "tools/zarnepack/host_text.hpp"
 #include "tools/zarnepack/pack_check.hpp"
 #include "tools/zarnepack/records.hpp"
+#include "tools/zarnepack/sauce_records.hpp"
 #include "tools/zarnepack/tool_machine.hpp"
 
 namespace zarnepack {
@@ -30,22 +32,27 @@ constexpr std::string_view kUsage =
     "  encrypt PLAIN OUT      PLAIN (any file) to OUT in the data files' encrypted layout,\n"
     "                         with a fresh table (makes the news text ZARNE.TRN)\n"
     "  decrypt ENCRYPTED OUT  an encrypted file back to its plain bytes\n"
+    "  news [--pause CHAR] TEXT OUT\n"
+    "                         a UTF-8 text with LF or CR LF line ends to the encrypted\n"
+    "                         news file OUT (ZARNE.TRN): code page 437, CR LF, and \"\u2248\"\n"
+    "                         (or CHAR) as the pause byte 0xF7\n"
     "  records ZARNE.DAT      the records: key, artist, description, separated by tabs\n"
-    "  build DIR SOURCE.tsv   writes DIR/ZARNE.DAT from SOURCE.tsv, lines of key (or file\n"
-    "                         name), artist (1 Kestrel, 2 Pale Orbit, 3 Ninefold) and a\n"
-    "                         description of at most 46 characters, separated by tabs;\n"
-    "                         every key must name a *.ZAR file in DIR. Empty lines and\n"
-    "                         lines starting with # are skipped.\n"
+    "  build [--sauce] DIR SOURCE.tsv\n"
+    "                         writes DIR/ZARNE.DAT from SOURCE.tsv, lines of key (or file\n"
+    "                         name), artist and a description of at most 46 characters,\n"
+    "                         separated by tabs; every key must name a *.ZAR file in DIR.\n"
+    "                         The artist is 1 Kestrel, 2 Pale Orbit, 3 Ninefold, or any\n"
+    "                         name of up to 70 characters, colour codes such as \\e[1;35m\n"
+    "                         included (the info panel holds 13). Empty lines and\n"
+    "                         lines starting with # are skipped. --sauce: each *.ZAR file\n"
+    "                         without a line gets the author and title of its SAUCE\n"
+    "                         record; SOURCE.tsv may then be left out.\n"
     "  check DIR              lists what the viewer would show of the pack in DIR and\n"
     "                         every problem found; writes nothing\n"
     "\n"
     "Text is UTF-8 on this side and code page 437 in the pack.\n"
     "Exit codes: 0 done (check: no problems), 1 failed (check: problems found),\n"
     "2 bad command line.\n";
-
-struct UsageError {
-  std::string message;
-};
 
 void RequireArguments(const std::vector<std::string>& args, std::size_t count,
                       std::string_view names) {
@@ -117,20 +124,41 @@ int Records(const std::vector<std::string>& args) {
   return kExitOk;
 }
 
-std::string ReadHostText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ToolError("'" + path + "' can't be read");
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw ToolError("'" + path + "' can't be read");
-  return text.str();
+// Warns of a name longer than the info panel's artist field.
+void WarnOfLongArtist(const packdata::InfoRecord& record) {
+  const std::size_t visible = VisibleLength(record.Artist);
+  if (visible <= kArtistPanelWidth) return;
+  std::cerr << "zarnepack: warning: '" << Printable(record.Key) << "': the artist has "
+            << visible << " characters; the info panel's field holds " << kArtistPanelWidth
+            << " and the rest runs over its bracket\n";
 }
 
-int Build(const std::vector<std::string>& args) {
-  RequireArguments(args, 2, "DIR and SOURCE.tsv");
+// Records for the *.ZAR files that the source gives no line, from their SAUCE records.
+std::vector<packdata::InfoRecord> SauceRecords(ToolMachine& machine,
+                                               const std::vector<SourceRecord>& source) {
+  std::vector<std::string> keys_given;
+  for (const SourceRecord& line : source) keys_given.push_back(line.record.Key.Str());
+  SauceFill fill;
+  machine.Run(machine.Directory(), [&] { fill = RecordsFromSauce(machine.Pc(), keys_given); });
+  for (const std::string& warning : fill.warnings) {
+    std::cerr << "zarnepack: warning: " << warning << "\n";
+  }
+  return fill.records;
+}
+
+int Build(std::vector<std::string> args) {
+  const auto sauce_option = std::find(args.begin(), args.end(), "--sauce");
+  const bool use_sauce = sauce_option != args.end();
+  if (use_sauce) args.erase(sauce_option);
+  if (use_sauce && args.size() == 2) {
+    RequireArguments(args, 1, "DIR and maybe SOURCE.tsv");
+  } else {
+    RequireArguments(args, 2, use_sauce ? "DIR and maybe SOURCE.tsv" : "DIR and SOURCE.tsv");
+  }
   const std::string& directory = args[1];
   RequireDirectory(directory);
-  const std::vector<SourceRecord> source = ParseSource(ReadHostText(args[2]), args[2]);
+  const std::vector<SourceRecord> source =
+      args.size() > 2 ? ParseSource(ReadHostText(args[2]), args[2]) : std::vector<SourceRecord>{};
   ToolMachine machine(directory);
   std::vector<std::string> zar_keys;
   machine.Run(directory, [&] { zar_keys = ZarKeys(machine.Pc()); });
@@ -144,10 +172,15 @@ int Build(const std::vector<std::string>& args) {
     }
     records.push_back(line.record);
   }
+  if (use_sauce) {
+    const std::vector<packdata::InfoRecord> from_sauce = SauceRecords(machine, source);
+    records.insert(records.end(), from_sauce.begin(), from_sauce.end());
+  }
+  for (const packdata::InfoRecord& record : records) WarnOfLongArtist(record);
   for (const std::string& key : zar_keys) {
-    const bool has_record = std::any_of(source.begin(), source.end(), [&](const SourceRecord& s) {
-      return s.record.Key == key;
-    });
+    const bool has_record =
+        std::any_of(records.begin(), records.end(),
+                    [&](const packdata::InfoRecord& record) { return record.Key == key; });
     if (!has_record) {
       std::cerr << "zarnepack: warning: '" << Printable(key) << "' has no record\n";
     }
@@ -163,6 +196,11 @@ int Check(const std::vector<std::string>& args) {
   RequireDirectory(args[1]);
   const CheckReport report = CheckPack(args[1]);
   std::cout << "Pack in " << args[1] << "\n" << report.listing;
+  if (!report.warnings.empty()) {
+    std::cout << report.warnings.size()
+              << (report.warnings.size() == 1 ? " warning:\n" : " warnings:\n");
+    for (const std::string& warning : report.warnings) std::cout << "  - " << warning << "\n";
+  }
   if (report.problems.empty()) {
     std::cout << "No problems found.\n";
     return kExitOk;
@@ -182,6 +220,7 @@ int Dispatch(const std::vector<std::string>& args) {
   }
   if (command == "encrypt") return Transcode(args, Direction::kEncrypt);
   if (command == "decrypt") return Transcode(args, Direction::kDecrypt);
+  if (command == "news") return NewsCommand(args);
   if (command == "records") return Records(args);
   if (command == "build") return Build(args);
   if (command == "check") return Check(args);

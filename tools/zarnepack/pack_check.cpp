@@ -13,6 +13,8 @@
 #include "platform/cp437.hpp"
 #include "platform/directory_search.hpp"
 #include "tools/zarnepack/crypt_io.hpp"
+#include "tools/zarnepack/leftover_files.hpp"
+#include "tools/zarnepack/news_text.hpp"
 #include "tools/zarnepack/records.hpp"
 #include "tools/zarnepack/tool_machine.hpp"
 #include "viewer/group_table.hpp"
@@ -99,6 +101,7 @@ struct News {
   std::size_t characters = 0;
   std::size_t lines = 0;
   std::size_t pauses = 0;
+  std::string text;  // the plain bytes that the scroller shows
 };
 
 // Counts the news text as the scroller reads it: up to the first byte 26.
@@ -112,6 +115,7 @@ News ReadNews(platform::Pc& pc) {
         ended = true;
         return;
       }
+      news.text.push_back(static_cast<char>(byte));
       if (byte == '\r') {
         ++news.lines;
         in_line = false;
@@ -198,6 +202,7 @@ CheckReport CheckPack(const std::string& directory) {
   std::vector<Group> groups;
   machine.Run("listing the files", [&] { groups = ListGroups(machine.Pc()); });
   CheckHostNames(directory, report.problems);
+  machine.Run("listing the files", [&] { report.warnings = LeftoverFiles(machine.Pc()); });
 
   std::optional<Database> database;
   try {
@@ -223,6 +228,11 @@ CheckReport CheckPack(const std::string& directory) {
     report.listing += "News text ZARNE.TRN: " + std::to_string(news.lines) + " lines, " +
                       std::to_string(news.characters) + " characters, " +
                       std::to_string(news.pauses) + " pause bytes\n";
+    if (LooksLikeUtf8(news.text)) {
+      report.warnings.push_back("ZARNE.TRN looks like UTF-8, which the viewer shows as code "
+                                "page 437 (\"\u00E9\" as \"\u251C\u2310\"); make it with "
+                                "zarnepack news");
+    }
   } catch (const ToolError& error) {
     report.problems.push_back(std::string("ZARNE.TRN: ") + error.what());
   }

@@ -9,6 +9,7 @@ namespace zarnepack {
 struct CheckReport {
   std::string listing;                // UTF-8 lines: groups and files, records, news
   std::vector<std::string> problems;  // one line each; empty for a clean pack
+  std::vector<std::string> warnings;  // one line each: likely mistakes the viewer survives
 };
 
 // Reads the pack in `directory`; writes nothing there.

@@ -10,6 +10,7 @@
 #include "packdata/file_key.hpp"
 #include "platform/cp437.hpp"
 #include "platform/directory_search.hpp"
+#include "tools/zarnepack/artist_field.hpp"
 #include "tools/zarnepack/crypt_io.hpp"
 #include "tools/zarnepack/tool_machine.hpp"
 
@@ -51,16 +52,6 @@ std::string_view TrimSpaces(std::string_view text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-// The artist number of a source field: "2", "Pale Orbit" or "Pale Orbit (2)".
-std::optional<int> ArtistNumberOfField(std::string_view field) {
-  for (int number = 1; number <= packdata::kArtistCount; ++number) {
-    const std::string plain(packdata::ArtistPlainName(number));
-    const std::string digit = std::to_string(number);
-    if (field == digit || field == plain || field == plain + " (" + digit + ")") return number;
-  }
-  return std::nullopt;
-}
-
 SourceRecord ParseSourceLine(std::string_view line, int line_number) {
   const std::vector<std::string_view> fields = SplitTabs(line);
   if (fields.size() < 2 || fields.size() > 3) {
@@ -74,11 +65,7 @@ SourceRecord ParseSourceLine(std::string_view line, int line_number) {
   const std::optional<std::string> cp437_name = platform::Utf8ToCp437(name);
   if (!cp437_name) throw ToolError("the key has no code page 437 form");
 
-  const std::optional<int> artist = ArtistNumberOfField(TrimSpaces(fields[1]));
-  if (!artist) {
-    throw ToolError("the artist must be 1 (Kestrel), 2 (Pale Orbit) or 3 (Ninefold), not '" +
-                    std::string(fields[1]) + "'");
-  }
+  const std::string artist = StoredArtist(TrimSpaces(fields[1]));
 
   const auto is_control = [](char c) { return static_cast<std::uint8_t>(c) < 32; };
   const std::string_view description_utf8 = fields.size() == 3 ? fields[2] : "";
@@ -99,7 +86,7 @@ SourceRecord ParseSourceLine(std::string_view line, int line_number) {
 
   SourceRecord source{line_number, {}};
   source.record.Key = packdata::FileKeyOf(*cp437_name);
-  source.record.Artist = packdata::ArtistName(*artist);
+  source.record.Artist = artist;
   source.record.Description = *description;
   return source;
 }
@@ -133,7 +120,7 @@ std::string ArtistText(const packdata::InfoRecord& record) {
 }
 
 std::string RecordLine(const packdata::InfoRecord& record) {
-  return Printable(record.Key) + "\t" + ArtistText(record) + "\t" +
+  return Printable(record.Key) + "\t" + ArtistSourceField(record.Artist) + "\t" +
          Printable(record.Description);
 }
 
