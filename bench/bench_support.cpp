@@ -12,9 +12,9 @@
 
 #include "packdata/crypt_file.hpp"
 #include "packdata/file_key.hpp"
+#include "packdata/group_table.hpp"
 #include "packdata/info_record.hpp"
 #include "platform/pc.hpp"
-#include "viewer/group_table.hpp"
 
 namespace bench {
 
@@ -98,8 +98,8 @@ void AppendLine(std::vector<std::uint8_t>& out, std::mt19937& rng) {
 
 bool IsArtExtension(std::string extension) {
   for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return std::any_of(viewer::GroupTable.begin(), viewer::GroupTable.end(),
-                     [&](const viewer::ArtGroup& group) {
+  return std::any_of(packdata::GroupTable.begin(), packdata::GroupTable.end(),
+                     [&](const packdata::ArtGroup& group) {
                        return group.pattern.substr(1) == extension;  // "*.ZAR" -> ".ZAR"
                      });
 }

@@ -8,6 +8,7 @@
 
 #include "packdata/artist_names.hpp"
 #include "packdata/file_key.hpp"
+#include "packdata/pack_files.hpp"
 #include "platform/cp437.hpp"
 #include "platform/directory_search.hpp"
 #include "tools/zarnepack/crypt_io.hpp"
@@ -17,8 +18,6 @@ namespace zarnepack {
 namespace {
 
 constexpr std::size_t kMaxDescription = decltype(packdata::InfoRecord::Description)::kCapacity;
-constexpr std::string_view kDatabaseName = "ZARNE.DAT";
-constexpr std::string_view kIntermediateName = "ZARNE.TMP";
 
 // The text without its colour sequences (ESC '[' parameters and one final byte).
 std::string VisibleLetters(std::string_view coloured) {
@@ -181,8 +180,8 @@ void WriteDatabase(platform::Pc& pc, const std::vector<packdata::InfoRecord>& re
     const packdata::StoredInfoRecord stored = record.Store();
     plain.insert(plain.end(), stored.begin(), stored.end());
   }
-  WriteEncrypted(pc, kIntermediateName, plain);
-  pc.Dos().Replace(kIntermediateName, kDatabaseName);
+  WriteEncrypted(pc, packdata::kPlainDatabaseName, plain);
+  pc.Dos().Replace(packdata::kPlainDatabaseName, packdata::kDatabaseName);
 }
 
 }  // namespace zarnepack

@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-namespace viewer {
+namespace packdata {
 
 inline constexpr int kGroupCount = 10;
 
@@ -28,4 +28,4 @@ inline constexpr std::array<ArtGroup, kGroupCount> GroupTable = {{
     {"*.ANS", "ANSi"},
 }};
 
-}  // namespace viewer
+}  // namespace packdata
