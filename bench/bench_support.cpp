@@ -29,19 +29,16 @@ void QuietHost::WaitForKeys(platform::Keyboard& /*keyboard*/, std::uint64_t dead
   now_micros_ = std::max(now_micros_, deadline_micros);
 }
 
-ScratchDir::ScratchDir() {
+namespace {
+
+std::filesystem::path ScratchParent() {
   const char* base = getenv("ZARNE_BENCH_DIR");
-  std::string pattern =
-      (base != nullptr ? std::filesystem::path(base) : std::filesystem::temp_directory_path()) /
-      "zarne-bench-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed: " + pattern);
-  path_ = pattern;
+  return base != nullptr ? std::filesystem::path(base) : std::filesystem::temp_directory_path();
 }
 
-ScratchDir::~ScratchDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
+}  // namespace
+
+ScratchDir::ScratchDir() : dir_("zarne-bench", ScratchParent()) {}
 
 namespace {
 

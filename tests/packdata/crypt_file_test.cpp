@@ -92,8 +92,8 @@ TEST_P(DecryptStopTest, WritesTheLineAndEndsBeforeTheDestinationIsCreated) {
   EXPECT_EQ(result.exit_code, c.exit_code);
   const auto screen = FinalScreen(result.dumps);
   ASSERT_TRUE(screen.has_value()) << result.dumps;
-  EXPECT_EQ(screen->rows[0], c.message);
-  EXPECT_EQ(screen->rows[1], "");
+  EXPECT_EQ(screen->TrimmedRow(1), c.message);
+  EXPECT_EQ(screen->TrimmedRow(2), "");
   // The line ends with CR LF: the cursor stands at the start of the next row.
   EXPECT_EQ(screen->cursor_x, 1);
   EXPECT_EQ(screen->cursor_y, 2);
