@@ -6,6 +6,7 @@
 #include "packdata/artist_names.hpp"
 #include "packdata/crypt_file.hpp"
 #include "packdata/file_key.hpp"
+#include "packdata/group_table.hpp"
 #include "packdata/info_record.hpp"
 #include "packdata/pack_files.hpp"
 #include "platform/directory_search.hpp"
@@ -13,8 +14,6 @@
 
 namespace packdata {
 namespace {
-
-constexpr std::string_view kArtPattern = "*.ZAR";
 
 constexpr std::uint8_t kEnter = 13;
 constexpr std::uint8_t kSpace = 32;
@@ -28,7 +27,7 @@ class AssignDialogue {
     plain_records_.Assign(pc_.Dos(), kAssignRecordsName);
     plain_records_.Rewrite();
     platform::DirectorySearch search;
-    bool found = search.FindFirst(pc_.Dos(), kArtPattern, platform::attribute::kAnyEntry);
+    bool found = search.FindFirst(pc_.Dos(), kHouseArtPattern, platform::attribute::kAnyEntry);
     while (found) {
       AskForEntry(search.Entry().name);
       found = search.FindNext();

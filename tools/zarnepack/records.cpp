@@ -8,6 +8,7 @@
 
 #include "packdata/artist_names.hpp"
 #include "packdata/file_key.hpp"
+#include "packdata/group_table.hpp"
 #include "packdata/pack_files.hpp"
 #include "platform/cp437.hpp"
 #include "platform/directory_search.hpp"
@@ -166,8 +167,9 @@ std::vector<SourceRecord> ParseSource(std::string_view text, std::string_view so
 std::vector<std::string> ZarKeys(platform::Pc& pc) {
   std::vector<std::string> keys;
   platform::DirectorySearch search;
-  for (bool found = search.FindFirst(pc.Dos(), "*.ZAR", platform::attribute::kAnyEntry); found;
-       found = search.FindNext()) {
+  for (bool found =
+           search.FindFirst(pc.Dos(), packdata::kHouseArtPattern, platform::attribute::kAnyEntry);
+       found; found = search.FindNext()) {
     keys.push_back(packdata::FileKeyOf(search.Entry().name).Str());
   }
   return keys;
