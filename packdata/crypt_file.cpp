@@ -9,6 +9,7 @@
 #define ZARNE_TRANSLATE_AVX2 1
 #endif
 
+#include "packdata/pack_files.hpp"
 #include "platform/program_end.hpp"
 
 namespace packdata {

@@ -13,7 +13,6 @@
 #include <span>
 #include <string_view>
 
-#include "packdata/pack_files.hpp"
 #include "platform/pc.hpp"
 #include "platform/record_file.hpp"
 
