@@ -6,13 +6,15 @@ ifeq ($(CI),true)
   CMAKE_FLAGS += -DZARNE_WERROR=ON
 endif
 
-.PHONY: all build test sanitize demo bench bench-build clean deps
+.PHONY: all build test sanitize demo bench bench-build clean deps install
 
 all: build
 
-# Installs the Debian packages the build needs when they are missing (root or sudo).
+# Installs the Debian packages the build needs when they are missing (root or sudo): the
+# viewer's own, and the tests' unless the build leaves them out (-DBUILD_TESTING=OFF).
+DEPS_GROUPS = viewer $(if $(findstring BUILD_TESTING=OFF,$(CMAKE_FLAGS)),,tests)
 deps:
-	@./tools/install-deps.sh
+	@./tools/install-deps.sh $(DEPS_GROUPS)
 
 build: deps
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
@@ -30,10 +32,17 @@ sanitize: deps
 demo: build
 	@./tools/run-demo.sh $(BUILD)/main/zarneview
 
+# Installs the programs, their manual pages, bash completions, the README and the demo
+# pack under PREFIX (bin/, share/man/man1/, share/bash-completion/completions/,
+# share/doc/zarneview/); DESTDIR=... stages the whole tree below another directory.
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
 # The benchmarks built without being run (CI builds them so that they keep compiling).
-bench-build: deps
-	@./tools/install-deps.sh bench
-	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DZARNE_BENCH=ON
+bench-build:
+	@./tools/install-deps.sh viewer bench
+	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DZARNE_BENCH=ON -DBUILD_TESTING=OFF
 	cmake --build $(BUILD)-bench -j $(JOBS)
 
 bench: bench-build
@@ -43,8 +52,9 @@ bench: bench-build
 # built with clang and libFuzzer in $(BUILD)-fuzz.
 FUZZ_SECONDS ?= 60
 .PHONY: fuzz
-fuzz: deps
-	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -DZARNE_FUZZ=ON $(CMAKE_FLAGS)
+fuzz:
+	@./tools/install-deps.sh viewer fuzz
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -DZARNE_FUZZ=ON -DBUILD_TESTING=OFF $(CMAKE_FLAGS)
 	cmake --build $(BUILD)-fuzz --target fuzz_targets -j $(JOBS)
 	@./fuzz/run-fuzz.sh $(BUILD)-fuzz $(FUZZ_SECONDS)
 
@@ -61,6 +71,7 @@ clean:
 # demo/src/ with zarnepack; the result is checked in as made.
 .PHONY: demo-data
 demo-data: deps
+	@./tools/install-deps.sh demo
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) --target zarnepack -j $(JOBS)
 	@./demo/make-pack.sh $(BUILD)/tools/zarnepack/zarnepack

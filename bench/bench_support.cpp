@@ -12,9 +12,9 @@
 
 #include "packdata/crypt_file.hpp"
 #include "packdata/file_key.hpp"
+#include "packdata/group_table.hpp"
 #include "packdata/info_record.hpp"
 #include "platform/pc.hpp"
-#include "viewer/group_table.hpp"
 
 namespace bench {
 
@@ -29,19 +29,16 @@ void QuietHost::WaitForKeys(platform::Keyboard& /*keyboard*/, std::uint64_t dead
   now_micros_ = std::max(now_micros_, deadline_micros);
 }
 
-ScratchDir::ScratchDir() {
+namespace {
+
+std::filesystem::path ScratchParent() {
   const char* base = getenv("ZARNE_BENCH_DIR");
-  std::string pattern =
-      (base != nullptr ? std::filesystem::path(base) : std::filesystem::temp_directory_path()) /
-      "zarne-bench-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed: " + pattern);
-  path_ = pattern;
+  return base != nullptr ? std::filesystem::path(base) : std::filesystem::temp_directory_path();
 }
 
-ScratchDir::~ScratchDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
+}  // namespace
+
+ScratchDir::ScratchDir() : dir_("zarne-bench", ScratchParent()) {}
 
 namespace {
 
@@ -98,8 +95,8 @@ void AppendLine(std::vector<std::uint8_t>& out, std::mt19937& rng) {
 
 bool IsArtExtension(std::string extension) {
   for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return std::any_of(viewer::GroupTable.begin(), viewer::GroupTable.end(),
-                     [&](const viewer::ArtGroup& group) {
+  return std::any_of(packdata::GroupTable.begin(), packdata::GroupTable.end(),
+                     [&](const packdata::ArtGroup& group) {
                        return group.pattern.substr(1) == extension;  // "*.ZAR" -> ".ZAR"
                      });
 }

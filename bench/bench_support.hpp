@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/host.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace bench {
 
@@ -32,13 +33,11 @@ class QuietHost final : public platform::Host {
 class ScratchDir {
  public:
   ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
   const std::string& Path() const { return path_; }
 
  private:
-  std::string path_;
+  test_support::TempDir dir_;
+  std::string path_ = dir_.Str();
 };
 
 // `size` bytes shaped like ANSI art of the 1990s: CR LF lines of about 80 columns, a

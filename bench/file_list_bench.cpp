@@ -15,6 +15,7 @@
 
 #include "bench/bench_support.hpp"
 #include "packdata/info_record.hpp"
+#include "packdata/pack_files.hpp"
 #include "platform/pc.hpp"
 #include "viewer/browser.hpp"
 #include "viewer/file_list.hpp"
@@ -56,7 +57,7 @@ struct Pack {
                      bench::PlainDatabase(records, last_key));
     pc = std::make_unique<platform::Pc>(host, dir.Path());
     state.InfoFile.Assign(pc->Dos(), kDatabase);
-    state.ListFile.Assign(pc->Dos(), viewer::kListFileName);
+    state.ListFile.Assign(pc->Dos(), packdata::kListFileName);
     state.GroupMask.fill(0);
     state.GroupMask[0] = 1;
     state.CurrentLine = 1;

@@ -148,6 +148,27 @@ for case, goal in idle_goals.items():
                  "utime+stime %.2f%%" % statistics.median(ticks), "< %g%%" % goal,
                  verdict(statistics.median(cpu) < goal)))
 
+# 6. Start-up against an empty C++ program, interleaved runs.
+startup = {}
+startup_file = os.path.join(out_dir, "startup.txt")
+if os.path.exists(startup_file):
+    with open(startup_file) as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) == 2 and parts[0].startswith("startup/"):
+                startup.setdefault(parts[0][8:], []).append(float(parts[1]))
+if "zarneview" in startup and "empty" in startup:
+    viewer_ms = statistics.median(startup["zarneview"])
+    empty_ms = statistics.median(startup["empty"])
+    ratio = viewer_ms / empty_ms
+    quartiles = statistics.quantiles(startup["zarneview"], n=4)
+    rows.append(("start-up, --headless --keys esc in an empty directory (%d runs)"
+                 % len(startup["zarneview"]),
+                 "%.2f ms (%.1fx)" % (viewer_ms, ratio), "IQR %.2f..%.2f" % (quartiles[0], quartiles[2]),
+                 "empty program %.2f ms" % empty_ms, "< 2x", verdict(ratio < 2)))
+else:
+    missing("start-up")
+
 widths = [max(len(str(row[i])) for row in rows + [("figure", "median", "noise", "reference",
                                                    "goal", "")]) for i in range(6)]
 header = ("figure", "median", "noise", "reference", "goal", "")

@@ -23,6 +23,12 @@ if ! "$here/idle_cpu.sh" "$build" "$repetitions" "${IDLE_SECONDS:-10}" | tee "$o
   echo "run-all.sh: idle_cpu.sh failed" >&2
   status=1
 fi
+echo "== start-up (${STARTUP_RUNS:-200} runs each, interleaved)"
+if ! python3 "$here/startup.py" "$build/main/zarneview" "$build/bench/bench_empty_program" \
+    "${STARTUP_RUNS:-200}" > "$out/startup.txt"; then
+  echo "run-all.sh: startup.py failed" >&2
+  status=1
+fi
 echo
 python3 "$here/report.py" "$out" | tee "$out/table.txt"
 exit $status

@@ -90,8 +90,8 @@ void BM_BlockCopyOnly(benchmark::State& state) {
     state.ResumeTiming();
     packdata::CryptFile source(*pack.pc);
     packdata::CryptFile target(*pack.pc);
-    source.Open("ZARNE.DAT", 0);
-    target.Open("COPY.BIN", 1);
+    source.Open("ZARNE.DAT", packdata::CryptOpen::kRead);
+    target.Open("COPY.BIN", packdata::CryptOpen::kCreate);
     std::uint16_t count = 0;
     do {
       count = source.ReadBlock(buffer);
@@ -106,8 +106,8 @@ void BM_BlockCopyOnly(benchmark::State& state) {
 void BM_TranslateOnly(benchmark::State& state) {
   EncryptedPack& pack = Pack();
   packdata::CryptFile cipher(*pack.pc);
-  cipher.Open("ZARNE.DAT", 0);
-  cipher.PrepareTable(1);
+  cipher.Open("ZARNE.DAT", packdata::CryptOpen::kRead);
+  cipher.PrepareTable(packdata::CryptTable::kLoad);
   cipher.Close();
   std::vector<packdata::CryptBlock> blocks(64);  // 256 KiB: the cache's, not the disk's
   for (std::size_t i = 0; i < blocks.size(); ++i) blocks[i].fill(static_cast<std::uint8_t>(i));

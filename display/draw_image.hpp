@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "display/screen_image.hpp"
+#include "display/images/screen_image.hpp"
 #include "platform/pc.hpp"
 
 namespace display {

@@ -21,6 +21,7 @@
 #include "platform/host.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/program_end.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace fuzz {
 
@@ -82,35 +83,9 @@ inline std::filesystem::path ScratchParent() {
 
 // A directory of this process under ScratchParent(), made at the first use and removed at
 // the end; Fresh() empties it for the next run.
-class ScratchDir {
+class ScratchDir : public test_support::TempDir {
  public:
-  explicit ScratchDir(std::string_view prefix) {
-    std::string pattern = (ScratchParent() / (std::string(prefix) + "-XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      std::perror("mkdtemp");
-      std::abort();
-    }
-    path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  const std::filesystem::path& Path() const { return path_; }
-  std::string Str() const { return path_.string(); }
-
-  // Removes everything in the directory (links themselves, never their targets).
-  void Fresh() const {
-    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
-      std::filesystem::remove_all(entry.path());
-    }
-  }
-
- private:
-  std::filesystem::path path_;
+  explicit ScratchDir(std::string_view prefix) : TempDir(prefix, ScratchParent()) {}
 };
 
 inline void PutFile(const std::filesystem::path& path, std::string_view bytes) {

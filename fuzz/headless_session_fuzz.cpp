@@ -28,6 +28,7 @@
 #include "hosts/headless/headless_host.hpp"
 #include "packdata/crypt_file.hpp"
 #include "platform/pc.hpp"
+#include "tests/support/screen_dumps.hpp"
 #include "viewer/program.hpp"
 
 namespace {
@@ -142,16 +143,14 @@ std::set<std::string> Names(const fs::path& dir) {
   return names;
 }
 
-// Whether the dumps are whole blocks of 52 lines, each opened by its header.
+// Whether the dumps are whole dumps, each as the dump reader takes it.
 bool WholeDumps(std::string_view dumps) {
-  std::size_t line = 0;
-  for (std::size_t at = 0; at < dumps.size(); ++line) {
-    const std::size_t end = dumps.find('\n', at);
-    if (end == std::string_view::npos) return false;
-    if (line % 52 == 0 && dumps.substr(at, 6) != "=== t=") return false;
-    at = end + 1;
+  try {
+    test_support::ParseDumps(dumps);
+    return true;
+  } catch (const test_support::DumpError&) {
+    return false;
   }
-  return line % 52 == 0;
 }
 
 // The working directory of the process, changed for one session.

@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.version) {
-    std::puts("zarneview 1.0");
+    std::puts("zarneview " ZARNE_VERSION);
     return 0;
   }
   if (options.show_file && !platform::CanReadHostFile(*options.show_file)) {

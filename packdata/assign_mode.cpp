@@ -6,20 +6,14 @@
 #include "packdata/artist_names.hpp"
 #include "packdata/crypt_file.hpp"
 #include "packdata/file_key.hpp"
+#include "packdata/group_table.hpp"
 #include "packdata/info_record.hpp"
+#include "packdata/pack_files.hpp"
 #include "platform/directory_search.hpp"
 #include "platform/record_file.hpp"
 
 namespace packdata {
 namespace {
-
-constexpr std::string_view kDatabaseName = "ZARNE.DAT";
-// The plain records and the encrypted result are written beside the database under names
-// of their own; "ZARNE.DAT" is replaced only by a complete encrypted file, so a run that is
-// broken off leaves the previous database as it was.
-constexpr std::string_view kPlainRecordsName = "ZARNEDB.TMP";
-constexpr std::string_view kEncryptedName = "ZARNEDB.NEW";
-constexpr std::string_view kArtPattern = "*.ZAR";
 
 constexpr std::uint8_t kEnter = 13;
 constexpr std::uint8_t kSpace = 32;
@@ -30,18 +24,18 @@ class AssignDialogue {
 
   void Run() {
     pc_.ClrScr();
-    plain_records_.Assign(pc_.Dos(), kPlainRecordsName);
+    plain_records_.Assign(pc_.Dos(), kAssignRecordsName);
     plain_records_.Rewrite();
     platform::DirectorySearch search;
-    bool found = search.FindFirst(pc_.Dos(), kArtPattern, platform::attribute::kAnyEntry);
+    bool found = search.FindFirst(pc_.Dos(), kHouseArtPattern, platform::attribute::kAnyEntry);
     while (found) {
       AskForEntry(search.Entry().name);
       found = search.FindNext();
     }
     plain_records_.Close();
-    EncryptFile(pc_, kPlainRecordsName, kEncryptedName);
-    pc_.Dos().Replace(kEncryptedName, kDatabaseName);
-    pc_.Dos().Erase(kPlainRecordsName);
+    EncryptFile(pc_, kAssignRecordsName, kAssignEncryptedName);
+    pc_.Dos().Replace(kAssignEncryptedName, kDatabaseName);
+    pc_.Dos().Erase(kAssignRecordsName);
   }
 
  private:

@@ -9,6 +9,7 @@
 #define ZARNE_TRANSLATE_AVX2 1
 #endif
 
+#include "packdata/pack_files.hpp"
 #include "platform/program_end.hpp"
 
 namespace packdata {
@@ -102,9 +103,9 @@ void BlockCopy(CryptFile& source, CryptFile& destination, const CryptFile& trans
 
 void DecryptFile(CryptFile& source, std::string_view encrypted_name, CryptFile& destination,
                  std::string_view plain_name) {
-  source.Open(encrypted_name, 0);
-  source.PrepareTable(1);
-  destination.Open(plain_name, 1);
+  source.Open(encrypted_name, CryptOpen::kRead);
+  source.PrepareTable(CryptTable::kLoad);
+  destination.Open(plain_name, CryptOpen::kCreate);
   BlockCopy(source, destination, source);
   source.Close();
   destination.Close();
@@ -112,28 +113,28 @@ void DecryptFile(CryptFile& source, std::string_view encrypted_name, CryptFile& 
 
 void EncryptFile(CryptFile& source, std::string_view plain_name, CryptFile& destination,
                  std::string_view encrypted_name) {
-  source.Open(plain_name, 0);
-  destination.Open(encrypted_name, 1);
-  destination.PrepareTable(0);
+  source.Open(plain_name, CryptOpen::kRead);
+  destination.Open(encrypted_name, CryptOpen::kCreate);
+  destination.PrepareTable(CryptTable::kMake);
   BlockCopy(source, destination, destination);
   destination.Sync();
   source.Close();
   destination.Close();
 }
 
-void CryptFile::Open(std::string_view name, std::uint8_t mode) {
+void CryptFile::Open(std::string_view name, CryptOpen mode) {
   buffer_start_ = 0;
   buffer_end_ = 0;
-  writing_ = mode == 1;
+  writing_ = mode == CryptOpen::kCreate;
   file_.Assign(pc_->Dos(), name);
-  if (mode == 0) {
+  if (mode == CryptOpen::kRead) {
     // Only read, so a data file without write permission opens like any other.
     try {
       file_.Reset(platform::FileAccess::kReadOnly);
     } catch (const platform::RunTimeError&) {
       Stop(*pc_, std::string(name) + " not found!", kExitNotFound);
     }
-  } else if (mode == 1) {
+  } else if (mode == CryptOpen::kCreate) {
     file_.Rewrite();
   }
 }
@@ -196,10 +197,10 @@ void CryptFile::Flush() {
   file_.BlockWrite(std::span<const std::uint8_t>(buffer_->data(), n));
 }
 
-void CryptFile::PrepareTable(std::uint8_t mode) {
-  if (mode == 0) {
+void CryptFile::PrepareTable(CryptTable mode) {
+  if (mode == CryptTable::kMake) {
     MakeTable();
-  } else if (mode == 1) {
+  } else if (mode == CryptTable::kLoad) {
     LoadTable();
   }
 }
@@ -255,8 +256,8 @@ void CryptFile::Translate(CryptBlock& buffer, std::int16_t count) const {
 void DecryptDataFiles(platform::Pc& pc) {
   CryptFile source(pc);
   CryptFile destination(pc);
-  DecryptFile(source, "ZARNE.DAT", destination, "ZARNE.TMP");
-  DecryptFile(source, "ZARNE.TRN", destination, "ZARNE2.TMP");
+  DecryptFile(source, kDatabaseName, destination, kPlainDatabaseName);
+  DecryptFile(source, kNewsName, destination, kPlainNewsName);
 }
 
 void EncryptFile(platform::Pc& pc, std::string_view plain_name,
@@ -267,9 +268,9 @@ void EncryptFile(platform::Pc& pc, std::string_view plain_name,
 }
 
 void EncryptDatabase(platform::Pc& pc) {
-  EncryptFile(pc, "ZARNE.DAT", "ZARNE.TMP");
+  EncryptFile(pc, kDatabaseName, kPlainDatabaseName);
   // One step, so that a crash leaves either the plain database or the encrypted one.
-  pc.Dos().Replace("ZARNE.TMP", "ZARNE.DAT");
+  pc.Dos().Replace(kPlainDatabaseName, kDatabaseName);
 }
 
 }  // namespace packdata

@@ -25,6 +25,11 @@ inline constexpr std::size_t kFileBufferSize = 64 * kBlockSize;
 
 using CryptBlock = std::array<std::uint8_t, kBlockSize>;
 
+// How CryptFile::Open opens its file, and what CryptFile::PrepareTable does; the values
+// are those of the stored program, where any other value does nothing.
+enum class CryptOpen : std::uint8_t { kRead = 0, kCreate = 1 };
+enum class CryptTable : std::uint8_t { kMake = 0, kLoad = 1 };
+
 class CryptFile {
  public:
   explicit CryptFile(platform::Pc& pc)
@@ -32,10 +37,10 @@ class CryptFile {
   CryptFile(const CryptFile&) = delete;
   CryptFile& operator=(const CryptFile&) = delete;
 
-  // Mode 0: opens an existing file for reading (a failure stops the program with the name
-  // and " not found!", exit code 1). Mode 1: creates the file for writing, an existing one
+  // kRead: opens an existing file for reading (a failure stops the program with the name
+  // and " not found!", exit code 1). kCreate: creates the file for writing, an existing one
   // cut to length 0. Any other mode binds the name and opens nothing. The table stays.
-  void Open(std::string_view name, std::uint8_t mode);
+  void Open(std::string_view name, CryptOpen mode);
   void Close();
   // Writes out the file buffer and forces what was written to the disk.
   void Sync();
@@ -43,10 +48,10 @@ class CryptFile {
   std::uint16_t ReadBlock(CryptBlock& buffer);
   // Writes the first `count` bytes (at most the whole buffer); a count of 0 writes nothing.
   void WriteBlock(const CryptBlock& buffer, std::uint16_t count);
-  // Mode 0: a fresh table, written with the marker. Mode 1: the stored marker and table
+  // kMake: a fresh table, written with the marker. kLoad: the stored marker and table
   // read and checked, the table's inverse kept (a stored value that occurs more than once:
   // the highest index wins; a value it lacks decrypts to 0). Other modes do nothing.
-  void PrepareTable(std::uint8_t mode);
+  void PrepareTable(CryptTable mode);
   // Each of the first `count` bytes b (at most the whole buffer) becomes table[b]; a count
   // of 0 or less does nothing.
   void Translate(CryptBlock& buffer, std::int16_t count) const;
@@ -72,7 +77,7 @@ class CryptFile {
   std::unique_ptr<FileBuffer> buffer_;
   std::size_t buffer_start_ = 0;
   std::size_t buffer_end_ = 0;
-  bool writing_ = false;  // opened in mode 1
+  bool writing_ = false;  // opened with kCreate
 };
 
 // The block copy of both transcodings: reads blocks from `source`, translates them with

@@ -1,14 +1,83 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing need, when they are missing.
-# `install-deps.sh bench` adds what the benchmarks need.
+# Installs the Debian packages that a part of the build needs, when they are missing.
+#
+#   install-deps.sh [GROUP...]     groups: viewer tests bench fuzz demo (none: all of them)
+#
+# viewer: building zarneview and zarnepack; tests: `make test`; bench: the benchmarks;
+# fuzz: the libFuzzer build; demo: remaking the demo pack. Where every package is present
+# nothing else happens (apt-get is never called). On a machine without apt-get the script
+# names the packages (by their Debian names) and goes on when what they bring is there,
+# found by a probe of its own; it stops when something required is missing.
 set -euo pipefail
-packages=(cmake g++ make libgtest-dev libgmock-dev python3 tmux
-          libpng-dev zlib1g-dev console-data
-          libsdl2-dev xvfb xauth libx11-dev libxtst-dev openbox
-          clang libclang-rt-14-dev)
-if [ "${1:-}" = bench ]; then
-  packages+=(libbenchmark-dev libvterm-dev pkg-config)
+
+# Each package with the probe that finds what it brings on any system:
+#   cmd:NAME      a program on the PATH
+#   header:FILE   a header the C++ compiler finds (#include <FILE>)
+#   file:PATH     a file
+#   fuzzer        clang links a libFuzzer program
+# A "?" after the probe: optional, the build goes on without it (a feature or a test is
+# left out, with a note from CMake).
+viewer=(cmake=cmd:cmake g++=cmd:g++ make=cmd:make pkg-config=cmd:pkg-config
+        libarchive-dev=header:archive.h
+        libpng-dev=header:png.h? zlib1g-dev=header:zlib.h? libsdl2-dev=header:SDL2/SDL.h?
+        console-data=file:/usr/share/consolefonts/default8x16.psf.gz?)
+tests=(libgtest-dev=header:gtest/gtest.h libgmock-dev=header:gmock/gmock.h
+       python3=cmd:python3 tmux=cmd:tmux
+       xvfb=cmd:Xvfb? xauth=cmd:xauth? libx11-dev=header:X11/Xlib.h?
+       libxtst-dev=header:X11/extensions/XTest.h? openbox=cmd:openbox?)
+bench=(libbenchmark-dev=header:benchmark/benchmark.h libvterm-dev=header:vterm.h)
+fuzz=(clang=cmd:clang++ libclang-rt-14-dev=fuzzer)
+demo=(python3=cmd:python3)
+
+groups=("$@")
+[ ${#groups[@]} -gt 0 ] || groups=(viewer tests bench fuzz demo)
+entries=()
+for group in "${groups[@]}"; do
+  case "$group" in
+    viewer) entries+=("${viewer[@]}") ;;
+    tests) entries+=("${tests[@]}") ;;
+    bench) entries+=("${bench[@]}") ;;
+    fuzz) entries+=("${fuzz[@]}") ;;
+    demo) entries+=("${demo[@]}") ;;
+    *) echo "install-deps.sh: unknown group '$group' (viewer tests bench fuzz demo)" >&2; exit 2 ;;
+  esac
+done
+packages=()
+for entry in "${entries[@]}"; do
+  name=${entry%%=*}
+  [[ " ${packages[*]} " == *" $name "* ]] || packages+=("$name")
+done
+
+probe() {
+  local what=${1%\?}
+  case "$what" in
+    cmd:*) command -v "${what#cmd:}" >/dev/null 2>&1 ;;
+    header:*) printf '#include <%s>\n' "${what#header:}" |
+                "${CXX:-c++}" -E -x c++ - -o /dev/null >/dev/null 2>&1 ;;
+    file:*) [ -e "${what#file:}" ] ;;
+    fuzzer) printf 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }\n' |
+              clang++ -fsanitize=fuzzer -x c++ - -o /dev/null >/dev/null 2>&1 ;;
+  esac
+}
+
+if ! command -v apt-get >/dev/null 2>&1; then
+  echo "install-deps.sh: no apt-get here; this build needs (Debian's names): ${packages[*]}"
+  missing=()
+  optional=()
+  for entry in "${entries[@]}"; do
+    name=${entry%%=*}
+    check=${entry#*=}
+    probe "$check" && continue
+    if [[ $check == *\? ]]; then optional+=("$name"); else missing+=("$name"); fi
+  done
+  [ ${#optional[@]} -eq 0 ] || echo "install-deps.sh: not found, built without: ${optional[*]}"
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "install-deps.sh: not found, install them first: ${missing[*]}" >&2
+    exit 1
+  fi
+  exit 0
 fi
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

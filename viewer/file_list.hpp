@@ -14,8 +14,6 @@
 
 namespace viewer {
 
-// The list file's name: twelve characters, the tenth the byte 0xC2 (shown as ┬).
-inline constexpr std::string_view kListFileName = "ZARNE000.\xC2mp";
 inline constexpr std::size_t kFileKeyLength = 13;
 
 // The keys of the list are the files' keys (packdata/file_key.hpp).

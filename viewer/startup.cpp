@@ -3,6 +3,7 @@
 #include "display/palette.hpp"
 #include "display/title_outro.hpp"
 #include "packdata/crypt_file.hpp"
+#include "packdata/pack_files.hpp"
 #include "viewer/browser.hpp"
 #include "viewer/file_list.hpp"
 
@@ -21,10 +22,10 @@ void SetStartValues(ViewerState& state) {
 
 void ShutDown(platform::Pc& pc, ViewerState& state) {
   state.ListFile.Close();
-  pc.Dos().Erase(kListFileName);
+  pc.Dos().Erase(packdata::kListFileName);
   state.ScrollerFile.Close();
-  pc.Dos().Erase(kPlainNewsName);
-  pc.Dos().Erase(kPlainDatabaseName);
+  pc.Dos().Erase(packdata::kPlainNewsName);
+  pc.Dos().Erase(packdata::kPlainDatabaseName);
   display::PlayTitleOutro(pc, state.Palette);
   display::ShowCursor(pc);
 }
@@ -44,10 +45,11 @@ void ListCycle(platform::Pc& pc, ViewerState& state) {
 
 void RunViewer(platform::Pc& pc, ViewerState& state) {
   packdata::DecryptDataFiles(pc);
-  state.InfoFile.Assign(pc.Dos(), kPlainDatabaseName);  // each lookup opens and closes it
-  state.ScrollerFile.Assign(pc.Dos(), kPlainNewsName);
+  // Each lookup opens and closes it.
+  state.InfoFile.Assign(pc.Dos(), packdata::kPlainDatabaseName);
+  state.ScrollerFile.Assign(pc.Dos(), packdata::kPlainNewsName);
   state.ScrollerFile.Reset();
-  state.ListFile.Assign(pc.Dos(), kListFileName);
+  state.ListFile.Assign(pc.Dos(), packdata::kListFileName);
   state.ListFile.Rewrite();
   SetStartValues(state);
   // The screen stays black from here until the browser restores the palette after its

@@ -2,16 +2,10 @@
 // The viewer mode: decryption, start values, the white flash and fade, `ListCycle`, and
 // the shutdown.
 
-#include <string_view>
-
 #include "platform/pc.hpp"
 #include "viewer/viewer_state.hpp"
 
 namespace viewer {
-
-// The plain copies of the data files that the viewer reads while it runs.
-inline constexpr std::string_view kPlainDatabaseName = "ZARNE.TMP";
-inline constexpr std::string_view kPlainNewsName = "ZARNE2.TMP";
 
 // From the decryption of the data files to the end: binds and opens the temporary files,
 // sets the start values, flashes and fades the palette, runs `ListCycle` and shuts down,

@@ -7,13 +7,17 @@
 #include <cstdint>
 
 #include "display/palette.hpp"
+#include "packdata/group_table.hpp"
 #include "packdata/info_record.hpp"
 #include "platform/record_file.hpp"
 #include "platform/short_string.hpp"
 #include "platform/text_file.hpp"
-#include "viewer/group_table.hpp"
 
 namespace viewer {
+
+// The ten art groups (packdata/group_table.hpp).
+using packdata::GroupTable;
+using packdata::kGroupCount;
 
 inline constexpr int kWindowEntries = 13;
 using FileKeyString = platform::ShortString<12>;

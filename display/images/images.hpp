@@ -2,7 +2,7 @@
 // The six stored screen images, in their stored order, as constant data generated from
 // the readable sources in this folder.
 
-#include "display/screen_image.hpp"
+#include "display/images/screen_image.hpp"
 
 namespace display::images {
 

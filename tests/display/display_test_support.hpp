@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "display/screen_image.hpp"
+#include "display/images/screen_image.hpp"
 #include "platform/host.hpp"
 #include "platform/pc.hpp"
 

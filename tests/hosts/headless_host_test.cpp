@@ -19,6 +19,7 @@
 #include "hosts/headless/screen_dump.hpp"
 #include "platform/pc.hpp"
 #include "tests/support/run_binary.hpp"
+#include "tests/support/screen_dumps.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace headless {
@@ -33,7 +34,9 @@ using platform::Pc;
 // --- helpers
 
 using test_support::Outcome;
+using test_support::ParseDumps;
 using test_support::RunBinary;
+using test_support::Screen;
 using test_support::ShellQuote;
 using test_support::TempDir;
 
@@ -42,31 +45,6 @@ std::string ReadText(const std::string& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-struct DumpBlock {
-  std::string header;
-  std::vector<std::string> rows;        // 25, UTF-8
-  std::vector<std::string> attributes;  // 25 of 160 hex digits
-};
-
-std::vector<DumpBlock> SplitDumps(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  std::vector<DumpBlock> blocks;
-  for (std::size_t b = 0; b + 52 <= lines.size(); b += 52) {
-    DumpBlock block;
-    block.header = lines[b];
-    EXPECT_EQ(lines[b + 26], "--- attributes") << "block at line " << b + 1;
-    block.rows.assign(lines.begin() + static_cast<std::ptrdiff_t>(b + 1),
-                      lines.begin() + static_cast<std::ptrdiff_t>(b + 26));
-    block.attributes.assign(lines.begin() + static_cast<std::ptrdiff_t>(b + 27),
-                            lines.begin() + static_cast<std::ptrdiff_t>(b + 52));
-    blocks.push_back(block);
-  }
-  EXPECT_EQ(lines.size() % 52, 0u) << "dump text is not whole 52-line blocks";
-  return blocks;
 }
 
 std::string Header(std::uint64_t t_ms, int x, int y, bool visible, std::string_view palette) {
@@ -212,14 +190,14 @@ TEST(HeadlessClock, ASnapShowsTheScreenWhileTheProgramIsIdle) {
   const SessionResult result = RunSession(R"(snap wait:200 "x" snap esc)", ".", EchoUntilEsc);
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.error, "");
-  const std::vector<DumpBlock> blocks = SplitDumps(result.dumps);
+  const std::vector<Screen> blocks = ParseDumps(result.dumps);
   ASSERT_EQ(blocks.size(), 3u);
   // The first token is due 100 ms after the start; x 300 ms after the snap; the second
   // snap and Esc each a typing gap later.
   EXPECT_EQ(blocks[0].header, Header(100, 6, 1, true, "saved"));
-  EXPECT_EQ(blocks[0].rows[0], Pad("HELLO"));
+  EXPECT_EQ(blocks[0].Row(1), Pad("HELLO"));
   EXPECT_EQ(blocks[1].header, Header(500, 7, 1, true, "saved"));
-  EXPECT_EQ(blocks[1].rows[0], Pad("HELLOx"));
+  EXPECT_EQ(blocks[1].Row(1), Pad("HELLOx"));
   EXPECT_EQ(blocks[2].header, Header(600, 7, 1, true, "saved"));
   EXPECT_EQ(result.end_ms, 600u);
 }
@@ -276,7 +254,7 @@ TEST(HeadlessClock, AUsedUpScriptEndsWith124AfterASecondOfWaitingForKeys) {
     EXPECT_EQ(result.exit_code, platform::kExitScriptEnded) << c.title;
     EXPECT_EQ(result.error, "key script ended") << c.title;
     EXPECT_EQ(result.end_ms, c.end_ms) << c.title;
-    const std::vector<DumpBlock> blocks = SplitDumps(result.dumps);
+    const std::vector<Screen> blocks = ParseDumps(result.dumps);
     ASSERT_FALSE(blocks.empty()) << c.title;
     EXPECT_EQ(blocks.back().header.rfind("=== t=" + std::to_string(c.end_ms) + " ", 0), 0u)
         << c.title << ": the final dump is taken at the end: " << blocks.back().header;
@@ -291,7 +269,7 @@ TEST(HeadlessClock, AProgramThatEndsItselfKeepsItsExitCodeAndGetsOneFinalDump) {
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.error, "");
   EXPECT_EQ(result.end_ms, 1234u);
-  const std::vector<DumpBlock> blocks = SplitDumps(result.dumps);
+  const std::vector<Screen> blocks = ParseDumps(result.dumps);
   ASSERT_EQ(blocks.size(), 1u) << "tokens are taken only when the program polls";
   EXPECT_EQ(blocks[0].header, Header(1234, 9, 1, true, "saved"));
 }
@@ -300,9 +278,9 @@ TEST(HeadlessClock, CtrlBreakTokenEndsTheSessionWith255AtTheNextRead) {
   const SessionResult result = RunSession("\"ab\" ctrl-break \"c\"", ".", EchoUntilEsc);
   EXPECT_EQ(result.exit_code, platform::kExitCtrlBreak);
   EXPECT_EQ(result.end_ms, 300u);
-  const std::vector<DumpBlock> blocks = SplitDumps(result.dumps);
+  const std::vector<Screen> blocks = ParseDumps(result.dumps);
   ASSERT_EQ(blocks.size(), 1u);
-  EXPECT_EQ(blocks[0].rows[0], Pad("HELLOab"));
+  EXPECT_EQ(blocks[0].Row(1), Pad("HELLOab"));
 }
 
 // --- the dump
@@ -318,17 +296,17 @@ TEST(ScreenDump, RowsAttributesAndHeaderFields) {
     pc.GotoXY(7, 3);
     pc.Video().SetCursorShape(platform::CursorShape{13 | 0x20, 14});
   });
-  const std::vector<DumpBlock> blocks = SplitDumps(result.dumps);
+  const std::vector<Screen> blocks = ParseDumps(result.dumps);
   ASSERT_EQ(blocks.size(), 1u);
   EXPECT_EQ(blocks[0].header, Header(0, 7, 3, false, "saved"));
-  EXPECT_EQ(blocks[0].rows[0], "  \u263A\u2588\u2302\u2500A" + std::string(73, ' '));
-  EXPECT_EQ(blocks[0].rows[24], std::string(79, ' ') + "\u2591");
-  EXPECT_EQ(blocks[0].attributes[0], "0707" "1F" "4E" "70" "8C" "FF" + [] {
+  EXPECT_EQ(blocks[0].Row(1), "  \u263A\u2588\u2302\u2500A" + std::string(73, ' '));
+  EXPECT_EQ(blocks[0].Row(25), std::string(79, ' ') + "\u2591");
+  EXPECT_EQ(blocks[0].attribute_lines[0], "0707" "1F" "4E" "70" "8C" "FF" + [] {
     std::string rest;
     for (int i = 0; i < 73; ++i) rest += "07";
     return rest;
   }());
-  EXPECT_EQ(blocks[0].attributes[24].substr(156), "0700");
+  EXPECT_EQ(blocks[0].attribute_lines[24].substr(156), "0700");
 }
 
 TEST(ScreenDump, PaletteNames) {
@@ -388,18 +366,18 @@ TEST(ZarneviewBinary, ShowDrawsAFileThroughTheDriverAndDumpsTheScreen) {
       RunBinary({"--headless", "--show", "art.ans", "--dump", "out.txt"}, dir.Str());
   EXPECT_EQ(first.exit_code, 0) << first.err;
   EXPECT_EQ(first.err, "");
-  const std::vector<DumpBlock> blocks = SplitDumps(ReadText(dir.File("out.txt")));
+  const std::vector<Screen> blocks = ParseDumps(ReadText(dir.File("out.txt")));
   ASSERT_EQ(blocks.size(), 1u);
   EXPECT_EQ(blocks[0].header, Header(0, 3, 2, true, "saved"));
-  EXPECT_EQ(blocks[0].rows[0], Pad("Hi there"));
-  EXPECT_EQ(blocks[0].rows[1], "\u2588\u2591" + std::string(78, ' '));
-  EXPECT_EQ(blocks[0].attributes[0].substr(0, 8), "0E0E0707");
-  EXPECT_EQ(blocks[0].attributes[1].substr(0, 6), "171707");
+  EXPECT_EQ(blocks[0].Row(1), Pad("Hi there"));
+  EXPECT_EQ(blocks[0].Row(2), "\u2588\u2591" + std::string(78, ' '));
+  EXPECT_EQ(blocks[0].attribute_lines[0].substr(0, 8), "0E0E0707");
+  EXPECT_EQ(blocks[0].attribute_lines[1].substr(0, 6), "171707");
 
   // A second run appends its dump to the same file; the checker passes both blocks.
   const Outcome second = RunBinary({"--headless", "--show=art.ans", "--dump=out.txt"}, dir.Str());
   EXPECT_EQ(second.exit_code, 0) << second.err;
-  EXPECT_EQ(SplitDumps(ReadText(dir.File("out.txt"))).size(), 2u);
+  EXPECT_EQ(ParseDumps(ReadText(dir.File("out.txt"))).size(), 2u);
   std::string check_output;
   const int check = DumpCheck(dir.File("out.txt"), check_output);
   if (check == -1) GTEST_SKIP() << "python3 or dumpcheck.py is absent";
@@ -413,9 +391,9 @@ TEST(ZarneviewBinary, WithoutDumpTheDumpGoesToStandardOutput) {
   dir.Put("a.ans", "abc");
   const Outcome outcome = RunBinary({"--headless", "--show", "a.ans"}, dir.Str());
   EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
-  const std::vector<DumpBlock> blocks = SplitDumps(outcome.out);
+  const std::vector<Screen> blocks = ParseDumps(outcome.out);
   ASSERT_EQ(blocks.size(), 1u);
-  EXPECT_EQ(blocks[0].rows[0], Pad("abc"));
+  EXPECT_EQ(blocks[0].Row(1), Pad("abc"));
 }
 
 TEST(ZarneviewBinary, BadInputGivesExitCode2AndAClearMessage) {

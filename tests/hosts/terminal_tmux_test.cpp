@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/support/run_binary.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace {
 
@@ -51,8 +52,6 @@ class TmuxPane {
   // `command` runs in the pane in the directory, between two stty -g; its exit status
   // goes to the file "rc", then the pane stays open.
   explicit TmuxPane(const std::string& command, const std::string& before_command = "") {
-    char pattern[] = "/tmp/zarne-terminal-XXXXXX";
-    dir_ = mkdtemp(pattern);
     socket_ = "zarne-test-" + std::to_string(getpid()) + "-" + std::to_string(++count_);
     std::ofstream script(dir_ + "/run.sh");
     script << "cd " << ShellQuote(dir_) << "\n"
@@ -64,10 +63,7 @@ class TmuxPane {
            << "stty -g > after\n"
            << "exec sleep 600\n";
   }
-  ~TmuxPane() {
-    Tmux("kill-server");
-    std::system(("rm -rf " + ShellQuote(dir_)).c_str());
-  }
+  ~TmuxPane() { Tmux("kill-server"); }
 
   const std::string& Dir() const { return dir_; }
   void Start() { Tmux("new-session -d -x 80 -y 25 -s t " + ShellQuote("sh " + dir_ + "/run.sh")); }
@@ -118,7 +114,8 @@ class TmuxPane {
 
  private:
   static inline int count_ = 0;
-  std::string dir_;
+  test_support::TempDir scratch_{"zarne-terminal"};
+  std::string dir_ = scratch_.Str();
   std::string socket_;
 };
 

@@ -84,9 +84,9 @@ TEST_P(ArtistChoiceTest, SpaceCyclesTheNamesAndEnterStoresTheLastChosen) {
 
   const auto screen = FinalScreen(result.dumps);
   ASSERT_TRUE(screen.has_value());
-  EXPECT_EQ(screen->rows[0], c.artist_row);
-  EXPECT_EQ(screen->rows[1], "ART1    .ZAR/Description: ok");
-  EXPECT_EQ(screen->rows[2], "");
+  EXPECT_EQ(screen->TrimmedRow(1), c.artist_row);
+  EXPECT_EQ(screen->TrimmedRow(2), "ART1    .ZAR/Description: ok");
+  EXPECT_EQ(screen->TrimmedRow(3), "");
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"ART1.ZAR", "ZARNE.DAT"}));
 }
 
@@ -131,11 +131,11 @@ TEST(AssignMode, ShownNamesCarryTheirColours) {
     ASSERT_TRUE(screen.has_value());
     constexpr int kNameColumn = 22;  // behind the 12-character key and "/Artist: "
     for (std::size_t i = 0; i < c.attributes.size(); ++i) {
-      EXPECT_EQ(screen->AttributeAt(kNameColumn + static_cast<int>(i), 1), c.attributes[i])
+      EXPECT_EQ(screen->Attribute(kNameColumn + static_cast<int>(i), 1), c.attributes[i])
           << "letter " << i;
     }
-    EXPECT_EQ(screen->AttributeAt(1, 2), 0x07);
-    EXPECT_EQ(screen->AttributeAt(20, 2), 0x07);
+    EXPECT_EQ(screen->Attribute(1, 2), 0x07);
+    EXPECT_EQ(screen->Attribute(20, 2), 0x07);
   }
 }
 
@@ -200,7 +200,9 @@ TEST(AssignMode, ChoiceCarriesOverAndEveryEntryGetsARecordInSearchOrder) {
       keys_of.at(order[1]) + "/Artist:",          keys_of.at(order[1]) + "/Description:",
       keys_of.at(order[2]) + "/Artist: Kestrel",  keys_of.at(order[2]) + "/Description: third",
       ""};
-  for (std::size_t r = 0; r < rows.size(); ++r) EXPECT_EQ(screen->rows[r], rows[r]) << "row " << r + 1;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    EXPECT_EQ(screen->TrimmedRow(static_cast<int>(r) + 1), rows[r]) << "row " << r + 1;
+  }
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"ART.ANS", "ONE.ZAR", "README.TXT",
                                                    "SUB.ZAR", "TWO.ZAR", "ZARNE.DAT"}));
 }
@@ -219,7 +221,7 @@ TEST(AssignMode, NoArtFileGivesTheEmptyDatabaseInPlaceOfTheOld) {
   EXPECT_TRUE(decoded->plain.empty());
   const auto screen = FinalScreen(result.dumps);
   ASSERT_TRUE(screen.has_value());
-  for (const std::string& row : screen->rows) EXPECT_EQ(row, "");
+  for (int y = 1; y <= 25; ++y) EXPECT_EQ(screen->TrimmedRow(y), "") << "row " << y;
   EXPECT_EQ(screen->cursor_x, 1);
   EXPECT_EQ(screen->cursor_y, 1);
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"ART.ANS", "ZARNE.DAT"}));

@@ -92,8 +92,8 @@ TEST_P(DecryptStopTest, WritesTheLineAndEndsBeforeTheDestinationIsCreated) {
   EXPECT_EQ(result.exit_code, c.exit_code);
   const auto screen = FinalScreen(result.dumps);
   ASSERT_TRUE(screen.has_value()) << result.dumps;
-  EXPECT_EQ(screen->rows[0], c.message);
-  EXPECT_EQ(screen->rows[1], "");
+  EXPECT_EQ(screen->TrimmedRow(1), c.message);
+  EXPECT_EQ(screen->TrimmedRow(2), "");
   // The line ends with CR LF: the cursor stands at the start of the next row.
   EXPECT_EQ(screen->cursor_x, 1);
   EXPECT_EQ(screen->cursor_y, 2);
@@ -274,8 +274,8 @@ TEST(CryptFile, TranslateAndWriteBlockKeepToTheBuffer) {
   ScratchDir dir;
   const MachineRun run = RunOnMachine(dir.Str(), kNoon, [&](platform::Pc& pc) {
     packdata::CryptFile file(pc);
-    file.Open("OUT.BIN", 1);
-    file.PrepareTable(0);
+    file.Open("OUT.BIN", packdata::CryptOpen::kCreate);
+    file.PrepareTable(packdata::CryptTable::kMake);
     const auto table = file.Table();
     packdata::CryptBlock block{};
     for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<std::uint8_t>(i);
@@ -294,11 +294,11 @@ TEST(CryptFile, TranslateAndWriteBlockKeepToTheBuffer) {
 
     file.WriteBlock(original, 0);
     file.WriteBlock(original, 65535);
-    file.PrepareTable(7);  // does nothing
+    file.PrepareTable(static_cast<packdata::CryptTable>(7));  // does nothing
     file.Close();
 
     packdata::CryptFile unopened(pc);
-    unopened.Open("NEVER.BIN", 2);
+    unopened.Open("NEVER.BIN", static_cast<packdata::CryptOpen>(2));
   });
   EXPECT_EQ(run.exit_code, 0);
   const Bytes written = ReadBytes(dir / "OUT.BIN");
@@ -321,8 +321,8 @@ TEST(CryptFile, TranslateMatchesAPlainLookupAtEveryAddressAndLength) {
     ScratchDir dir;
     const MachineRun run = RunOnMachine(dir.Str(), time_of_day, [&](platform::Pc& pc) {
       packdata::CryptFile file(pc);
-      file.Open("OUT.BIN", 1);
-      file.PrepareTable(0);
+      file.Open("OUT.BIN", packdata::CryptOpen::kCreate);
+      file.PrepareTable(packdata::CryptTable::kMake);
       file.Close();
       const Table table = file.Table();
       ASSERT_TRUE(IsPermutation(table));

@@ -14,21 +14,27 @@
 
 #include "platform/host.hpp"
 #include "platform/pc.hpp"
+#include "tests/support/encrypted_pack.hpp"
+#include "tests/support/screen_dumps.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace packdata_test {
 
-using Bytes = std::vector<std::uint8_t>;
-using Table = std::array<std::uint8_t, 256>;
-
-inline constexpr std::array<std::uint8_t, 5> kMarker = {0x04, 0xC7, 0xB6, 0xB6, 0xC7};
+// The encrypted layout built and taken apart without the code under test: tables in the
+// stored sense (plain byte b is stored as table[b]), EncryptedLayout, Decode.
+using test_support::Bytes;
+using test_support::Decode;
+using test_support::Decoded;
+using test_support::EncryptedLayout;
+using test_support::IsPermutation;
+using test_support::ShuffledTable;
+using test_support::Table;
+inline constexpr auto kMarker = test_support::kCryptMarker;
 
 // A fresh, empty directory, removed with everything in it when the object goes.
 class ScratchDir : public test_support::TempDir {
  public:
   ScratchDir() : TempDir("packdata-test") {}
-  // The names of the entries, sorted.
-  std::vector<std::string> Names() const;
 };
 
 Bytes ReadBytes(const std::filesystem::path& path);
@@ -36,20 +42,6 @@ void WriteBytes(const std::filesystem::path& path, const Bytes& bytes);
 Bytes TextBytes(std::string_view text);
 // `size` bytes of a pattern that holds every byte value and does not repeat every 256.
 Bytes PatternBytes(std::size_t size);
-
-// A table in the stored sense: plain byte b is stored as table[b].
-Table ShuffledTable(std::uint32_t seed);
-// The encrypted layout of `plain` under `table`, built here without the code under test.
-Bytes EncryptedLayout(const Table& table, const Bytes& plain);
-bool IsPermutation(const Table& table);
-
-// An encrypted file taken apart: its stored table and its plain data.
-struct Decoded {
-  Table table{};
-  Bytes plain;
-};
-// Checks the marker, the length and that the table is a permutation; nullopt otherwise.
-std::optional<Decoded> Decode(const Bytes& encrypted);
 
 // A machine whose host has a fixed time of day and no keys: a key read ends the program
 // with the exit code of a used-up script.
@@ -62,16 +54,8 @@ struct MachineRun {
 MachineRun RunOnMachine(const std::string& directory, std::uint64_t time_of_day_micros,
                         const std::function<void(platform::Pc&)>& program);
 
-// The last screen of a headless session's dumps.
-struct Screen {
-  std::array<std::string, 25> rows;        // UTF-8, trailing spaces dropped
-  std::array<std::string, 25> attributes;  // 160 hexadecimal digits each
-  int cursor_x = 0;
-  int cursor_y = 0;
-  // The attribute byte of column x (1..80), row y (1..25).
-  std::uint8_t AttributeAt(int x, int y) const;
-};
-std::optional<Screen> FinalScreen(const std::string& dumps);
+// The last screen of a headless session's dumps; nullopt when there is none.
+std::optional<test_support::Screen> FinalScreen(const std::string& dumps);
 
 // Runs `body` in a child process and returns its exit code (or -1 when it did not exit).
 // With `unprivileged`, a child running as root gives up its rights first (user and group

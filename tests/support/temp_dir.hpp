@@ -5,6 +5,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,9 +18,10 @@ namespace test_support {
 
 class TempDir {
  public:
-  explicit TempDir(std::string_view prefix = "zarne-test") {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+  // Made in `parent`, by default the system's temporary directory.
+  explicit TempDir(std::string_view prefix = "zarne-test",
+                   const std::filesystem::path& parent = std::filesystem::temp_directory_path()) {
+    std::string pattern = (parent / (std::string(prefix) + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary directory");
     path_ = pattern;
   }
@@ -50,6 +52,21 @@ class TempDir {
     std::error_code ignored;
     return std::filesystem::symlink_status(path_ / host_name, ignored).type() !=
            std::filesystem::file_type::not_found;
+  }
+  // The names of the entries, sorted.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // Removes everything in the directory (links themselves, never their targets).
+  void Fresh() const {
+    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+      std::filesystem::remove_all(entry.path());
+    }
   }
 
  private:

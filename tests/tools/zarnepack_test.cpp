@@ -23,15 +23,18 @@
 #include "packdata/artist_names.hpp"
 #include "packdata/file_key.hpp"
 #include "packdata/info_record.hpp"
+#include "tests/support/encrypted_pack.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
+using test_support::Bytes;
 
-constexpr std::array<std::uint8_t, 5> kMarker = {0x04, 0xC7, 0xB6, 0xB6, 0xC7};
-constexpr std::size_t kHeaderSize = 261;
+constexpr auto kMarker = test_support::kCryptMarker;
+constexpr std::size_t kHeaderSize = test_support::kCryptHeaderSize;
+using test_support::Decode;
+using test_support::Decoded;
 
 using ScratchDir = test_support::TempDir;
 
@@ -62,30 +65,6 @@ Bytes PatternBytes(std::size_t size) {
     bytes[i] = static_cast<std::uint8_t>(i < 256 ? i : generator() & 0xFF);
   }
   return bytes;
-}
-
-// An encrypted file taken apart without the code under test: its table and plain data.
-struct Decoded {
-  std::array<std::uint8_t, 256> table{};
-  Bytes plain;
-};
-
-std::optional<Decoded> Decode(const Bytes& encrypted) {
-  if (encrypted.size() < kHeaderSize) return std::nullopt;
-  if (!std::equal(kMarker.begin(), kMarker.end(), encrypted.begin())) return std::nullopt;
-  Decoded decoded;
-  std::copy_n(encrypted.begin() + 5, 256, decoded.table.begin());
-  std::array<bool, 256> seen{};
-  std::array<std::uint8_t, 256> inverse{};
-  for (std::size_t i = 0; i < 256; ++i) {
-    if (seen[decoded.table[i]]) return std::nullopt;  // not a permutation
-    seen[decoded.table[i]] = true;
-    inverse[decoded.table[i]] = static_cast<std::uint8_t>(i);
-  }
-  for (std::size_t k = kHeaderSize; k < encrypted.size(); ++k) {
-    decoded.plain.push_back(inverse[encrypted[k]]);
-  }
-  return decoded;
 }
 
 struct ToolRun {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "packdata/pack_files.hpp"
 #include "platform/dos_directory.hpp"
 #include "tests/viewer/viewer_fixture.hpp"
 #include "viewer/file_list.hpp"
@@ -46,7 +47,7 @@ TEST(PadField, CutsOrPadsToLength) {
 // A viewer state whose list file lies in the pack, as the start-up binds it.
 struct ListBench {
   explicit ListBench(const FixturePack& pack) : dir(pack.Dir().string()) {
-    state.ListFile.Assign(dir, viewer::kListFileName);
+    state.ListFile.Assign(dir, packdata::kListFileName);
     state.ListFile.Rewrite();
     state.GroupMask[0] = 1;
   }
@@ -170,7 +171,7 @@ TEST(LoadWindow, SkipsLinesAndKeepsEntriesBehindTheEnd) {
   for (const LoadCase& c : cases) {
     platform::DosDirectory dir(pack.Dir().string());
     viewer::ViewerState state;
-    state.ListFile.Assign(dir, viewer::kListFileName);
+    state.ListFile.Assign(dir, packdata::kListFileName);
     for (auto& entry : state.ListWindow) entry = std::string_view(held);
     viewer::LoadWindow(state, c.skip);
     std::vector<std::string> got;
@@ -186,7 +187,7 @@ TEST(LoadWindow, ReadsTwelveCharactersAndStopsAtCtrlZ) {
   pack.AddFile(viewer_test::kListFileHostName, "ABCDEFGHIJKLMNOP\r\n\r\nSHORT\r\n\x1AHIDDEN.ZAR\r\n");
   platform::DosDirectory dir(pack.Dir().string());
   viewer::ViewerState state;
-  state.ListFile.Assign(dir, viewer::kListFileName);
+  state.ListFile.Assign(dir, packdata::kListFileName);
   viewer::LoadWindow(state, 0);
   EXPECT_EQ(state.ListWindow[0], std::string_view("ABCDEFGHIJKL"));
   EXPECT_EQ(state.ListWindow[1], std::string_view(""));

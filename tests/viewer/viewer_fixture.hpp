@@ -1,7 +1,7 @@
 #pragma once
 // Fixture packs for the viewer's tests: a fresh temporary directory with art files, an
 // info database and a news text in the encrypted layout; sessions through the headless
-// host; screen dumps parsed into characters and attributes.
+// host; screen dumps parsed into characters and attributes (tests/support).
 
 #include <array>
 #include <cstdint>
@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "hosts/headless/headless_host.hpp"
+#include "tests/support/encrypted_pack.hpp"
+#include "tests/support/screen_dumps.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace viewer_test {
@@ -18,16 +20,12 @@ namespace viewer_test {
 // The list file as the host file system names it: the byte 0xC2 stored as "┬" in UTF-8.
 inline constexpr const char* kListFileHostName = "ZARNE000.\u252Cmp";
 
-struct InfoEntry {
-  std::string key;          // at most 12 characters
-  std::string artist;       // at most 70, colour codes included
-  std::string description;  // at most 46
-};
-
-// The encrypted layout with the identity table: marker, table, then the plain bytes.
-std::string EncryptedIdentity(std::string_view plain);
-// The stored records of an info database.
-std::string InfoDatabase(const std::vector<InfoEntry>& entries);
+// Records, encrypted files and dumps as the tests' support library builds and reads them.
+using test_support::EncryptedIdentity;
+using test_support::InfoDatabase;
+using test_support::InfoEntry;
+using test_support::ParseDumps;
+using test_support::Screen;
 
 class FixturePack {
  public:
@@ -53,26 +51,5 @@ class FixturePack {
 // The 12-character keys of the pack's files whose names end in `ext` (".ZAR"), in the
 // order of the directory, which is the order of the list within a group.
 std::vector<std::string> KeysInDirectoryOrder(const FixturePack& pack, std::string_view ext);
-
-// One dump of the machine state.
-struct Screen {
-  std::uint64_t t_ms = 0;
-  int cursor_x = 0;
-  int cursor_y = 0;
-  bool cursor_visible = false;
-  std::string palette;
-  std::array<std::u32string, 25> rows{};  // 80 characters each
-  std::array<std::array<std::uint8_t, 80>, 25> attributes{};
-
-  // `length` characters from column x of row y (1-based), as UTF-8.
-  std::string Text(int x, int y, int length) const;
-  std::string Row(int y) const { return Text(1, y, 80); }
-  std::uint8_t Attribute(int x, int y) const {
-    return attributes[static_cast<std::size_t>(y - 1)][static_cast<std::size_t>(x - 1)];
-  }
-};
-
-// Every dump in a dump file's text, in order; a malformed dump fails the calling test.
-std::vector<Screen> ParseDumps(std::string_view text);
 
 }  // namespace viewer_test

@@ -25,8 +25,8 @@ void DecryptAnyFile(platform::Pc& encrypted_pc, std::string_view encrypted_name,
 
 void ReadDecrypted(platform::Pc& pc, std::string_view name, const PlainSink& sink) {
   CryptFile source(pc);
-  source.Open(name, 0);
-  source.PrepareTable(1);
+  source.Open(name, packdata::CryptOpen::kRead);
+  source.PrepareTable(packdata::CryptTable::kLoad);
   CryptBlock buffer{};
   std::uint16_t count = 0;
   do {
@@ -40,8 +40,8 @@ void ReadDecrypted(platform::Pc& pc, std::string_view name, const PlainSink& sin
 void WriteEncrypted(platform::Pc& pc, std::string_view name,
                     std::span<const std::uint8_t> plain) {
   CryptFile destination(pc);
-  destination.Open(name, 1);
-  destination.PrepareTable(0);
+  destination.Open(name, packdata::CryptOpen::kCreate);
+  destination.PrepareTable(packdata::CryptTable::kMake);
   CryptBlock buffer{};
   while (!plain.empty()) {
     const std::size_t n = std::min(plain.size(), kBlockSize);

@@ -49,6 +49,7 @@ constexpr std::string_view kUsage =
     "                         record; SOURCE.tsv may then be left out.\n"
     "  check DIR              lists what the viewer would show of the pack in DIR and\n"
     "                         every problem found; writes nothing\n"
+    "  --help, --version\n"
     "\n"
     "Text is UTF-8 on this side and code page 437 in the pack.\n"
     "Exit codes: 0 done (check: no problems), 1 failed (check: problems found),\n"
@@ -216,6 +217,10 @@ int Dispatch(const std::vector<std::string>& args) {
   const std::string& command = args[0];
   if (command == "--help" || command == "-h" || command == "help") {
     std::cout << kUsage;
+    return kExitOk;
+  }
+  if (command == "--version") {
+    std::cout << "zarnepack " ZARNE_VERSION "\n";
     return kExitOk;
   }
   if (command == "encrypt") return Transcode(args, Direction::kEncrypt);

@@ -9,7 +9,9 @@
 #include <system_error>
 
 #include "packdata/file_key.hpp"
+#include "packdata/group_table.hpp"
 #include "packdata/info_record.hpp"
+#include "packdata/pack_files.hpp"
 #include "platform/cp437.hpp"
 #include "platform/directory_search.hpp"
 #include "tools/zarnepack/crypt_io.hpp"
@@ -17,7 +19,6 @@
 #include "tools/zarnepack/news_text.hpp"
 #include "tools/zarnepack/records.hpp"
 #include "tools/zarnepack/tool_machine.hpp"
-#include "viewer/group_table.hpp"
 
 namespace zarnepack {
 namespace {
@@ -41,7 +42,7 @@ std::string Quoted(std::string_view cp437) { return "\"" + Printable(cp437) + "\
 
 std::vector<Group> ListGroups(platform::Pc& pc) {
   std::vector<Group> groups;
-  for (const viewer::ArtGroup& art_group : viewer::GroupTable) {
+  for (const packdata::ArtGroup& art_group : packdata::GroupTable) {
     Group group{platform::Cp437ToUtf8(art_group.label), art_group.pattern, {}};
     platform::DirectorySearch search;
     for (bool found = search.FindFirst(pc.Dos(), art_group.pattern,
@@ -64,8 +65,8 @@ bool LooksLikeArt(std::string_view host_name) {
   for (char& c : extension) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
-  return std::any_of(viewer::GroupTable.begin(), viewer::GroupTable.end(),
-                     [&](const viewer::ArtGroup& group) {
+  return std::any_of(packdata::GroupTable.begin(), packdata::GroupTable.end(),
+                     [&](const packdata::ArtGroup& group) {
                        return group.pattern.substr(1) == extension;
                      });
 }
@@ -109,7 +110,7 @@ News ReadNews(platform::Pc& pc) {
   News news;
   bool ended = false;
   bool in_line = false;
-  ReadDecrypted(pc, "ZARNE.TRN", [&](std::span<const std::uint8_t> plain) {
+  ReadDecrypted(pc, packdata::kNewsName, [&](std::span<const std::uint8_t> plain) {
     for (const std::uint8_t byte : plain) {
       if (ended || byte == kEndOfText) {
         ended = true;
@@ -207,7 +208,7 @@ CheckReport CheckPack(const std::string& directory) {
   std::optional<Database> database;
   try {
     machine.Run("the viewer stops at start", [&] {
-      database = ReadDatabase(machine.Pc(), "ZARNE.DAT");
+      database = ReadDatabase(machine.Pc(), packdata::kDatabaseName);
     });
   } catch (const ToolError& error) {
     report.problems.push_back(std::string("ZARNE.DAT: ") + error.what());

@@ -8,6 +8,8 @@
 
 #include "packdata/artist_names.hpp"
 #include "packdata/file_key.hpp"
+#include "packdata/group_table.hpp"
+#include "packdata/pack_files.hpp"
 #include "platform/cp437.hpp"
 #include "platform/directory_search.hpp"
 #include "tools/zarnepack/artist_field.hpp"
@@ -18,8 +20,6 @@ namespace zarnepack {
 namespace {
 
 constexpr std::size_t kMaxDescription = decltype(packdata::InfoRecord::Description)::kCapacity;
-constexpr std::string_view kDatabaseName = "ZARNE.DAT";
-constexpr std::string_view kIntermediateName = "ZARNE.TMP";
 
 // The text without its colour sequences (ESC '[' parameters and one final byte).
 std::string VisibleLetters(std::string_view coloured) {
@@ -154,8 +154,9 @@ std::vector<SourceRecord> ParseSource(std::string_view text, std::string_view so
 std::vector<std::string> ZarKeys(platform::Pc& pc) {
   std::vector<std::string> keys;
   platform::DirectorySearch search;
-  for (bool found = search.FindFirst(pc.Dos(), "*.ZAR", platform::attribute::kAnyEntry); found;
-       found = search.FindNext()) {
+  for (bool found =
+           search.FindFirst(pc.Dos(), packdata::kHouseArtPattern, platform::attribute::kAnyEntry);
+       found; found = search.FindNext()) {
     keys.push_back(packdata::FileKeyOf(search.Entry().name).Str());
   }
   return keys;
@@ -168,8 +169,8 @@ void WriteDatabase(platform::Pc& pc, const std::vector<packdata::InfoRecord>& re
     const packdata::StoredInfoRecord stored = record.Store();
     plain.insert(plain.end(), stored.begin(), stored.end());
   }
-  WriteEncrypted(pc, kIntermediateName, plain);
-  pc.Dos().Replace(kIntermediateName, kDatabaseName);
+  WriteEncrypted(pc, packdata::kPlainDatabaseName, plain);
+  pc.Dos().Replace(packdata::kPlainDatabaseName, packdata::kDatabaseName);
 }
 
 }  // namespace zarnepack

@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-namespace viewer {
+namespace packdata {
 
 inline constexpr int kGroupCount = 10;
 
@@ -14,7 +14,7 @@ struct ArtGroup {
   std::string_view label;    // as the mask dialog's box names it
 };
 
-// Index 0 is group 1.
+// Index 0 is group 1, the pack maker's own art (the files the info database describes).
 inline constexpr std::array<ArtGroup, kGroupCount> GroupTable = {{
     {"*.ZAR", "ZARNE"},
     {"*.ACD", "ACiD"},
@@ -27,5 +27,6 @@ inline constexpr std::array<ArtGroup, kGroupCount> GroupTable = {{
     {"*.EVI", "EViL"},
     {"*.ANS", "ANSi"},
 }};
+inline constexpr std::string_view kHouseArtPattern = GroupTable[0].pattern;
 
-}  // namespace viewer
+}  // namespace packdata
