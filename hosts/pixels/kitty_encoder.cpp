@@ -33,7 +33,6 @@ std::string Key(char key, long long value) {
 }  // namespace
 
 void KittyEncoder::AppendCommand(std::string& out, const std::string& control,
-                                 const std::string& continuation,
                                  std::span<const std::uint8_t> data) const {
   std::vector<std::uint8_t> packed;
   if (options_.compress) {
@@ -52,7 +51,9 @@ void KittyEncoder::AppendCommand(std::string& out, const std::string& control,
       out += control;
       if (options_.compress) out += ",o=z";
     } else {
-      out += continuation;
+      // Further chunks carry m alone, and q, which kitty reads from every chunk; an action
+      // key on them (even the same a=f) makes kitty drop a frame edit.
+      out += "q=2";
     }
     out += more ? ",m=1;" : ",m=0;";
     out.append(encoded, offset, length);
@@ -73,7 +74,7 @@ void KittyEncoder::AppendFrame(std::string& out, const PictureView& picture, int
   AppendCursorTo(out, place);
   const std::string control = "a=T,f=24,t=d,q=2,C=1,p=1," + Key('i', options_.image_id) + ',' +
                               Key('s', width) + ',' + Key('v', height);
-  AppendCommand(out, control, "q=2", rgb);
+  AppendCommand(out, control, rgb);
   sent_ = Sent{picture.width, picture.height, scale, place};
 }
 
@@ -94,9 +95,7 @@ void KittyEncoder::AppendBand(std::string& out, const PictureView& picture, int 
                               ",x=0," + Key('y', band.top * scale) + ',' +
                               Key('s', picture.width * scale) + ',' +
                               Key('v', (band.bottom - band.top) * scale);
-  // The further chunks of a frame name their action again: without it kitty takes them
-  // for the chunks of a plain transmission.
-  AppendCommand(out, control, "a=f,q=2", rgb);
+  AppendCommand(out, control, rgb);
 }
 
 void KittyEncoder::AppendDelete(std::string& out) const {

@@ -52,10 +52,10 @@ class KittyEncoder {
   const KittyOptions& Options() const { return options_; }
 
  private:
-  // `control` is the first command's keys; the payload (the pixels) is compressed if asked
-  // and cut into chunks, the further chunks carrying `continuation` keys.
+  // `control` is the first chunk's keys; the payload (the pixels) is compressed if asked
+  // and cut into chunks.
   void AppendCommand(std::string& out, const std::string& control,
-                     const std::string& continuation, std::span<const std::uint8_t> data) const;
+                     std::span<const std::uint8_t> data) const;
 
   KittyOptions options_;
   struct Sent {

@@ -121,11 +121,8 @@ void KittyModel::Command(std::string_view control, std::string_view payload) {
   if (more == "1" && payload.size() % 4 != 0) Fault("a chunk before the last not a multiple of 4");
 
   if (loading_) {
-    // A further chunk: only m, q and, for frames, the action again.
-    Allow(keys, "mqa");
-    if (Get(*loading_, 'a') == "f" ? Get(keys, 'a') != "f" : keys.contains('a')) {
-      Fault("a further chunk with the wrong action");
-    }
+    // A further chunk: m, and q, which kitty reads from every chunk.
+    Allow(keys, "mq");
   } else {
     loaded_.clear();
   }
