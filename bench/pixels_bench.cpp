@@ -1,9 +1,9 @@
 // The pixel display's encoders on a real picture: the browser screen (logo background,
-// list frame, info panel, a news row) rasterised as --png draws it. Bytes and time of a
-// full frame, of a news step (the 16-pixel band of screen row 1) and of a fade step (every
-// DAC component one lower), for kitty graphics (zlib and raw) and sixel, at scales 1 and
-// 2. Sixel bands are aligned for a terminal of 10x20-pixel cells. The counter `bytes` is
-// what one step writes.
+// list frame, info panel, the news line) rasterised as --png draws it. Bytes and time of
+// a full frame, of a news step (the 16-pixel band of the top row, where the news line
+// scrolls) and of a fade step (every DAC component one lower), for kitty graphics (zlib
+// and raw) and sixel, at scales 1 and 2. Sixel bands are aligned for a terminal of
+// 10x20-pixel cells. The counter `bytes` is what one step writes.
 
 #include <benchmark/benchmark.h>
 
@@ -23,7 +23,8 @@
 namespace {
 
 constexpr int kCellHeightPx = 20;
-constexpr pixels::RowBand kNewsBand{16, 32};
+// The news line is the top row.
+constexpr pixels::RowBand kNewsBand{0, 16};
 
 // The one place that knows how the picture is made.
 class BrowserPictures {
@@ -105,23 +106,24 @@ void RegisterAll() {
   for (int dim = 0; dim < 16; ++dim) fade.push_back(browser.Picture(0, dim));
   static std::vector<platform::RgbImage> full{news[0], news[1]};
 
-  const std::pair<const char*, Protocol> protocols[] = {
-      {"kitty_zlib", Protocol::kKittyZlib}, {"kitty_raw", Protocol::kKittyRaw},
-      {"sixel", Protocol::kSixel}};
+  const std::pair<const char*, Protocol> protocols[] = {{"kitty_zlib", Protocol::kKittyZlib},
+                                                        {"kitty_raw", Protocol::kKittyRaw},
+                                                        {"sixel", Protocol::kSixel}};
   for (const auto& [name, protocol] : protocols) {
     for (const int scale : {1, 2}) {
       const std::string suffix = std::string(name) + "/scale" + std::to_string(scale);
       const Protocol p = protocol;
-      benchmark::RegisterBenchmark(("pixels/full/" + suffix).c_str(), [p, scale](benchmark::State& s) {
-        Steps(s, p, scale, full, {}, true);
-      });
-      benchmark::RegisterBenchmark(("pixels/news_step/" + suffix).c_str(), [p, scale](benchmark::State& s) {
-        Steps(s, p, scale, news, kNewsBand, false);
-      });
+      benchmark::RegisterBenchmark(
+          ("pixels/full/" + suffix).c_str(),
+          [p, scale](benchmark::State& s) { Steps(s, p, scale, full, {}, true); });
+      benchmark::RegisterBenchmark(
+          ("pixels/news_step/" + suffix).c_str(),
+          [p, scale](benchmark::State& s) { Steps(s, p, scale, news, kNewsBand, false); });
       // A fade changes every pixel: kitty edits the whole image, sixel draws it again.
-      benchmark::RegisterBenchmark(("pixels/fade_step/" + suffix).c_str(), [p, scale](benchmark::State& s) {
-        Steps(s, p, scale, fade, {0, 400}, p == Protocol::kSixel);
-      });
+      benchmark::RegisterBenchmark(("pixels/fade_step/" + suffix).c_str(),
+                                   [p, scale](benchmark::State& s) {
+                                     Steps(s, p, scale, fade, {0, 400}, p == Protocol::kSixel);
+                                   });
     }
   }
 }

@@ -14,8 +14,8 @@ namespace pixels {
 inline constexpr int kMaxPaletteColours = 256;
 
 struct IndexedRows {
-  int width = 0;   // scaled pixels
-  int height = 0;  // scaled pixels
+  int width = 0;                      // scaled pixels
+  int height = 0;                     // scaled pixels
   std::vector<std::uint8_t> indices;  // width * height, row-major
   std::vector<std::uint8_t> palette;  // three bytes (RGB) a register, in first-seen order
   int Colours() const { return static_cast<int>(palette.size() / 3); }

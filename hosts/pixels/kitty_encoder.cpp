@@ -91,10 +91,9 @@ void KittyEncoder::AppendBand(std::string& out, const PictureView& picture, int 
   }
   const auto rgb = ScaledRows(picture, scale, band);
   // X=1: the band's pixels replace the frame's instead of being blended onto them.
-  const std::string control = "a=f,r=1,X=1,f=24,t=d,q=2," + Key('i', options_.image_id) +
-                              ",x=0," + Key('y', band.top * scale) + ',' +
-                              Key('s', picture.width * scale) + ',' +
-                              Key('v', (band.bottom - band.top) * scale);
+  const std::string control = "a=f,r=1,X=1,f=24,t=d,q=2," + Key('i', options_.image_id) + ",x=0," +
+                              Key('y', band.top * scale) + ',' + Key('s', picture.width * scale) +
+                              ',' + Key('v', (band.bottom - band.top) * scale);
   AppendCommand(out, control, rgb);
 }
 

@@ -47,8 +47,7 @@ void AppendImage(std::string& out, IndexedRows& rows) {
   sixel_dither_set_pixelformat(dither.get(), SIXEL_PIXELFORMAT_PAL8);
   sixel_dither_set_diffusion_type(dither.get(), SIXEL_DIFFUSE_NONE);
 
-  Check(sixel_encode(rows.indices.data(), rows.width, rows.height, 8, dither.get(),
-                     output.get()),
+  Check(sixel_encode(rows.indices.data(), rows.width, rows.height, 8, dither.get(), output.get()),
         "encode an image");
   if (body.empty() || body.front() != 'q') {
     throw std::runtime_error("pixels: libsixel wrote an image without its body");

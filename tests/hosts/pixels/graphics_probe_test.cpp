@@ -2,13 +2,13 @@
 // that refuses the kitty query, one that stays silent, replies cut into pieces, keys typed
 // while the probe waits.
 
+#include "hosts/pixels/graphics_probe.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <deque>
-
-#include "hosts/pixels/graphics_probe.hpp"
 
 namespace pixels_test {
 namespace {
@@ -68,15 +68,33 @@ TEST(GraphicsProbe, TerminalsThatAnswerRefuseOrStaySilent) {
       {"xterm as a VT340", {{2, "\x1B[?63;1;2;4;6;9;15;22c"}}, true, true, false, "", 2},
       {"both, replies in pieces",
        {{1, kKittyOk.substr(0, 5)}, {4, kKittyOk.substr(5) + "\x1B[?62;4"}, {9, "c"}},
-       true, true, true, "", 9},
+       true,
+       true,
+       true,
+       "",
+       9},
       {"refuses the kitty query",
        {{2, "\x1B_Gi=" + std::to_string(kKittyQueryId) + ";ENOTSUP:no\x1B\\\x1B[?64;4c"}},
-       true, true, false, "", 2},
+       true,
+       true,
+       false,
+       "",
+       2},
       {"OK for another id", {{2, "\x1B_Gi=31;OK\x1B\\\x1B[?64;14;44c"}}, true, false, false, "", 2},
-      {"neither, keys typed meanwhile", {{1, "q"}, {5, "\x1B[A\x1B[?1;2c"}}, true, false, false,
-       "q\x1B[A", 5},
+      {"neither, keys typed meanwhile",
+       {{1, "q"}, {5, "\x1B[A\x1B[?1;2c"}},
+       true,
+       false,
+       false,
+       "q\x1B[A",
+       5},
       {"silent", {}, false, false, false, "", pixels::kProbeTimeLimitMs},
-      {"answers after the limit", {{400, "\x1B[?62;4c"}}, false, false, false, "",
+      {"answers after the limit",
+       {{400, "\x1B[?62;4c"}},
+       false,
+       false,
+       false,
+       "",
        pixels::kProbeTimeLimitMs},
   };
   for (const Case& c : cases) {

@@ -1,9 +1,11 @@
 // The kitty encoder's bytes decoded by the protocol model back into the image the terminal
-// would hold: a whole frame, a news band, a fade step, the whole-frame fallback, deletion.
+// would hold: a whole frame, a band of one text row, a fade step, the whole-frame
+// fallback, deletion.
+
+#include "hosts/pixels/kitty_encoder.hpp"
 
 #include <gtest/gtest.h>
 
-#include "hosts/pixels/kitty_encoder.hpp"
 #include "tests/hosts/pixels/kitty_model.hpp"
 #include "tests/hosts/pixels/test_pictures.hpp"
 
@@ -50,7 +52,8 @@ TEST_P(KittyCases, FrameArrivesAsThePicturePlacedAtItsCell) {
   }
 }
 
-TEST_P(KittyCases, NewsBandEditsOnlyItsRows) {
+// A band of the second text row: away from the top, so that a lost offset shows.
+TEST_P(KittyCases, RowBandEditsOnlyItsRows) {
   const Picture before = VgaPicture(1);
   const Picture after = WithRows(before, VgaPicture(2), 16, 32);
   KittyEncoder encoder(Options());

@@ -61,7 +61,8 @@ std::vector<std::uint8_t> Inflate(const std::vector<std::uint8_t>& packed, std::
   return out;
 }
 
-std::string Get(const std::map<char, std::string>& keys, char key, const std::string& fallback = "") {
+std::string Get(const std::map<char, std::string>& keys, char key,
+                const std::string& fallback = "") {
   const auto found = keys.find(key);
   return found == keys.end() ? fallback : found->second;
 }
@@ -83,8 +84,9 @@ void KittyModel::Feed(std::string_view bytes) {
       if (end == std::string_view::npos) Fault("a command without its ST");
       const std::string_view body = bytes.substr(3, end - 3);
       const std::size_t semicolon = body.find(';');
-      Command(body.substr(0, semicolon),
-              semicolon == std::string_view::npos ? std::string_view{} : body.substr(semicolon + 1));
+      Command(body.substr(0, semicolon), semicolon == std::string_view::npos
+                                             ? std::string_view{}
+                                             : body.substr(semicolon + 1));
       bytes.remove_prefix(end + 2);
     } else if (bytes.starts_with("\x1B[")) {
       // CUP, the only other sequence the display sends.
@@ -191,8 +193,7 @@ void KittyModel::EditFrame(const Keys& keys, const std::vector<std::uint8_t>& pi
   }
   for (long long row = 0; row < height; ++row) {
     const auto source = pixels.begin() + row * width * 3;
-    std::copy(source, source + width * 3,
-              image.rgb.begin() + ((y + row) * image.width + x) * 3);
+    std::copy(source, source + width * 3, image.rgb.begin() + ((y + row) * image.width + x) * 3);
   }
 }
 

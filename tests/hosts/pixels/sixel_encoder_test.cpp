@@ -1,12 +1,13 @@
 // The sixel encoder's bytes drawn by the protocol model onto a screen of terminal cells:
-// a whole frame, a news band at its place, a fade step, at scales 1 and 2 and on cells of
-// other heights than the VGA's.
+// a whole frame, a band of one text row at its place, a fade step, at scales 1 and 2 and
+// on cells of other heights than the VGA's.
+
+#include "hosts/pixels/sixel_encoder.hpp"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "hosts/pixels/sixel_encoder.hpp"
 #include "tests/hosts/pixels/sixel_model.hpp"
 #include "tests/hosts/pixels/test_pictures.hpp"
 
@@ -71,7 +72,8 @@ TEST_P(SixelCases, FrameDrawsThePictureAtItsCell) {
   ExpectPicture(screen, picture);
 }
 
-TEST_P(SixelCases, NewsBandRedrawsItsCellRowsOnly) {
+// A band of the second text row: away from the top, so that a lost offset shows.
+TEST_P(SixelCases, RowBandRedrawsItsCellRowsOnly) {
   const Picture before = VgaPicture(1);
   const Picture after = WithRows(before, VgaPicture(2), 16, 32);
   std::string frame;
@@ -122,12 +124,12 @@ TEST(SixelBandRows, StartOnACellRowAndEndOnASixelRow) {
     PixelRows want;
   };
   const Row rows[] = {
-      {{16, 32}, 1, 16, {16, 34}},   // 16 rows widened to three sixel rows
+      {{16, 32}, 1, 16, {16, 34}},  // 16 rows widened to three sixel rows
       {{16, 32}, 2, 32, {32, 68}},
-      {{16, 32}, 2, 17, {17, 65}},   // from the cell row holding scaled row 32
+      {{16, 32}, 2, 17, {17, 65}},  // from the cell row holding scaled row 32
       {{0, 16}, 1, 20, {0, 18}},
       {{390, 400}, 1, 16, {384, 400}},  // the last sixel row stops at the bottom
-      {{16, 32}, 1, 0, {0, 400}},    // unknown cell height: the whole picture
+      {{16, 32}, 1, 0, {0, 400}},       // unknown cell height: the whole picture
   };
   for (const Row& row : rows) {
     EXPECT_EQ(SixelBandRows(row.band, row.scale, 400, row.cell_height), row.want)
@@ -152,7 +154,8 @@ TEST(SixelEncoder, OneColourAndTooManyColours) {
   rainbow.width = 300;
   rainbow.height = 1;
   for (int i = 0; i < 300; ++i) {
-    rainbow.rgb.insert(rainbow.rgb.end(), {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i / 256), 0});
+    rainbow.rgb.insert(rainbow.rgb.end(),
+                       {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i / 256), 0});
   }
   out.clear();
   EXPECT_THROW(pixels::AppendSixelFrame(out, rainbow.View(), 1, {{0, 0}, 16}),

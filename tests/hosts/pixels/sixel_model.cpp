@@ -141,7 +141,8 @@ void SixelModel::Image(std::string_view parameters, std::string_view body) {
         if ((bits >> bit & 1) == 0) continue;
         const int y = band_top + bit;
         if (x >= facts.width || y >= facts.height) Fault("a pixel past the declared size");
-        screen_[static_cast<std::size_t>((facts.top_px + y) * width_ + facts.left_px + x)] = *colour;
+        screen_[static_cast<std::size_t>((facts.top_px + y) * width_ + facts.left_px + x)] =
+            *colour;
       }
     }
   }

@@ -20,9 +20,9 @@ using Percent = std::array<std::uint8_t, 3>;
 inline constexpr Percent kNeverDrawn{255, 255, 255};
 
 struct SixelImageFacts {
-  int top_px = 0;     // screen pixel row of its top
+  int top_px = 0;  // screen pixel row of its top
   int left_px = 0;
-  int width = 0;      // the raster attributes' size
+  int width = 0;  // the raster attributes' size
   int height = 0;
   int registers = 0;  // colour registers it defined
 };

@@ -41,7 +41,8 @@ inline Picture VgaPicture(std::uint32_t seed, int brightness = 63) {
         for (int x = 0; x < 9; ++x) {
           const bool on = (glyph >> ((x * 3 + y * 5) % 24) & 1) != 0 && x < 8;
           const auto& dac = kTextDac[on ? fg : bg];
-          auto* p = &picture.rgb[static_cast<std::size_t>(((row * 16 + y) * 720 + column * 9 + x) * 3)];
+          auto* p =
+              &picture.rgb[static_cast<std::size_t>(((row * 16 + y) * 720 + column * 9 + x) * 3)];
           for (int k = 0; k < 3; ++k) {
             const int c = dac[k] * brightness / 63;
             p[k] = static_cast<std::uint8_t>(c << 2 | c >> 4);
@@ -78,9 +79,9 @@ inline void ExpectScaledPicture(const std::vector<std::uint8_t>& rgb, int width,
       const auto* want = ScaledPixel(picture, scale, x, y);
       const auto* got = &rgb[static_cast<std::size_t>((y * width + x) * 3)];
       if (!std::equal(want, want + 3, got)) {
-        FAIL() << "pixel (" << x << ", " << y << ") is " << int{got[0]} << "," << int{got[1]}
-               << "," << int{got[2]} << ", the picture has " << int{want[0]} << ","
-               << int{want[1]} << "," << int{want[2]};
+        FAIL() << "pixel (" << x << ", " << y << ") is " << int{got[0]} << "," << int{got[1]} << ","
+               << int{got[2]} << ", the picture has " << int{want[0]} << "," << int{want[1]} << ","
+               << int{want[2]};
       }
     }
   }
