@@ -76,6 +76,13 @@ PixelRows SixelBandRows(RowBand band, int scale, int picture_height, int cell_he
   return {top, std::min(full, top + whole_rows)};
 }
 
+int SixelRowsNeeded(int height_px, int cell_height_px) {
+  if (height_px < 1 || cell_height_px < 1) {
+    throw std::invalid_argument("pixels: rows of a picture need its height and the cell's");
+  }
+  return (height_px + cell_height_px - 1) / cell_height_px + 1;
+}
+
 void AppendSixelFrame(std::string& out, const PictureView& picture, int scale,
                       const SixelGeometry& geometry) {
   AppendRows(out, picture, scale, {0, picture.height * scale}, geometry);

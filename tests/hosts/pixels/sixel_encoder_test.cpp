@@ -138,6 +138,13 @@ TEST(SixelBandRows, StartOnACellRowAndEndOnASixelRow) {
   }
 }
 
+TEST(SixelRowsNeeded, TheRowsCoveredAndTheCursorsLine) {
+  EXPECT_EQ(pixels::SixelRowsNeeded(400, 13), 32);  // xterm's 6x13 font: 31 rows, then the cursor
+  EXPECT_EQ(pixels::SixelRowsNeeded(400, 16), 26);  // ends on a row's edge: still one more
+  EXPECT_EQ(pixels::SixelRowsNeeded(800, 17), 49);
+  EXPECT_THROW(pixels::SixelRowsNeeded(400, 0), std::invalid_argument);
+}
+
 TEST(SixelEncoder, OneColourAndTooManyColours) {
   Picture plain;
   plain.width = 12;
