@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(cmake g++ make libgtest-dev libgmock-dev python3 tmux
           libpng-dev zlib1g-dev console-data libsixel-dev pkg-config
-          libsdl2-dev xvfb xauth libx11-dev libxtst-dev openbox
+          libsdl2-dev xvfb xauth libx11-dev libxtst-dev openbox xterm
           clang libclang-rt-14-dev)
 if [ "${1:-}" = bench ]; then
   packages+=(libbenchmark-dev libvterm-dev pkg-config)
