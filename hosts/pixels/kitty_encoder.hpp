@@ -16,11 +16,11 @@ namespace pixels {
 // How a band reaches the image already placed.
 enum class KittyBandMethod {
   // Edit the rectangle of the image's root frame in place (a=f,r=1,X=1 with x,y,s,v):
-  // only the band's pixels travel. kitty (0.20 on) and ghostty (with its animation
-  // support) do this; terminals without animation frames ignore it.
+  // only the band's pixels travel. This is the protocol's animation part, which kitty has
+  // had since 0.20; a terminal without it ignores the edit.
   kEditRootFrame,
-  // Transmit and place the whole frame again, for terminals that show images but have no
-  // animation frames (konsole, WezTerm).
+  // Transmit and place the whole frame again, for a terminal that shows images but has no
+  // animation frames.
   kWholeFrame,
 };
 
@@ -48,8 +48,6 @@ class KittyEncoder {
 
   // The image and its placements removed from the terminal, its data freed.
   void AppendDelete(std::string& out) const;
-
-  const KittyOptions& Options() const { return options_; }
 
  private:
   // `control` is the first chunk's keys; the payload (the pixels) is compressed if asked

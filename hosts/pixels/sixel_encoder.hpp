@@ -36,7 +36,7 @@ struct PixelRows {
 // in, in whole sixel rows down to past its last, at most to the picture's bottom.
 PixelRows SixelBandRows(RowBand band, int scale, int picture_height, int cell_height_px);
 
-// The terminal rows a picture `height_px` scaled pixels tall needs below its first: the
+// The terminal rows a picture `height_px` scaled pixels tall takes from its top row on: the
 // rows it covers and one more, because a sixel terminal (xterm) puts the cursor on the
 // line under an image and scrolls the screen up when that line is missing, which moves
 // the picture away from the place its bands are drawn at. `cell_height_px` must be known.
