@@ -72,6 +72,18 @@ for kind in ("full", "fade_step", "scroller_step"):
                      "%.0f B, %.1f us" % (size, 1000 * ms(aggregates)), noise(aggregates), "",
                      "<= %d B" % goal if goal else "", verdict(size <= goal) if goal else ""))
 
+# 2b. Pixel display encoders (bytes of one step; no goals yet).
+for kind in ("full", "news_step", "fade_step"):
+    for protocol in ("kitty_zlib", "kitty_raw", "sixel"):
+        for scale in (1, 2):
+            aggregates = find("pixels/%s/%s/scale%d" % (kind, protocol, scale))
+            if not aggregates:
+                missing("pixels %s %s scale %d" % (kind, protocol, scale))
+                continue
+            rows.append(("pixels %s %s x%d: bytes, time" % (kind.replace("_", " "), protocol, scale),
+                         "%.0f B, %.2f ms" % (aggregates["median"]["bytes"], ms(aggregates)),
+                         noise(aggregates), "", "", ""))
+
 # 3. File list, info lookup, transcoding.
 for prefix, label, goal_ms in (("file_list/build_list_100000", "BuildList, 100,000 files", 1000),
                                ("file_list/scroll_step_at_end_100000",

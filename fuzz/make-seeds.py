@@ -170,6 +170,22 @@ def key_decoder():
         write("key_decoder", name, pieces + body)
 
 
+def graphics_probe():
+    # piece count - 1, piece lengths, the terminal's replies
+    whole = bytes([0, 63])
+    ok = ESC + b"_Gi=31313;OK" + ESC + b"\\"
+    cases = {
+        "kitty": (whole, ok + ESC + b"[?62;22c"),
+        "vt340": (bytes([1, 3, 7]), ESC + b"[?63;1;2;4;6;9;15;22c"),
+        "refused": (whole, ESC + b"_Gi=31313;ENOTSUP:none" + ESC + b"\\" + ESC + b"[?64;4c"),
+        "keys-between": (bytes([2, 1, 2, 5]), b"q" + ESC + b"[A" + ok[:6] + b"x" + ok[6:] + ESC + b"[?1;2c"),
+        "broken": (bytes([0, 2]), ESC + b"[?;;4" + ESC + b"_G;" + ESC + b"[?4c" + ESC),
+        "silent": (whole, b""),
+    }
+    for name, (pieces, body) in cases.items():
+        write("graphics_probe", name, pieces + body)
+
+
 KEXTENSIONS = ["ZAR", "ACD", "ICE", "IMA", "NEM", "MAX", "BAD", "TRI", "EVI", "ANS"]
 NAME_CHARACTERS = ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
                    "_-~!#$%&'()@^{}")
@@ -280,10 +296,11 @@ def main():
     info_database()
     text_file()
     key_decoder()
+    graphics_probe()
     headless_session(rng)
     sauce_record()
     for target in ["console_driver", "crypt_table", "info_database", "text_file", "key_decoder",
-                   "headless_session", "sauce_record"]:
+                   "graphics_probe", "headless_session", "sauce_record"]:
         folder = HERE / "regressions" / target
         folder.mkdir(parents=True, exist_ok=True)
         (folder / ".keep").touch()

@@ -1,0 +1,140 @@
+// The pixel display's encoders on a real picture: the browser screen (logo background,
+// list frame, info panel, the news line) rasterised as --png draws it. Bytes and time of
+// a full frame, of a news step (the 16-pixel band of the top row, where the news line
+// scrolls) and of a fade step (every DAC component one lower), for kitty graphics (zlib
+// and raw) and sixel, at scales 1 and 2. Sixel bands are aligned for a terminal of
+// 10x20-pixel cells. The counter `bytes` is what one step writes.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bench/bench_support.hpp"
+#include "display/draw_image.hpp"
+#include "hosts/pixels/kitty_encoder.hpp"
+#include "hosts/pixels/sixel_encoder.hpp"
+#include "platform/pc.hpp"
+#include "platform/text_rasteriser.hpp"
+#include "platform/vga_font.hpp"
+
+namespace {
+
+constexpr int kCellHeightPx = 20;
+// The news line is the top row.
+constexpr pixels::RowBand kNewsBand{0, 16};
+
+// The one place that knows how the picture is made.
+class BrowserPictures {
+ public:
+  BrowserPictures() : font_(platform::VgaFont::Load(platform::VgaFont::kDefaultPath)) {
+    display::DrawLogoBackground(pc_);
+    display::DrawListFrame(pc_);
+    display::DrawInfoPanel(pc_);
+  }
+
+  // The screen with the news row moved on `offset` characters, with the DAC `dim` steps
+  // darker.
+  platform::RgbImage Picture(std::size_t offset, int dim = 0) {
+    static const std::string news = [] {
+      std::string text = bench::LongNews();
+      std::replace(text.begin(), text.end(), '\r', ' ');
+      std::replace(text.begin(), text.end(), '\n', ' ');
+      return text;
+    }();
+    pc_.GotoXY(1, 1);
+    pc_.Write("\x1B[0;36m" + news.substr(offset % (news.size() - 80), 80));
+    platform::Vga vga = pc_.Video();
+    platform::DacTable dac = vga.Dac();
+    for (auto& component : dac) component = static_cast<std::uint8_t>(std::max(0, component - dim));
+    vga.WriteDac(dac);
+    platform::RgbImage image;
+    platform::RasteriseScreen(pc_.Screen(), vga, font_, {}, image);
+    return image;
+  }
+
+ private:
+  bench::QuietHost host_;
+  platform::Pc pc_{host_, "."};
+  platform::VgaFont font_;
+};
+
+pixels::PictureView View(const platform::RgbImage& image) {
+  return {image.width, image.height, image.pixels};
+}
+
+enum class Protocol { kKittyZlib, kKittyRaw, kSixel };
+
+// Sends the first picture whole, then steps through the others, each as `band` (or the
+// whole frame when `whole` is set).
+void Steps(benchmark::State& state, Protocol protocol, int scale,
+           const std::vector<platform::RgbImage>& pictures, pixels::RowBand band, bool whole) {
+  pixels::KittyEncoder kitty({.compress = protocol == Protocol::kKittyZlib});
+  const pixels::SixelGeometry geometry{{0, 0}, kCellHeightPx};
+  std::string out;
+  if (protocol != Protocol::kSixel) kitty.AppendFrame(out, View(pictures[0]), scale, {0, 0});
+  std::size_t step = 0;
+  double total_bytes = 0;
+  for (auto _ : state) {
+    step = (step + 1) % pictures.size();
+    const auto picture = View(pictures[step]);
+    out.clear();
+    if (protocol == Protocol::kSixel) {
+      if (whole) {
+        pixels::AppendSixelFrame(out, picture, scale, geometry);
+      } else {
+        pixels::AppendSixelBand(out, picture, scale, band, geometry);
+      }
+    } else if (whole) {
+      kitty.AppendFrame(out, picture, scale, {0, 0});
+    } else {
+      kitty.AppendBand(out, picture, scale, band);
+    }
+    total_bytes += static_cast<double>(out.size());
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["bytes"] = total_bytes / static_cast<double>(state.iterations());
+}
+
+void RegisterAll() {
+  static BrowserPictures browser;
+  static std::vector<platform::RgbImage> news;
+  for (std::size_t i = 0; i < 16; ++i) news.push_back(browser.Picture(i));
+  static std::vector<platform::RgbImage> fade;
+  for (int dim = 0; dim < 16; ++dim) fade.push_back(browser.Picture(0, dim));
+  static std::vector<platform::RgbImage> full{news[0], news[1]};
+
+  const std::pair<const char*, Protocol> protocols[] = {{"kitty_zlib", Protocol::kKittyZlib},
+                                                        {"kitty_raw", Protocol::kKittyRaw},
+                                                        {"sixel", Protocol::kSixel}};
+  for (const auto& [name, protocol] : protocols) {
+    for (const int scale : {1, 2}) {
+      const std::string suffix = std::string(name) + "/scale" + std::to_string(scale);
+      const Protocol p = protocol;
+      benchmark::RegisterBenchmark(
+          ("pixels/full/" + suffix).c_str(),
+          [p, scale](benchmark::State& s) { Steps(s, p, scale, full, {}, true); });
+      benchmark::RegisterBenchmark(
+          ("pixels/news_step/" + suffix).c_str(),
+          [p, scale](benchmark::State& s) { Steps(s, p, scale, news, kNewsBand, false); });
+      // A fade changes every pixel: kitty edits the whole image, sixel draws it again.
+      benchmark::RegisterBenchmark(("pixels/fade_step/" + suffix).c_str(),
+                                   [p, scale](benchmark::State& s) {
+                                     Steps(s, p, scale, fade, {0, 400}, p == Protocol::kSixel);
+                                   });
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  RegisterAll();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// Rows of the picture as palette indices: every colour of the rows gets a register of its
+// own, so that a paletted encoding shows the pixels without dithering or merging. A VGA
+// picture has at most 256 colours (the DAC's entries), which is what a palette holds.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "hosts/pixels/picture.hpp"
+
+namespace pixels {
+
+inline constexpr int kMaxPaletteColours = 256;
+
+struct IndexedRows {
+  int width = 0;                      // scaled pixels
+  int height = 0;                     // scaled pixels
+  std::vector<std::uint8_t> indices;  // width * height, row-major
+  std::vector<std::uint8_t> palette;  // three bytes (RGB) a register, in first-seen order
+  int Colours() const { return static_cast<int>(palette.size() / 3); }
+};
+
+// Rows [top, bottom) of the picture scaled by `scale`, counted in scaled pixels. Throws
+// std::invalid_argument when the rows lie outside the scaled picture or hold more than
+// kMaxPaletteColours colours.
+IndexedRows IndexScaledRows(const PictureView& picture, int scale, int top, int bottom);
+
+}  // namespace pixels

@@ -1,0 +1,42 @@
+#include "hosts/pixels/picture.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace pixels {
+
+std::vector<std::uint8_t> ScaledRows(const PictureView& picture, int scale, RowBand band) {
+  if (!picture.Valid() || scale < 1 || band.top < 0 || band.bottom > picture.height ||
+      band.Empty()) {
+    throw std::invalid_argument("pixels: band outside the picture");
+  }
+  const auto in_row_bytes = static_cast<std::size_t>(picture.width) * 3;
+  const auto out_row_bytes = in_row_bytes * static_cast<std::size_t>(scale);
+  const auto rows = static_cast<std::size_t>(band.bottom - band.top);
+  std::vector<std::uint8_t> out(out_row_bytes * rows * static_cast<std::size_t>(scale));
+  auto* target = out.data();
+  for (int y = band.top; y < band.bottom; ++y) {
+    const auto* source = picture.rgb.data() + static_cast<std::size_t>(y) * in_row_bytes;
+    auto* first_copy = target;
+    for (int x = 0; x < picture.width; ++x) {
+      for (int repeat = 0; repeat < scale; ++repeat) {
+        target = std::copy_n(source + static_cast<std::size_t>(x) * 3, 3, target);
+      }
+    }
+    // The further rows of a scaled row repeat the first.
+    for (int repeat = 1; repeat < scale; ++repeat) {
+      target = std::copy_n(first_copy, out_row_bytes, target);
+    }
+  }
+  return out;
+}
+
+void AppendCursorTo(std::string& out, CellPlace place) {
+  out += "\x1B[";
+  out += std::to_string(place.row + 1);
+  out += ';';
+  out += std::to_string(place.column + 1);
+  out += 'H';
+}
+
+}  // namespace pixels
