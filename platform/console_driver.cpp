@@ -1,6 +1,7 @@
 #include "platform/console_driver.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace platform {
@@ -8,6 +9,7 @@ namespace {
 
 constexpr std::uint8_t kEscapeByte = 27;
 constexpr std::size_t kRowBytes = 2 * kColumns;
+constexpr int kBlock = 8;  // glyphs drawn at once
 
 // What a byte does in text: almost every byte is a glyph, so the text loop asks one table.
 enum class ByteClass : std::uint8_t {
@@ -16,7 +18,8 @@ enum class ByteClass : std::uint8_t {
   kBackspace,
   kLineFeed,
   kCarriageReturn,
-  kEscape
+  kEscape,
+  kHandedBack  // a TAB or 26, when DOS's output acts on them before the driver
 };
 
 constexpr std::array<ByteClass, 256> MakeByteClasses() {
@@ -29,6 +32,18 @@ constexpr std::array<ByteClass, 256> MakeByteClasses() {
   return classes;
 }
 constexpr std::array<ByteClass, 256> kByteClasses = MakeByteClasses();
+
+constexpr std::uint8_t kTab = 9;
+constexpr std::uint8_t kEndOfText = 26;
+bool IsHandedBack(std::uint8_t byte) { return byte == kTab || byte == kEndOfText; }
+
+constexpr std::array<ByteClass, 256> MakeCookedByteClasses() {
+  std::array<ByteClass, 256> classes = MakeByteClasses();
+  classes[kTab] = ByteClass::kHandedBack;
+  classes[kEndOfText] = ByteClass::kHandedBack;
+  return classes;
+}
+constexpr std::array<ByteClass, 256> kCookedByteClasses = MakeCookedByteClasses();
 
 // What one SGR value does to the attribute byte: keep the bits of `keep`, then set `set`.
 // Values without an entry keep everything.
@@ -57,16 +72,55 @@ constexpr std::array<AttributeChange, 256> kAttributeChanges = MakeAttributeChan
 
 bool IsVideoMode(int n) { return n < 7 || (n >= 13 && n <= 19); }
 
+// Draws the glyphs among the 8 bytes at `p` up to the first byte below 0x20 into the
+// cells at `cells` (which has room for 8) and returns how many it drew. Each cell pair is
+// merged into the old cells under a mask, so the cells behind the run keep their bytes.
+int DrawBlock(const std::uint8_t* p, std::uint8_t* cells, std::uint8_t attribute) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  std::uint64_t bytes;
+  std::memcpy(&bytes, p, sizeof bytes);
+  // The top bit of each byte below 0x20; exact up to the first such byte, which is all
+  // that is read of it.
+  const std::uint64_t below = (bytes - 0x20 * kOnes) & ~bytes & (0x80 * kOnes);
+  const int count = below == 0 ? kBlock : std::countr_zero(below) / 8;
+  const auto spread = [](std::uint64_t four) {  // bytes 0..3 to bytes 0, 2, 4, 6
+    four = (four | (four << 16)) & 0x0000FFFF0000FFFF;
+    return (four | (four << 8)) & 0x00FF00FF00FF00FF;
+  };
+  const std::uint64_t attributes = attribute * 0x0100010001000100;
+  const std::uint64_t low = spread(bytes & 0xFFFFFFFF) | attributes;
+  const std::uint64_t high = spread(bytes >> 32) | attributes;
+  const auto mask = [](int n) {  // the bytes of the first n cells of four
+    return n >= 4 ? ~std::uint64_t{0} : (std::uint64_t{1} << (16 * n)) - 1;
+  };
+  const std::uint64_t low_mask = mask(count);
+  const std::uint64_t high_mask = count > 4 ? mask(count - 4) : 0;
+  std::array<std::uint64_t, 2> old;
+  std::memcpy(old.data(), cells, sizeof old);
+  old[0] = (old[0] & ~low_mask) | (low & low_mask);
+  old[1] = (old[1] & ~high_mask) | (high & high_mask);
+  std::memcpy(cells, old.data(), sizeof old);
+  return count;
+}
+
 }  // namespace
 
 void ConsoleDriver::Write(std::string_view text) {
   Write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
-void ConsoleDriver::Write(std::span<const std::uint8_t> bytes) {
+void ConsoleDriver::Write(std::span<const std::uint8_t> bytes) { Interpret(bytes, false); }
+
+std::size_t ConsoleDriver::WriteUpToTabOrEndOfText(std::span<const std::uint8_t> bytes) {
+  return Interpret(bytes, true);
+}
+
+std::size_t ConsoleDriver::Interpret(std::span<const std::uint8_t> bytes, bool cooked) {
+  cooked_ = cooked;
+  handed_back_ = false;
   Iterator p = bytes.data();
   const Iterator end = p + bytes.size();
-  while (p != end) {
+  while (p != end && !handed_back_) {
     switch (state_) {
       case ParseState::kText:
         p = WriteText(p, end);
@@ -83,10 +137,12 @@ void ConsoleDriver::Write(std::span<const std::uint8_t> bytes) {
     }
   }
   SettleRows();
+  return static_cast<std::size_t>(p - bytes.data());
 }
 
 std::uint8_t* ConsoleDriver::RowBytes(int y) {
-  const int buffer_row = (y - 1 + top_row_) % kRows;
+  int buffer_row = y - 1 + top_row_;
+  if (buffer_row >= kRows) buffer_row -= kRows;
   return screen_.MutableBytes().data() + kRowBytes * static_cast<std::size_t>(buffer_row);
 }
 
@@ -105,18 +161,58 @@ void ConsoleDriver::BlankCells(std::uint8_t* cells, int count) const {
 // Puts the rows back in screen order, as the buffer must stand between writes.
 void ConsoleDriver::SettleRows() {
   if (top_row_ == 0) return;
-  auto& bytes = screen_.MutableBytes();
+  std::uint8_t* const bytes = screen_.MutableBytes().data();
   const std::size_t top = kRowBytes * static_cast<std::size_t>(top_row_);
-  std::array<std::uint8_t, kScreenBytes> settled;
-  std::memcpy(settled.data(), bytes.data() + top, kScreenBytes - top);
-  std::memcpy(settled.data() + (kScreenBytes - top), bytes.data(), top);
-  bytes = settled;
+  std::array<std::uint8_t, kScreenBytes> rows_above;  // the buffer rows that go to the end
+  std::memcpy(rows_above.data(), bytes, top);
+  std::memmove(bytes, bytes + top, kScreenBytes - top);
+  std::memcpy(bytes + (kScreenBytes - top), rows_above.data(), top);
   top_row_ = 0;
 }
 
 void ConsoleDriver::SetCursor(int x, int y) {
   if (x < 1 || x > kColumns || y < 1 || y > kRows) return;
   cursor_ = {x, y};
+}
+
+// The two commands that art sends most, colour (m) and cursor forward (C), read and
+// carried out on the text loop's own attribute and column, when the sequence holds only
+// digits and ';' and ends within this write. Returns the byte after it, or nullptr to
+// leave the sequence to the general reader, which reads it again from its start and
+// fills the parameter slots alike.
+[[gnu::always_inline]] inline ConsoleDriver::Iterator ConsoleDriver::QuickSequence(
+    Iterator p, Iterator end, std::uint8_t& attribute, int& x) {
+  std::uint8_t index = 0;
+  std::uint8_t value = 0;
+  std::uint8_t coloured = attribute;  // the attribute, should this be an m
+  for (; p != end; ++p) {
+    const std::uint8_t byte = *p;
+    const unsigned digit = static_cast<unsigned>(byte) - '0';
+    if (digit <= 9) {
+      value = static_cast<std::uint8_t>(value * 10 + digit);
+    } else if (byte == ';') {
+      parameters_[index] = value;
+      const AttributeChange change = kAttributeChanges[value];
+      coloured = static_cast<std::uint8_t>((coloured & change.keep) | change.set);
+      ++index;
+      value = 0;
+    } else if (byte == 'm') {
+      parameters_[index] = value;
+      parameter_index_ = index;
+      const AttributeChange change = kAttributeChanges[value];
+      attribute = static_cast<std::uint8_t>((coloured & change.keep) | change.set);
+      attribute_ = attribute;
+      return p + 1;
+    } else if (byte == 'C') {
+      parameters_[index] = value;
+      parameter_index_ = index;
+      x = std::min(x + std::max<int>(parameters_[0], 1), kColumns - 1);
+      return p + 1;
+    } else {
+      return nullptr;
+    }
+  }
+  return nullptr;
 }
 
 // The text path: runs of glyphs go straight into the cells. The cursor and attribute live
@@ -128,6 +224,7 @@ ConsoleDriver::Iterator ConsoleDriver::WriteText(Iterator p, Iterator end) {
   int x = cursor_.x - 1;
   int y = cursor_.y - 1;
   std::uint8_t* row = RowBytes(y + 1);
+  const std::array<ByteClass, 256>& classes = cooked_ ? kCookedByteClasses : kByteClasses;
   const auto next_row = [&] {
     if (y == kRows - 1) {
       ScrollUp();
@@ -138,15 +235,35 @@ ConsoleDriver::Iterator ConsoleDriver::WriteText(Iterator p, Iterator end) {
   };
   while (p != end) {
     std::uint8_t byte = *p;
-    const ByteClass byte_class = kByteClasses[byte];
+    const ByteClass byte_class = classes[byte];
     if (byte_class == ByteClass::kGlyph) [[likely]] {
+      if constexpr (std::endian::native == std::endian::little) {
+        // Eight bytes at a time while they fit the row: the glyphs up to the first byte
+        // below 0x20 (where every control lies) are drawn without a branch per byte, so
+        // the short runs between colour changes cost no mispredicted loop exit.
+        if (end - p >= kBlock && x <= kColumns - kBlock) {
+          const int drawn = DrawBlock(p, row + 2 * x, attribute);
+          p += drawn;
+          x += drawn;
+          if (x == kColumns) {
+            if (wrap_) {
+              x = 0;
+              next_row();
+            } else {
+              x = kColumns - 1;  // the next glyph covers this one
+            }
+          }
+          if (drawn > 0) continue;
+          byte = *p;  // a glyph below 0x20: drawn one by one below
+        }
+      }
       // A run of glyphs, at most to the end of the row.
       const Iterator stop = p + std::min<std::ptrdiff_t>(end - p, kColumns - x);
       do {
         row[2 * x] = byte;
         row[2 * x + 1] = attribute;
         ++x;
-      } while (++p != stop && kByteClasses[byte = *p] == ByteClass::kGlyph);
+      } while (++p != stop && classes[byte = *p] == ByteClass::kGlyph);
       if (x == kColumns) {
         if (wrap_) {
           x = 0;
@@ -175,6 +292,10 @@ ConsoleDriver::Iterator ConsoleDriver::WriteText(Iterator p, Iterator end) {
           return p;
         }
         if (*p != '[') break;  // the ESC is dropped; the byte is handled here next
+        if (const Iterator after = QuickSequence(p + 1, end, attribute, x); after != nullptr) {
+          p = after;
+          break;
+        }
         cursor_ = {x + 1, y + 1};
         StartParameters();
         p = ReadParameters(p + 1, end);
@@ -184,6 +305,10 @@ ConsoleDriver::Iterator ConsoleDriver::WriteText(Iterator p, Iterator end) {
         y = cursor_.y - 1;
         row = RowBytes(y + 1);
         break;
+      case ByteClass::kHandedBack:
+        handed_back_ = true;
+        cursor_ = {x + 1, y + 1};
+        return p - 1;
       case ByteClass::kBell:
       case ByteClass::kGlyph:
         break;
@@ -232,6 +357,7 @@ void ConsoleDriver::HandleAsText(std::uint8_t byte) {
       break;
     case ByteClass::kGlyph:
     case ByteClass::kEscape:
+    case ByteClass::kHandedBack:
       DrawGlyph(byte);
       break;
   }
@@ -240,6 +366,10 @@ void ConsoleDriver::HandleAsText(std::uint8_t byte) {
 // The byte after an ESC that ended a write: '[' starts the parameters; any other byte
 // drops the ESC and is left to the text path.
 ConsoleDriver::Iterator ConsoleDriver::AfterEscape(Iterator p) {
+  if (cooked_ && IsHandedBack(*p)) {
+    handed_back_ = true;
+    return p;
+  }
   if (*p == '[') {
     StartParameters();
     return p + 1;
@@ -273,6 +403,10 @@ ConsoleDriver::Iterator ConsoleDriver::ReadParameters(Iterator p, Iterator end) 
     } else if (byte != '=' && byte != '?') {
       parameters_[index] = value;
       parameter_index_ = index;
+      if (cooked_ && IsHandedBack(byte)) {
+        handed_back_ = true;
+        return p - 1;
+      }
       if (byte == kEscapeByte) {
         state_ = ParseState::kEscape;  // the unfinished sequence is dropped
       } else if (byte == '"' || byte == '\'') {
@@ -296,6 +430,10 @@ ConsoleDriver::Iterator ConsoleDriver::ReadParameters(Iterator p, Iterator end) 
 ConsoleDriver::Iterator ConsoleDriver::ReadQuoted(Iterator p, Iterator end) {
   while (p != end) {
     const std::uint8_t byte = *p++;
+    if (cooked_ && IsHandedBack(byte)) {
+      handed_back_ = true;
+      return p - 1;
+    }
     if (byte == kEscapeByte) {
       state_ = ParseState::kEscape;  // the unfinished string is dropped
       return p;

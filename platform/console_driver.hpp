@@ -69,6 +69,10 @@ class ConsoleDriver {
   // with the next write.
   void Write(std::span<const std::uint8_t> bytes);
   void Write(std::string_view text);
+  // The same, but stops in front of the first TAB or 26, bytes that DOS's console output
+  // acts on before the driver sees them; returns how many bytes it took. This spares
+  // that output a search of its own through every byte.
+  std::size_t WriteUpToTabOrEndOfText(std::span<const std::uint8_t> bytes);
 
   CursorPosition Cursor() const { return cursor_; }
   // Places the cursor; a place outside the screen is ignored.
@@ -83,7 +87,9 @@ class ConsoleDriver {
   enum class ParseState : std::uint8_t { kText, kEscape, kParameters, kQuoted };
 
   using Iterator = const std::uint8_t*;
+  std::size_t Interpret(std::span<const std::uint8_t> bytes, bool cooked);
   Iterator WriteText(Iterator p, Iterator end);
+  Iterator QuickSequence(Iterator p, Iterator end, std::uint8_t& attribute, int& x);
   Iterator AfterEscape(Iterator p);
   Iterator ReadParameters(Iterator p, Iterator end);
   Iterator ReadQuoted(Iterator p, Iterator end);
@@ -117,6 +123,8 @@ class ConsoleDriver {
   // The control sequence being read: the parameter slots (each a byte), the slot being
   // filled (a byte: it wraps round the 256 slots) and the quote that ends a string.
   ParseState state_ = ParseState::kText;
+  bool cooked_ = false;       // this write hands TAB and 26 back
+  bool handed_back_ = false;  // ... and has stopped at one
   std::uint8_t parameter_index_ = 0;
   std::uint8_t quote_ = 0;
   std::array<std::uint8_t, 256> parameters_{};
