@@ -210,6 +210,12 @@ const std::vector<DriverCase>& Cases() {
        .writes = {"\033[31\tX"},
        .text = {{6, 1, "X"}},
        .cursor = {7, 1}},
+      {.title = "a TAB in a quoted string or after a held ESC arrives as spaces (SGR 32)",
+       .writes = {"ab\033['\t'mX\033", "\tY"},
+       .text = {{1, 1, "abX"}, {9, 1, "Y"}},
+       .attributes = {{3, 1, 7, 0x02}},
+       .cursor = {10, 1},
+       .attribute = 0x02},
 
       // --- wrap and scroll
       {.title = "a draw at column 80 moves the cursor to column 1 of the next row at once",
@@ -238,6 +244,10 @@ const std::vector<DriverCase>& Cases() {
        .writes = {"\033[7l\033[1;78Habcd\r\nX\033[?7h\033[2;80HYZ"},
        .text = {{78, 1, "abd"}, {1, 2, "X"}, {80, 2, "Y"}, {1, 3, "Z"}},
        .cursor = {2, 3}},
+      {.title = "wrap off: a long run into column 80 ends in its last glyph",
+       .writes = {"\033[7l\033[1;70Habcdefghijklmn"},
+       .text = {{70, 1, "abcdefghijn"}},
+       .cursor = {80, 1}},
       {.title = "wrap off lasts across writes and leaders",
        .writes = {"\033[=7l", "\033[1;80H" + Repeat("q", 100)},
        .text = {{80, 1, "q"}},
