@@ -87,7 +87,7 @@ int DrawBlock(const std::uint8_t* p, std::uint8_t* cells, std::uint8_t attribute
     four = (four | (four << 16)) & 0x0000FFFF0000FFFF;
     return (four | (four << 8)) & 0x00FF00FF00FF00FF;
   };
-  const std::uint64_t attributes = attribute * 0x0100010001000100;
+  const std::uint64_t attributes = std::uint64_t{attribute} * 0x0100010001000100;
   const std::uint64_t low = spread(bytes & 0xFFFFFFFF) | attributes;
   const std::uint64_t high = spread(bytes >> 32) | attributes;
   const auto mask = [](int n) {  // the bytes of the first n cells of four
