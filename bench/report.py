@@ -42,21 +42,55 @@ def verdict(ok):
 def missing(figure):
     rows.append((figure, "not measured", "", "", "", ""))
 
-# 1. Console driver throughput.
-inputs = sorted({r.split("/", 2)[2] for r in runs if r.startswith("console/driver/")})
-label = lambda item: item.split("/min_time:")[0]
-for item in inputs:
-    driver = find("console/driver/" + item)
-    vterm = find("console/libvterm/" + item)
-    plain = find("console/plain_loop/" + item)
-    if not (driver and vterm and plain):
-        missing("console driver, " + item)
+# 1. Console throughput: one interleaved run per input (bench_console), each repetition
+# giving every contender's MB/s and the ratio of every pair; medians with min-max.
+def ratio(aggregates, name):
+    return tuple(aggregates[stat][name] for stat in ("median", "min", "max"))
+
+def spread(r, percent=False):
+    if percent:
+        return "%.0f%% (%.0f-%.0f)" % tuple(100 * v for v in r)
+    return "x%.2f (%.2f-%.2f)" % r
+
+console_inputs = sorted({r.split("/min_time:")[0] for r in runs
+                         if r.startswith("console/") and "median" in runs[r]})
+contenders = ("driver", "driver_alone", "libvterm", "minimal", "plain_loop")
+for item in console_inputs:
+    aggregates = find(item + "/")
+    if not (aggregates and "min" in aggregates and "max" in aggregates):
+        missing(item)
         continue
-    d, v, p = mbs(driver), mbs(vterm), mbs(plain)
-    rows.append(("console driver MB/s, " + label(item), "%.0f" % d, noise(driver, "bytes_per_second"),
-                 "libvterm %.0f, plain loop %.0f" % (v, p),
-                 "x%.1f libvterm (>=6), %.0f%% loop (>=30%%)" % (d / v, 100 * d / p),
-                 verdict(d >= 6 * v and d >= 0.3 * p)))
+    name = item[len("console/"):]
+    median = aggregates["median"]
+    to_vterm = ratio(aggregates, "driver_over_libvterm")
+    to_minimal = ratio(aggregates, "driver_over_minimal")
+    to_loop = ratio(aggregates, "driver_over_plain_loop")
+    goals, ok = ["%s minimal (>=1)" % spread(to_minimal)], to_minimal[0] >= 1
+    if not name.startswith("corpus/"):
+        goals.insert(0, "%s libvterm (>=6)" % spread(to_vterm))
+        ok = ok and to_vterm[0] >= 6
+    if name.startswith("art_stream"):
+        goals.append("%s loop (>=40%%)" % spread(to_loop, True))
+        ok = ok and to_loop[0] >= 0.4
+    rows.append(("console MB/s, " + name, "%.0f" % median["driver_MBps"],
+                 noise(aggregates, "driver_MBps"),
+                 "libvterm %.0f, minimal %.0f, loop %.0f" % (
+                     median["libvterm_MBps"], median["minimal_MBps"], median["plain_loop_MBps"]),
+                 ", ".join(goals), verdict(ok)))
+    if name.startswith("glyph_lines") or name.startswith("art_stream"):
+        cost = ratio(aggregates, "driver_over_driver_alone")
+        goal = name.startswith("glyph_lines")
+        rows.append(("  standard output over the driver alone", spread(cost), "",
+                     "driver alone %.0f" % median["driver_alone_MBps"],
+                     ">= 0.97 (DOS's part costs nothing measurable)" if goal else "",
+                     verdict(cost[0] >= 0.97) if goal else ""))
+        # Every pair, for the record.
+        for a in range(len(contenders)):
+            for b in range(a + 1, len(contenders)):
+                key = "%s_over_%s" % (contenders[a], contenders[b])
+                if key in median:
+                    rows.append(("    %s / %s" % (contenders[a], contenders[b]),
+                                 spread(ratio(aggregates, key)), "", "", "", ""))
 
 # 2. Frame writer.
 frame_goals = {"full/24bit": 12000, "fade_step/24bit": 10000}

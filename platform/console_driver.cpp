@@ -1,32 +1,31 @@
 #include "platform/console_driver.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
-#include <utility>
 
 namespace platform {
 namespace {
 
 constexpr std::uint8_t kEscapeByte = 27;
-constexpr int kTabWidth = 8;
 constexpr std::size_t kRowBytes = 2 * kColumns;
+constexpr int kBlock = 8;  // glyphs drawn at once
 
 // What a byte does in text: almost every byte is a glyph, so the text loop asks one table.
 enum class ByteClass : std::uint8_t {
   kGlyph,
   kBell,
   kBackspace,
-  kTab,
   kLineFeed,
   kCarriageReturn,
-  kEscape
+  kEscape,
+  kHandedBack  // a TAB or 26, when DOS's output acts on them before the driver
 };
 
 constexpr std::array<ByteClass, 256> MakeByteClasses() {
   std::array<ByteClass, 256> classes{};
   classes[7] = ByteClass::kBell;
   classes[8] = ByteClass::kBackspace;
-  classes[9] = ByteClass::kTab;
   classes[10] = ByteClass::kLineFeed;
   classes[13] = ByteClass::kCarriageReturn;
   classes[kEscapeByte] = ByteClass::kEscape;
@@ -34,68 +33,75 @@ constexpr std::array<ByteClass, 256> MakeByteClasses() {
 }
 constexpr std::array<ByteClass, 256> kByteClasses = MakeByteClasses();
 
-// The graphic rendition word: the SGR state in ANSI terms.
-constexpr std::uint16_t kForegroundMask = 0x0007;  // ANSI colour 0..7
-constexpr int kBackgroundShift = 3;
-constexpr std::uint16_t kBackgroundMask = 0x0038;
-constexpr std::uint16_t kBright = 0x0040;
-constexpr std::uint16_t kBlink = 0x0080;
-constexpr std::uint16_t kReverse = 0x0100;
-constexpr std::uint16_t kConcealed = 0x0200;
-constexpr int kRenditions = 0x0400;
+constexpr std::uint8_t kTab = 9;
+constexpr std::uint8_t kEndOfText = 26;
+bool IsHandedBack(std::uint8_t byte) { return byte == kTab || byte == kEndOfText; }
 
-// The attribute of each rendition. This is the one place where colours change order: SGR
-// counts red = 1, blue = 4; the attribute counts blue = 1, red = 4. Reverse swaps the
-// colours and leaves bright with the foreground; concealed text takes the background's
-// colour, not bright, so that it cannot be seen.
-constexpr std::array<std::uint8_t, kRenditions> MakeAttributes() {
-  constexpr std::array<int, 8> kAnsiToBios = {0, 4, 2, 6, 1, 5, 3, 7};
-  std::array<std::uint8_t, kRenditions> attributes{};
-  for (int rendition = 0; rendition < kRenditions; ++rendition) {
-    int foreground = kAnsiToBios[static_cast<std::size_t>(rendition & kForegroundMask)];
-    int background = kAnsiToBios[static_cast<std::size_t>(
-        (rendition & kBackgroundMask) >> kBackgroundShift)];
-    if ((rendition & kReverse) != 0) std::swap(foreground, background);
-    int intensity = (rendition & kBright) != 0 ? 0x08 : 0x00;
-    if ((rendition & kConcealed) != 0) {
-      foreground = background;
-      intensity = 0x00;
-    }
-    const int blink = (rendition & kBlink) != 0 ? 0x80 : 0x00;
-    attributes[static_cast<std::size_t>(rendition)] =
-        static_cast<std::uint8_t>(blink | (background << 4) | intensity | foreground);
-  }
-  return attributes;
+constexpr std::array<ByteClass, 256> MakeCookedByteClasses() {
+  std::array<ByteClass, 256> classes = MakeByteClasses();
+  classes[kTab] = ByteClass::kHandedBack;
+  classes[kEndOfText] = ByteClass::kHandedBack;
+  return classes;
 }
-constexpr std::array<std::uint8_t, kRenditions> kAttributes = MakeAttributes();
+constexpr std::array<ByteClass, 256> kCookedByteClasses = MakeCookedByteClasses();
 
-// What one SGR value does to the rendition word: keep the bits of `keep`, then set `set`.
-// Values without an entry change nothing.
-struct RenditionChange {
-  std::uint16_t keep = 0xFFFF;
-  std::uint16_t set = 0;
+// What one SGR value does to the attribute byte: keep the bits of `keep`, then set `set`.
+// Values without an entry keep everything.
+struct AttributeChange {
+  std::uint8_t keep = 0xFF;
+  std::uint8_t set = 0;
 };
-constexpr int kRenditionValues = 50;
 
-constexpr std::array<RenditionChange, kRenditionValues> MakeRenditionChanges() {
-  std::array<RenditionChange, kRenditionValues> changes{};
-  changes[0] = {0, 7};  // light grey on black, nothing else
-  changes[1] = {0xFFFF, kBright};
-  // 4 (underline) shows only on a monochrome screen: a colour screen is left as it is.
-  changes[5] = {0xFFFF, kBlink};
-  changes[7] = {0xFFFF, kReverse};
-  changes[8] = {0xFFFF, kConcealed};
-  for (std::uint16_t colour = 0; colour < 8; ++colour) {
-    changes[30 + colour] = {static_cast<std::uint16_t>(~kForegroundMask), colour};
-    changes[40 + colour] = {static_cast<std::uint16_t>(~kBackgroundMask),
-                            static_cast<std::uint16_t>(colour << kBackgroundShift)};
+constexpr std::array<AttributeChange, 256> MakeAttributeChanges() {
+  // SGR counts its colours red = 1, blue = 4; the attribute counts blue = 1, red = 4.
+  constexpr std::array<std::uint8_t, 8> kAnsiToBios = {0, 4, 2, 6, 1, 5, 3, 7};
+  std::array<AttributeChange, 256> changes{};
+  changes[0] = {0x00, 0x07};  // light grey on black, nothing else
+  changes[1] = {0xFF, 0x08};  // bright
+  changes[4] = {0xF8, 0x01};  // underline: a colour card shows blue instead
+  changes[5] = {0xFF, 0x80};  // blink
+  changes[7] = {0xF8, 0x70};  // reverse: black on light grey, bright and blink kept
+  changes[8] = {0x88, 0x00};  // concealed: black on black, bright and blink kept
+  for (std::size_t colour = 0; colour < 8; ++colour) {
+    changes[30 + colour] = {0xF8, kAnsiToBios[colour]};
+    changes[40 + colour] = {0x8F, static_cast<std::uint8_t>(kAnsiToBios[colour] << 4)};
   }
-  changes[39] = changes[37];  // default foreground
-  changes[49] = changes[40];  // default background
   return changes;
 }
-constexpr std::array<RenditionChange, kRenditionValues> kRenditionChanges =
-    MakeRenditionChanges();
+constexpr std::array<AttributeChange, 256> kAttributeChanges = MakeAttributeChanges();
+
+bool IsVideoMode(int n) { return n < 7 || (n >= 13 && n <= 19); }
+
+// Draws the glyphs among the 8 bytes at `p` up to the first byte below 0x20 into the
+// cells at `cells` (which has room for 8) and returns how many it drew. Each cell pair is
+// merged into the old cells under a mask, so the cells behind the run keep their bytes.
+int DrawBlock(const std::uint8_t* p, std::uint8_t* cells, std::uint8_t attribute) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  std::uint64_t bytes;
+  std::memcpy(&bytes, p, sizeof bytes);
+  // The top bit of each byte below 0x20; exact up to the first such byte, which is all
+  // that is read of it.
+  const std::uint64_t below = (bytes - 0x20 * kOnes) & ~bytes & (0x80 * kOnes);
+  const int count = below == 0 ? kBlock : std::countr_zero(below) / 8;
+  const auto spread = [](std::uint64_t four) {  // bytes 0..3 to bytes 0, 2, 4, 6
+    four = (four | (four << 16)) & 0x0000FFFF0000FFFF;
+    return (four | (four << 8)) & 0x00FF00FF00FF00FF;
+  };
+  const std::uint64_t attributes = std::uint64_t{attribute} * 0x0100010001000100;
+  const std::uint64_t low = spread(bytes & 0xFFFFFFFF) | attributes;
+  const std::uint64_t high = spread(bytes >> 32) | attributes;
+  const auto mask = [](int n) {  // the bytes of the first n cells of four
+    return n >= 4 ? ~std::uint64_t{0} : (std::uint64_t{1} << (16 * n)) - 1;
+  };
+  const std::uint64_t low_mask = mask(count);
+  const std::uint64_t high_mask = count > 4 ? mask(count - 4) : 0;
+  std::array<std::uint64_t, 2> old;
+  std::memcpy(old.data(), cells, sizeof old);
+  old[0] = (old[0] & ~low_mask) | (low & low_mask);
+  old[1] = (old[1] & ~high_mask) | (high & high_mask);
+  std::memcpy(cells, old.data(), sizeof old);
+  return count;
+}
 
 }  // namespace
 
@@ -103,10 +109,18 @@ void ConsoleDriver::Write(std::string_view text) {
   Write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
-void ConsoleDriver::Write(std::span<const std::uint8_t> bytes) {
+void ConsoleDriver::Write(std::span<const std::uint8_t> bytes) { Interpret(bytes, false); }
+
+std::size_t ConsoleDriver::WriteUpToTabOrEndOfText(std::span<const std::uint8_t> bytes) {
+  return Interpret(bytes, true);
+}
+
+std::size_t ConsoleDriver::Interpret(std::span<const std::uint8_t> bytes, bool cooked) {
+  cooked_ = cooked;
+  handed_back_ = false;
   Iterator p = bytes.data();
   const Iterator end = p + bytes.size();
-  while (p != end) {
+  while (p != end && !handed_back_) {
     switch (state_) {
       case ParseState::kText:
         p = WriteText(p, end);
@@ -114,16 +128,21 @@ void ConsoleDriver::Write(std::span<const std::uint8_t> bytes) {
       case ParseState::kEscape:
         p = AfterEscape(p);
         break;
-      case ParseState::kSequence:
-        p = ParseSequence(p, end);
+      case ParseState::kParameters:
+        p = ReadParameters(p, end);
+        break;
+      case ParseState::kQuoted:
+        p = ReadQuoted(p, end);
         break;
     }
   }
   SettleRows();
+  return static_cast<std::size_t>(p - bytes.data());
 }
 
 std::uint8_t* ConsoleDriver::RowBytes(int y) {
-  const int buffer_row = (y - 1 + top_row_) % kRows;
+  int buffer_row = y - 1 + top_row_;
+  if (buffer_row >= kRows) buffer_row -= kRows;
   return screen_.MutableBytes().data() + kRowBytes * static_cast<std::size_t>(buffer_row);
 }
 
@@ -142,18 +161,58 @@ void ConsoleDriver::BlankCells(std::uint8_t* cells, int count) const {
 // Puts the rows back in screen order, as the buffer must stand between writes.
 void ConsoleDriver::SettleRows() {
   if (top_row_ == 0) return;
-  auto& bytes = screen_.MutableBytes();
+  std::uint8_t* const bytes = screen_.MutableBytes().data();
   const std::size_t top = kRowBytes * static_cast<std::size_t>(top_row_);
-  std::array<std::uint8_t, kScreenBytes> settled;
-  std::memcpy(settled.data(), bytes.data() + top, kScreenBytes - top);
-  std::memcpy(settled.data() + (kScreenBytes - top), bytes.data(), top);
-  bytes = settled;
+  std::array<std::uint8_t, kScreenBytes> rows_above;  // the buffer rows that go to the end
+  std::memcpy(rows_above.data(), bytes, top);
+  std::memmove(bytes, bytes + top, kScreenBytes - top);
+  std::memcpy(bytes + (kScreenBytes - top), rows_above.data(), top);
   top_row_ = 0;
 }
 
 void ConsoleDriver::SetCursor(int x, int y) {
   if (x < 1 || x > kColumns || y < 1 || y > kRows) return;
   cursor_ = {x, y};
+}
+
+// The two commands that art sends most, colour (m) and cursor forward (C), read and
+// carried out on the text loop's own attribute and column, when the sequence holds only
+// digits and ';' and ends within this write. Returns the byte after it, or nullptr to
+// leave the sequence to the general reader, which reads it again from its start and
+// fills the parameter slots alike.
+[[gnu::always_inline]] inline ConsoleDriver::Iterator ConsoleDriver::QuickSequence(
+    Iterator p, Iterator end, std::uint8_t& attribute, int& x) {
+  std::uint8_t index = 0;
+  std::uint8_t value = 0;
+  std::uint8_t coloured = attribute;  // the attribute, should this be an m
+  for (; p != end; ++p) {
+    const std::uint8_t byte = *p;
+    const unsigned digit = static_cast<unsigned>(byte) - '0';
+    if (digit <= 9) {
+      value = static_cast<std::uint8_t>(value * 10 + digit);
+    } else if (byte == ';') {
+      parameters_[index] = value;
+      const AttributeChange change = kAttributeChanges[value];
+      coloured = static_cast<std::uint8_t>((coloured & change.keep) | change.set);
+      ++index;
+      value = 0;
+    } else if (byte == 'm') {
+      parameters_[index] = value;
+      parameter_index_ = index;
+      const AttributeChange change = kAttributeChanges[value];
+      attribute = static_cast<std::uint8_t>((coloured & change.keep) | change.set);
+      attribute_ = attribute;
+      return p + 1;
+    } else if (byte == 'C') {
+      parameters_[index] = value;
+      parameter_index_ = index;
+      x = std::min(x + std::max<int>(parameters_[0], 1), kColumns - 1);
+      return p + 1;
+    } else {
+      return nullptr;
+    }
+  }
+  return nullptr;
 }
 
 // The text path: runs of glyphs go straight into the cells. The cursor and attribute live
@@ -165,6 +224,7 @@ ConsoleDriver::Iterator ConsoleDriver::WriteText(Iterator p, Iterator end) {
   int x = cursor_.x - 1;
   int y = cursor_.y - 1;
   std::uint8_t* row = RowBytes(y + 1);
+  const std::array<ByteClass, 256>& classes = cooked_ ? kCookedByteClasses : kByteClasses;
   const auto next_row = [&] {
     if (y == kRows - 1) {
       ScrollUp();
@@ -173,53 +233,48 @@ ConsoleDriver::Iterator ConsoleDriver::WriteText(Iterator p, Iterator end) {
     }
     row = RowBytes(y + 1);
   };
-  const auto draw = [&](std::uint8_t glyph) {
-    row[2 * x] = glyph;
-    row[2 * x + 1] = attribute;
-    if (++x == kColumns) {
-      x = 0;
-      next_row();
-    }
-  };
   while (p != end) {
     std::uint8_t byte = *p;
-    const ByteClass byte_class = kByteClasses[byte];
+    const ByteClass byte_class = classes[byte];
     if (byte_class == ByteClass::kGlyph) [[likely]] {
+      if constexpr (std::endian::native == std::endian::little) {
+        // Eight bytes at a time while they fit the row: the glyphs up to the first byte
+        // below 0x20 (where every control lies) are drawn without a branch per byte, so
+        // the short runs between colour changes cost no mispredicted loop exit.
+        if (end - p >= kBlock && x <= kColumns - kBlock) {
+          const int drawn = DrawBlock(p, row + 2 * x, attribute);
+          p += drawn;
+          x += drawn;
+          if (x == kColumns) {
+            if (wrap_) {
+              x = 0;
+              next_row();
+            } else {
+              x = kColumns - 1;  // the next glyph covers this one
+            }
+          }
+          if (drawn > 0) continue;
+          byte = *p;  // a glyph below 0x20: drawn one by one below
+        }
+      }
       // A run of glyphs, at most to the end of the row.
       const Iterator stop = p + std::min<std::ptrdiff_t>(end - p, kColumns - x);
       do {
         row[2 * x] = byte;
         row[2 * x + 1] = attribute;
         ++x;
-      } while (++p != stop && kByteClasses[byte = *p] == ByteClass::kGlyph);
+      } while (++p != stop && classes[byte = *p] == ByteClass::kGlyph);
       if (x == kColumns) {
-        x = 0;
-        next_row();
+        if (wrap_) {
+          x = 0;
+          next_row();
+        } else {
+          x = kColumns - 1;  // the next glyph covers this one
+        }
       }
       continue;
     }
     ++p;
-    if (byte_class == ByteClass::kEscape) {
-      if (p == end) {
-        state_ = ParseState::kEscape;
-        cursor_ = {x + 1, y + 1};
-        return p;
-      }
-      if (*p != '[') {
-        draw(kEscapeByte);  // the next byte is handled on its own
-        continue;
-      }
-      cursor_ = {x + 1, y + 1};
-      state_ = ParseState::kSequence;
-      sequence_ignored_ = false;
-      p = ReadSequence(p + 1, end, 0, kMissing);
-      if (state_ != ParseState::kText) return p;
-      attribute = attribute_;
-      x = cursor_.x - 1;
-      y = cursor_.y - 1;
-      row = RowBytes(y + 1);
-      continue;
-    }
     switch (byte_class) {
       case ByteClass::kCarriageReturn:
         x = 0;
@@ -230,19 +285,32 @@ ConsoleDriver::Iterator ConsoleDriver::WriteText(Iterator p, Iterator end) {
       case ByteClass::kBackspace:
         if (x > 0) --x;
         break;
-      case ByteClass::kTab:
-        do {
-          row[2 * x] = ' ';
-          row[2 * x + 1] = attribute;
-        } while (++x % kTabWidth != 0);
-        if (x == kColumns) {
-          x = 0;
-          next_row();
+      case ByteClass::kEscape:
+        if (p == end) {
+          state_ = ParseState::kEscape;
+          cursor_ = {x + 1, y + 1};
+          return p;
         }
+        if (*p != '[') break;  // the ESC is dropped; the byte is handled here next
+        if (const Iterator after = QuickSequence(p + 1, end, attribute, x); after != nullptr) {
+          p = after;
+          break;
+        }
+        cursor_ = {x + 1, y + 1};
+        StartParameters();
+        p = ReadParameters(p + 1, end);
+        if (state_ != ParseState::kText) return p;
+        attribute = attribute_;
+        x = cursor_.x - 1;
+        y = cursor_.y - 1;
+        row = RowBytes(y + 1);
         break;
+      case ByteClass::kHandedBack:
+        handed_back_ = true;
+        cursor_ = {x + 1, y + 1};
+        return p - 1;
       case ByteClass::kBell:
       case ByteClass::kGlyph:
-      case ByteClass::kEscape:
         break;
     }
   }
@@ -250,13 +318,8 @@ ConsoleDriver::Iterator ConsoleDriver::WriteText(Iterator p, Iterator end) {
   return p;
 }
 
-// One glyph at the cursor, outside the text loop (the ESC that starts no sequence).
-void ConsoleDriver::DrawGlyph(std::uint8_t byte) {
-  std::uint8_t* const row = RowBytes(cursor_.y);
-  row[2 * (cursor_.x - 1)] = byte;
-  row[2 * (cursor_.x - 1) + 1] = attribute_;
-  if (++cursor_.x <= kColumns) return;
-  cursor_.x = 1;
+// One row down from the cursor, scrolling at row 25.
+void ConsoleDriver::NextRow() {
   if (cursor_.y == kRows) {
     ScrollUp();
   } else {
@@ -264,107 +327,188 @@ void ConsoleDriver::DrawGlyph(std::uint8_t byte) {
   }
 }
 
-// An ESC that does not start a control sequence is drawn, and the byte behind it is left
-// to be handled on its own.
+// One glyph at the cursor, outside the text loop.
+void ConsoleDriver::DrawGlyph(std::uint8_t byte) {
+  std::uint8_t* const row = RowBytes(cursor_.y);
+  row[2 * (cursor_.x - 1)] = byte;
+  row[2 * (cursor_.x - 1) + 1] = attribute_;
+  if (cursor_.x < kColumns) {
+    ++cursor_.x;
+  } else if (wrap_) {
+    cursor_.x = 1;
+    NextRow();
+  }
+}
+
+// The byte that ends a sequence without naming a command: CR, LF, BS and BEL act as in
+// text, and every other byte, an ESC too, is drawn.
+void ConsoleDriver::HandleAsText(std::uint8_t byte) {
+  switch (kByteClasses[byte]) {
+    case ByteClass::kCarriageReturn:
+      cursor_.x = 1;
+      break;
+    case ByteClass::kLineFeed:
+      NextRow();
+      break;
+    case ByteClass::kBackspace:
+      if (cursor_.x > 1) --cursor_.x;
+      break;
+    case ByteClass::kBell:
+      break;
+    case ByteClass::kGlyph:
+    case ByteClass::kEscape:
+    case ByteClass::kHandedBack:
+      DrawGlyph(byte);
+      break;
+  }
+}
+
+// The byte after an ESC that ended a write: '[' starts the parameters; any other byte
+// drops the ESC and is left to the text path.
 ConsoleDriver::Iterator ConsoleDriver::AfterEscape(Iterator p) {
-  state_ = ParseState::kText;
+  if (cooked_ && IsHandedBack(*p)) {
+    handed_back_ = true;
+    return p;
+  }
   if (*p == '[') {
-    StartSequence();
+    StartParameters();
     return p + 1;
   }
-  DrawGlyph(kEscapeByte);
+  state_ = ParseState::kText;
   return p;
 }
 
-void ConsoleDriver::StartSequence() {
-  state_ = ParseState::kSequence;
-  sequence_ignored_ = false;
+void ConsoleDriver::StartParameters() {
+  state_ = ParseState::kParameters;
   parameter_index_ = 0;
-  parameters_[0] = kMissing;
+  parameters_[0] = 0;
 }
 
-ConsoleDriver::Iterator ConsoleDriver::ParseSequence(Iterator p, Iterator end) {
-  const int value = parameters_[static_cast<std::size_t>(parameter_index_)];
-  return ReadSequence(p, end, parameter_index_, value);
-}
-
-// Reads on from the parameter `index`, whose value so far is `value`; carries the sequence
-// out at its final byte, or keeps the place in the members when the write ends first.
-ConsoleDriver::Iterator ConsoleDriver::ReadSequence(Iterator p, Iterator end, int index,
-                                                    int value) {
-  for (; p != end; ++p) {
-    const std::uint8_t byte = *p;
-    if (static_cast<unsigned>(byte - '0') <= 9) {
-      value = std::min(std::max(value, 0) * 10 + (byte - '0'), kParameterLimit);
+// Reads parameters on from the slot being filled, and carries the sequence out at the
+// byte that ends it. The slot index and value are bytes: both wrap, as the driver's did.
+// An ESC drops the unfinished sequence and waits for a new one, so that art cut inside a
+// sequence cannot garble the program's own sequences that follow it.
+ConsoleDriver::Iterator ConsoleDriver::ReadParameters(Iterator p, Iterator end) {
+  std::uint8_t index = parameter_index_;
+  std::uint8_t value = parameters_[index];
+  while (p != end) {
+    const std::uint8_t byte = *p++;
+    const unsigned digit = static_cast<unsigned>(byte) - '0';
+    if (digit <= 9) {
+      value = static_cast<std::uint8_t>(value * 10 + digit);
     } else if (byte == ';') {
-      parameters_[static_cast<std::size_t>(index)] = value;
-      if (index < kMaxParameters) ++index;
-      value = kMissing;
-    } else if (byte >= 0x40 && byte <= 0x7E) {
-      parameters_[static_cast<std::size_t>(index)] = value;
+      parameters_[index] = value;
+      ++index;
+      value = 0;
+    } else if (byte != '=' && byte != '?') {
+      parameters_[index] = value;
       parameter_index_ = index;
-      state_ = ParseState::kText;
-      if (!sequence_ignored_) ExecuteSequence(byte);
-      return p + 1;
-    } else if (byte >= 0x20 && byte <= 0x3F) {
-      // A leader ('<' '=' '>' '?'), ':' or an intermediate byte: a sequence this driver
-      // does not carry out, read to its end and dropped.
-      sequence_ignored_ = true;
-    } else {
-      // Not part of any sequence: the sequence is abandoned and the byte handled as text.
-      state_ = ParseState::kText;
+      if (cooked_ && IsHandedBack(byte)) {
+        handed_back_ = true;
+        return p - 1;
+      }
+      if (byte == kEscapeByte) {
+        state_ = ParseState::kEscape;  // the unfinished sequence is dropped
+      } else if (byte == '"' || byte == '\'') {
+        quote_ = byte;
+        state_ = ParseState::kQuoted;
+      } else {
+        state_ = ParseState::kText;
+        EndSequence(byte);
+      }
       return p;
     }
   }
-  parameters_[static_cast<std::size_t>(index)] = value;
+  parameters_[index] = value;
   parameter_index_ = index;
   return p;
 }
 
-int ConsoleDriver::Parameter(int index) const {
-  if (index > parameter_index_ || index >= kMaxParameters) return kMissing;
-  return parameters_[static_cast<std::size_t>(index)];
+// A quoted string: each byte fills a slot of its own, up to the closing quote, after
+// which the parameters go on in the slot of the string's last byte. An ESC drops the
+// string and the sequence, as in the parameters.
+ConsoleDriver::Iterator ConsoleDriver::ReadQuoted(Iterator p, Iterator end) {
+  while (p != end) {
+    const std::uint8_t byte = *p++;
+    if (cooked_ && IsHandedBack(byte)) {
+      handed_back_ = true;
+      return p - 1;
+    }
+    if (byte == kEscapeByte) {
+      state_ = ParseState::kEscape;  // the unfinished string is dropped
+      return p;
+    }
+    if (byte == quote_) {
+      --parameter_index_;
+      state_ = ParseState::kParameters;
+      return p;
+    }
+    parameters_[parameter_index_] = byte;
+    ++parameter_index_;
+    parameters_[parameter_index_] = 0;
+  }
+  return p;
 }
 
-int ConsoleDriver::Count(int index) const { return std::max(Parameter(index), 1); }
+int ConsoleDriver::Count() const { return std::max<int>(parameters_[0], 1); }
 
-void ConsoleDriver::ExecuteSequence(std::uint8_t final_byte) {
-  if (final_byte == 'm') {  // SGR, by far the most frequent: ahead of the jump table
+void ConsoleDriver::EndSequence(std::uint8_t byte) {
+  if (byte == 'm') {  // SGR, by far the most frequent: ahead of the jump table
     SelectGraphicRendition();
     return;
   }
-  switch (final_byte) {
+  switch (byte) {
     case 'H':  // CUP
     case 'f':  // HVP
-      cursor_ = {std::min(Count(1), kColumns), std::min(Count(0), kRows)};
+      PlaceCursor();
       break;
     case 'A':  // CUU
-      MoveCursor(0, -Count(0));
+      MoveCursor(0, -Count());
       break;
     case 'B':  // CUD
-      MoveCursor(0, Count(0));
+      MoveCursor(0, Count());
       break;
     case 'C':  // CUF
-      MoveCursor(Count(0), 0);
+      MoveCursor(Count(), 0);
       break;
     case 'D':  // CUB
-      MoveCursor(-Count(0), 0);
+      MoveCursor(-Count(), 0);
       break;
-    case 's':  // SCP: save cursor position
+    case 's':  // save the cursor position
       saved_ = cursor_;
       break;
-    case 'u':  // RCP: restore cursor position
+    case 'u':  // restore it
       cursor_ = saved_;
       break;
     case 'J':  // ED
-      EraseDisplay();
+      EraseDisplay(attribute_);
       break;
     case 'K':  // EL
       EraseToEndOfLine();
       break;
-    default:  // h l (modes), n (status report) and the rest: swallowed
+    case 'h':  // SM
+      SetMode(true);
+      break;
+    case 'l':  // RM
+      SetMode(false);
+      break;
+    case 'n':  // status report: nothing is typed into the keyboard
+    case 'p':  // key reassignment: no key changes
+    case 'q':  // extended keys on or off: the keyboard is the host's
+    case 'R':  // a cursor report arriving as output: nothing
+      break;
+    default:
+      HandleAsText(byte);
       break;
   }
+}
+
+void ConsoleDriver::PlaceCursor() {
+  const int row = std::max<int>(parameters_[0], 1);
+  if (row > kRows) return;
+  // A sequence without a second parameter places at column 1.
+  const int column = parameter_index_ >= 1 ? std::max<int>(parameters_[1], 1) : 1;
+  cursor_ = {std::min(column, kColumns), row};
 }
 
 void ConsoleDriver::MoveCursor(int dx, int dy) {
@@ -372,8 +516,19 @@ void ConsoleDriver::MoveCursor(int dx, int dy) {
   cursor_.y = std::clamp(cursor_.y + dy, 1, kRows);
 }
 
-void ConsoleDriver::EraseDisplay() {
-  screen_.Fill(' ', attribute_);
+// 7 turns wrap at the line end on or off; a video mode number switches the mode, which
+// on this machine's one text screen means a cleared screen for the 80-column text modes.
+void ConsoleDriver::SetMode(bool set) {
+  const int mode = parameters_[0];
+  if (IsVideoMode(mode)) {
+    if (mode == 2 || mode == 3) EraseDisplay(0x07);
+  } else if (mode == 7) {
+    wrap_ = set;
+  }
+}
+
+void ConsoleDriver::EraseDisplay(std::uint8_t attribute) {
+  screen_.Fill(' ', attribute);
   top_row_ = 0;  // every row is alike now
   cursor_ = {1, 1};
 }
@@ -383,16 +538,12 @@ void ConsoleDriver::EraseToEndOfLine() {
 }
 
 void ConsoleDriver::SelectGraphicRendition() {
-  const int count = std::min(parameter_index_ + 1, kMaxParameters);
-  std::uint16_t rendition = rendition_;
-  for (int i = 0; i < count; ++i) {
-    const int value = std::max(parameters_[static_cast<std::size_t>(i)], 0);  // missing: 0
-    if (value >= kRenditionValues) continue;
-    const RenditionChange change = kRenditionChanges[static_cast<std::size_t>(value)];
-    rendition = static_cast<std::uint16_t>((rendition & change.keep) | change.set);
+  std::uint8_t attribute = attribute_;
+  for (int i = 0; i <= parameter_index_; ++i) {
+    const AttributeChange change = kAttributeChanges[parameters_[static_cast<std::size_t>(i)]];
+    attribute = static_cast<std::uint8_t>((attribute & change.keep) | change.set);
   }
-  rendition_ = rendition;
-  attribute_ = kAttributes[rendition];
+  attribute_ = attribute;
 }
 
 }  // namespace platform

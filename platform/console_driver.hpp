@@ -1,45 +1,50 @@
 #pragma once
-// The ANSI console device driver: interprets the bytes written to standard output and
-// draws them into the screen buffer at the cursor, as DOS's ANSI driver did.
+// The ANSI console device driver: interprets the bytes that reach the console device and
+// draws them into the screen buffer at the cursor, as DOS's ANSI driver did on a colour
+// card in text mode 3 (80x25, page 0). The bytes come through DOS's cooked write
+// (console_output.hpp), which has already ended the write at a 26 and expanded TABs.
 //
 // The cursor is the one text cursor of the screen (the BIOS cursor of page 0): the run
 // time's cursor placement moves the same cursor through SetCursor.
 //
-// What the driver does with each byte:
-// - Text: every byte that is not one of the controls below is drawn as its code page 437
-//   glyph at the cursor in the current attribute (bytes 0, 26, 127 and 255 included), and
-//   the cursor moves one column on. A draw at column 80 moves the cursor at once to column
-//   1 of the next row; the screen scrolls up only when the cursor would pass row 25. The
-//   new bottom row is blank in the current attribute, as DOS's driver scrolled.
-// - CR: column 1. LF: one row down, the column kept (the teletype output), scrolling at
-//   row 25. BS: one column left, never past column 1, nothing erased. BEL: nothing.
-// - TAB: spaces in the current attribute up to the next tab stop (columns 9, 17, ..., 73),
-//   as DOS's console output expanded a TAB; from column 73 on, to column 1 of the next row.
-// - ESC followed by '[' starts a control sequence. An ESC followed by anything else is
-//   drawn as its glyph, and the byte behind it is handled as if the ESC were not there.
-// - Control sequences, ESC [ leader? parameters final:
-//     H f   cursor position row;column (missing or 0 is 1; clamped to the screen)
-//     A B C D  up, down, forward, back by n (missing or 0 is 1; clamped, never scrolling)
-//     s u   save, restore the cursor (before any save, the saved place is (1,1))
-//     J     erase display: any parameter clears the whole screen to spaces in the current
-//           attribute and homes the cursor, as DOS's driver did for every J
-//     K     erase from the cursor to column 80 in the current attribute (any parameter;
-//           DOS's driver knew only this form), the cursor stays
-//     m     graphic rendition, values left to right, a missing one is 0: 0 light grey on
-//           black; 1 bright (bit 3) until a 0; 5 blink (bit 7); 7 reverse; 8 concealed
-//           (the foreground takes the background's colour); 30-37 and 39 change the
-//           foreground only, 40-47 and 49 the background only; 4 (underline) shows only
-//           on a monochrome screen and, like every other value, changes nothing here
-//   Everything else is swallowed without effect: other finals, mode sets (h l) with or
-//   without a private leader, sequences with a leader ('<' '=' '>' '?'), a ':' or an
-//   intermediate byte (0x20-0x2F). A device status report is not answered: art cannot
-//   type into the keyboard buffer.
-// - Parameters saturate at kParameterLimit; those past the kMaxParameters-th are dropped.
-// - A byte outside 0x20..0x7E inside a sequence (a CR, an LF, an ESC, a code page 437
-//   glyph) abandons the sequence unexecuted and is then handled as an ordinary byte, so
-//   a broken sequence costs the picture no more than itself.
-// - The parser keeps its state between writes: a sequence cut at the end of one write
-//   goes on with the next.
+// The driver reads in four states: text, after ESC, parameters, quoted string.
+// - Text: CR goes to column 1; LF one row down, the column kept; BS one column left,
+//   never past column 1, nothing erased; BEL nothing. ESC waits for the next byte. Every
+//   other byte (0, 9, 26, 127 and 255 included) is drawn as its code page 437 glyph at the
+//   cursor in the current attribute, and the cursor moves one column on. A draw at column
+//   80 moves the cursor at once to column 1 of the next row, unless wrap is off: then the
+//   cursor stays at column 80 and the next glyph covers the last. The screen scrolls up
+//   only when the cursor would pass row 25; the new bottom row is blank in the current
+//   attribute.
+// - After ESC: '[' starts the parameters. Any other byte drops the ESC and is handled in
+//   text (so ESC ESC waits again).
+// - Parameters: digits build the current parameter as a byte (modulo 256); ';' starts the
+//   next one, at 0; '=' and '?' are ignored wherever they stand; a quote (' or ") starts a
+//   string, each of whose bytes becomes a parameter of its own, up to the same quote. The
+//   parameter count is a byte too: past 256 the slots are reused, nothing overflows. An
+//   ESC, in the parameters or in a string, drops the unfinished sequence and waits for a
+//   new one: art cut off inside a sequence leaves the program's own sequences working.
+//   Any other byte ends the sequence: a command letter below acts; any other byte is
+//   drawn as a glyph, but CR, LF, BS and BEL act as in text.
+// - Commands (n is the first parameter; "missing" and 0 are the same):
+//     A B C D  up, down, forward, back by n (0 is 1), stopping at the edges, never scrolling
+//     H f   place at row n, column the second parameter (0 is 1, missing is 1); a row
+//           above 25 leaves the cursor where it is; a column above 80 is column 80
+//     J     any parameter: clear the whole screen in the current attribute, home the cursor
+//     K     any parameter: clear from the cursor to column 80 in the current attribute
+//     m     each parameter in order acts on the attribute byte: 0 light grey on black;
+//           1 bright; 4 blue foreground (a colour card has no underline); 5 blink; 7 black
+//           on light grey, bright and blink kept; 8 black on black, bright and blink kept;
+//           30-37 the foreground, 40-47 the background; any other value nothing. Each acts
+//           on the byte as it stands: 7 then 31 is red on light grey
+//     h l   7: wrap on (h) or off (l). A video mode number (0-6, 13-19): the machine keeps
+//           its one text screen, so modes 2 and 3 clear it in 07 and home the cursor, and
+//           the others change nothing
+//     s u   save, restore the cursor (one slot; (1,1) before any save)
+//     n p q R  nothing: a status report types nothing into the keyboard, and an art file
+//           cannot reassign keys
+// - The driver keeps its state between writes: a sequence or string cut at the end of one
+//   write goes on with the next, and one stream drawn in any pieces draws alike.
 
 #include <array>
 #include <cstdint>
@@ -64,6 +69,10 @@ class ConsoleDriver {
   // with the next write.
   void Write(std::span<const std::uint8_t> bytes);
   void Write(std::string_view text);
+  // The same, but stops in front of the first TAB or 26, bytes that DOS's console output
+  // acts on before the driver sees them; returns how many bytes it took. This spares
+  // that output a search of its own through every byte.
+  std::size_t WriteUpToTabOrEndOfText(std::span<const std::uint8_t> bytes);
 
   CursorPosition Cursor() const { return cursor_; }
   // Places the cursor; a place outside the screen is ignored.
@@ -72,34 +81,35 @@ class ConsoleDriver {
   // The attribute that the next drawn character takes.
   std::uint8_t CurrentAttribute() const { return attribute_; }
   CursorPosition SavedPosition() const { return saved_; }
-
-  static constexpr int kMaxParameters = 16;
-  static constexpr int kParameterLimit = 9999;  // larger values saturate
+  bool WrapsAtLineEnd() const { return wrap_; }
 
  private:
-  enum class ParseState : std::uint8_t { kText, kEscape, kSequence };
-  static constexpr int kMissing = -1;  // a parameter left empty
-  static constexpr std::uint16_t kPowerOnRendition = 7;  // light grey on black
+  enum class ParseState : std::uint8_t { kText, kEscape, kParameters, kQuoted };
 
   using Iterator = const std::uint8_t*;
+  std::size_t Interpret(std::span<const std::uint8_t> bytes, bool cooked);
   Iterator WriteText(Iterator p, Iterator end);
+  Iterator QuickSequence(Iterator p, Iterator end, std::uint8_t& attribute, int& x);
   Iterator AfterEscape(Iterator p);
+  Iterator ReadParameters(Iterator p, Iterator end);
+  Iterator ReadQuoted(Iterator p, Iterator end);
+  void StartParameters();
+  void EndSequence(std::uint8_t byte);
+  void HandleAsText(std::uint8_t byte);
   void DrawGlyph(std::uint8_t byte);
-  Iterator ParseSequence(Iterator p, Iterator end);
-  Iterator ReadSequence(Iterator p, Iterator end, int index, int value);
+  void NextRow();
 
   std::uint8_t* RowBytes(int y);  // the cells of screen row y
   void ScrollUp();
   void BlankCells(std::uint8_t* cells, int count) const;
   void SettleRows();
-  void StartSequence();
-  void ExecuteSequence(std::uint8_t final_byte);
   void SelectGraphicRendition();
-  void EraseDisplay();
+  void PlaceCursor();
+  void SetMode(bool set);
+  void EraseDisplay(std::uint8_t attribute);
   void EraseToEndOfLine();
   void MoveCursor(int dx, int dy);
-  int Parameter(int index) const;  // kMissing when absent or empty
-  int Count(int index) const;      // a count or place: missing or 0 is 1
+  int Count() const;  // the first parameter as a count: 0 is 1
 
   ScreenBuffer& screen_;
   // Within a write, scrolling turns the rows as a ring: the buffer row that shows as row 1.
@@ -107,18 +117,17 @@ class ConsoleDriver {
   int top_row_ = 0;
   CursorPosition cursor_{};
   CursorPosition saved_{};
-
-  // Graphic rendition in ANSI terms (colours counted red = 1, blue = 4), packed as
-  // console_driver.cpp lays it out; the attribute is derived from it in one table.
-  std::uint16_t rendition_ = kPowerOnRendition;
   std::uint8_t attribute_ = 0x07;
+  bool wrap_ = true;
 
-  // The control sequence being read.
+  // The control sequence being read: the parameter slots (each a byte), the slot being
+  // filled (a byte: it wraps round the 256 slots) and the quote that ends a string.
   ParseState state_ = ParseState::kText;
-  bool sequence_ignored_ = false;  // a leader, ':' or intermediate byte seen
-  int parameter_index_ = 0;        // the parameter being read; kMaxParameters: dropping
-  // One slot more than kept: parameters past the limit are read into it and never used.
-  std::array<int, kMaxParameters + 1> parameters_{};
+  bool cooked_ = false;       // this write hands TAB and 26 back
+  bool handed_back_ = false;  // ... and has stopped at one
+  std::uint8_t parameter_index_ = 0;
+  std::uint8_t quote_ = 0;
+  std::array<std::uint8_t, 256> parameters_{};
 };
 
 }  // namespace platform

@@ -21,7 +21,7 @@ void Pc::Write(std::string_view text) {
 }
 
 void Pc::Write(std::span<const std::uint8_t> bytes) {
-  console_.Write(bytes);
+  standard_output_.Write(bytes);
   host_.AfterOutput(*this, bytes);
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/console_driver.hpp"
+#include "platform/console_output.hpp"
 #include "platform/dos_directory.hpp"
 #include "platform/host.hpp"
 #include "platform/keyboard.hpp"
@@ -40,7 +41,8 @@ class Pc {
   DosDirectory& Dos() { return dos_; }
   Host& GetHost() { return host_; }
 
-  // --- standard output, bound to the console driver: text and cursor placement take
+  // --- standard output, bound to the console driver through DOS's cooked write (a 26
+  // ends a write, a TAB expands from DOS's column count): text and cursor placement take
   // effect in program order.
   void Write(std::string_view text);
   void Write(std::span<const std::uint8_t> bytes);
@@ -92,6 +94,7 @@ class Pc {
   Host& host_;
   ScreenBuffer screen_;
   ConsoleDriver console_;
+  ConsoleOutput standard_output_{console_};  // DOS's cooked write to the console
   Keyboard keyboard_;
   Vga vga_;
   DosDirectory dos_;

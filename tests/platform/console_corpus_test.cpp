@@ -1,5 +1,6 @@
-// Real art through the console driver: every file of the shared art corpus, drawn as the
-// file display sends it (its bytes up to the first 26). Skipped where the corpus is absent.
+// Real art through DOS's console output and the driver: every file of the shared art
+// corpus, drawn as the file display sends it (its bytes up to the first 26). Skipped where
+// the corpus is absent.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/console_driver.hpp"
+#include "platform/console_output.hpp"
 #include "platform/screen_buffer.hpp"
 #include "tests/platform/driver_state.hpp"
 
@@ -46,12 +48,13 @@ std::vector<fs::path> ArtFiles() {
 DriverState Draw(std::string_view bytes, const std::vector<std::size_t>& sizes = {}) {
   DriverState drawn;
   ConsoleDriver driver(drawn.screen);
+  ConsoleOutput output(driver);
   for (std::size_t i = 0; !sizes.empty() && !bytes.empty(); ++i) {
     const std::size_t n = std::min(sizes[i % sizes.size()], bytes.size());
-    driver.Write(bytes.substr(0, n));
+    output.Write(bytes.substr(0, n));
     bytes.remove_prefix(n);
   }
-  driver.Write(bytes);
+  output.Write(bytes);
   drawn.Capture(driver);
   return drawn;
 }

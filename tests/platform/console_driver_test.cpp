@@ -1,6 +1,6 @@
-// The console driver as scripts: each case pushes bytes into a driver on a power-on screen
-// and states the whole screen, the cursor, the attribute and the saved place it must
-// leave. Cells a case does not name must still be spaces in 0x07.
+// DOS's console output and the driver as scripts: each case makes writes to standard
+// output on a power-on screen and states the whole screen, the cursor, the attribute and
+// the saved place they must leave. Cells a case does not name must still be spaces in 0x07.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/console_driver.hpp"
+#include "platform/console_output.hpp"
 #include "platform/cp437.hpp"
 #include "platform/screen_buffer.hpp"
 #include "tests/platform/driver_state.hpp"
@@ -36,7 +37,7 @@ struct Attributes {
 
 struct DriverCase {
   std::string title{};
-  std::string bytes{};
+  std::vector<std::string> writes{};  // the program's writes, in order
   std::vector<Text> text{};
   std::vector<Attributes> attributes{};
   CursorPosition cursor{};
@@ -103,18 +104,32 @@ std::string ScreenDifference(const ScreenBuffer& got, const ScreenBuffer& want) 
   return out;
 }
 
-// Pushes the bytes in writes of the given sizes; the last write takes the rest.
-DriverState Drive(std::string_view bytes, const std::vector<std::size_t>& write_sizes = {}) {
+// Makes the writes in order; the write numbered `cut_write` is made in pieces of the
+// sizes given (the last piece takes the rest).
+DriverState Drive(const std::vector<std::string>& writes, std::size_t cut_write = 0,
+                  const std::vector<std::size_t>& piece_sizes = {}) {
   DriverState state;
   ConsoleDriver driver(state.screen);
-  for (const std::size_t size : write_sizes) {
-    const std::size_t n = std::min(size, bytes.size());
-    driver.Write(bytes.substr(0, n));
-    bytes.remove_prefix(n);
+  ConsoleOutput output(driver);
+  for (std::size_t w = 0; w < writes.size(); ++w) {
+    std::string_view bytes = writes[w];
+    if (w == cut_write) {
+      for (const std::size_t size : piece_sizes) {
+        const std::size_t n = std::min(size, bytes.size());
+        output.Write(bytes.substr(0, n));
+        bytes.remove_prefix(n);
+      }
+    }
+    output.Write(bytes);
   }
-  driver.Write(bytes);
   state.Capture(driver);
   return state;
+}
+
+// A 26 ends its write, so a write cut after its first 26 is another stream: the cuts
+// that must draw alike lie up to that byte.
+std::size_t CutsThatDrawAlike(std::string_view write) {
+  return std::min(write.find('\x1a'), write.size());
 }
 
 std::string Describe(CursorPosition p) {
@@ -128,104 +143,155 @@ const std::vector<DriverCase>& Cases() {
   static const std::vector<DriverCase> cases = {
       // --- text and control bytes
       {.title = "text is drawn in light grey and moves the cursor on",
-       .bytes = "Hello",
+       .writes = {"Hello"},
        .text = {{1, 1, "Hello"}},
        .cursor = {6, 1}},
-      {.title = "bytes 0, 26, 127, 255 and control codes without a job are glyphs",
-       .bytes = "\x00\x01\x1a\x7f\xff\x0b\x0c\x1b"s "X",
-       .text = {{1, 1, "\x00\x01\x1a\x7f\xff\x0b\x0c\x1b"s "X"}},
-       .cursor = {10, 1}},
+      {.title = "bytes 0, 127, 255 and control codes without a job are glyphs",
+       .writes = {"\x00\x01\x7f\xff\x0b\x0c"s "X"},
+       .text = {{1, 1, "\x00\x01\x7f\xff\x0b\x0c"s "X"}},
+       .cursor = {8, 1}},
       {.title = "BEL is not drawn and does not move the cursor",
-       .bytes = "a\ab",
+       .writes = {"a\ab"},
        .text = {{1, 1, "ab"}},
        .cursor = {3, 1}},
       {.title = "CR returns to column 1 of the same row",
-       .bytes = "abc\rX",
+       .writes = {"abc\rX"},
        .text = {{1, 1, "Xbc"}},
        .cursor = {2, 1}},
       {.title = "a bare LF goes down one row and keeps the column",
-       .bytes = "ab\ncd",
+       .writes = {"ab\ncd"},
        .text = {{1, 1, "ab"}, {3, 2, "cd"}},
        .cursor = {5, 2}},
       {.title = "CR LF starts the next line",
-       .bytes = "ab\r\ncd",
+       .writes = {"ab\r\ncd"},
        .text = {{1, 1, "ab"}, {1, 2, "cd"}},
        .cursor = {3, 2}},
       {.title = "BS moves left without erasing and stops at column 1",
-       .bytes = "ab\b\b\bX",
+       .writes = {"ab\b\b\bX"},
        .text = {{1, 1, "Xb"}},
        .cursor = {2, 1}},
       {.title = "BS at column 1 does not go back to the row above",
-       .bytes = "ab\r\n\bX",
+       .writes = {"ab\r\n\bX"},
        .text = {{1, 1, "ab"}, {1, 2, "X"}},
        .cursor = {2, 2}},
-      {.title = "TAB writes spaces in the current attribute up to the next stop",
-       .bytes = kBlueBackground + "a\tb",
-       .text = {{1, 1, "a       b"}},
-       .attributes = {{1, 1, 9, 0x17}},
-       .cursor = {10, 1},
+
+      // --- DOS's side: end of text and TAB from DOS's own column count
+      {.title = "a 26 ends the write; the next write draws on",
+       .writes = {"ab\x1a" "cd\r\nxy", "ef"},
+       .text = {{1, 1, "abef"}},
+       .cursor = {5, 1}},
+      {.title = "TAB after colour codes: the sequence's bytes count, its ESC does not",
+       .writes = {kBlueBackground + "a\tb"},
+       .text = {{1, 1, "a   b"}},
+       .attributes = {{1, 1, 5, 0x17}},
+       .cursor = {6, 1},
        .attribute = 0x17},
-      {.title = "TAB on a stop goes on to the next stop",
-       .bytes = "\033[1;9H\tX",
-       .text = {{17, 1, "X"}},
-       .cursor = {18, 1}},
-      {.title = "TAB from column 73 on ends at column 1 of the next row",
-       .bytes = "\033[1;75H\tX",
-       .text = {{1, 2, "X"}},
+      {.title = "TAB knows nothing of cursor moves",
+       .writes = {"\033[1;9H\tX"},
+       .text = {{12, 1, "X"}},
+       .cursor = {13, 1}},
+      {.title = "the column count runs on across the program's own writes",
+       .writes = {"abc", "\033[10;1H", "\tX"},
+       .text = {{1, 1, "abc"}, {8, 10, "X"}},
+       .cursor = {9, 10}},
+      {.title = "CR starts the count again and LF does not",
+       .writes = {"abcde\r\nab\tX\nabc\tY"},
+       .text = {{1, 1, "abcde"}, {1, 2, "ab      X"}, {10, 3, "abc"}, {17, 3, "Y"}},
+       .cursor = {18, 3}},
+      {.title = "BS counts one down, below 0 too; DEL does not count",
+       .writes = {"\b\tX\r\n\x7f\tY"},
+       .text = {{2, 1, "X"}, {1, 2, "\x7f"}, {10, 2, "Y"}},
+       .cursor = {11, 2}},
+      {.title = "TAB spaces wrap like text at column 80",
+       .writes = {Repeat("x", 78) + "\tY"},
+       .text = {{1, 1, Repeat("x", 78)}, {1, 2, "Y"}},
        .cursor = {2, 2}},
-      {.title = "TAB over text overwrites it with spaces",
-       .bytes = "abcdefgh\r\tZ\rx\t",
-       .text = {{1, 1, "x       Z"}},
-       .cursor = {9, 1}},
+      {.title = "a TAB inside a sequence reaches the driver as spaces, which end it",
+       .writes = {"\033[31\tX"},
+       .text = {{6, 1, "X"}},
+       .cursor = {7, 1}},
+      {.title = "a TAB in a quoted string or after a held ESC arrives as spaces (SGR 32)",
+       .writes = {"ab\033['\t'mX\033", "\tY"},
+       .text = {{1, 1, "abX"}, {9, 1, "Y"}},
+       .attributes = {{3, 1, 7, 0x02}},
+       .cursor = {10, 1},
+       .attribute = 0x02},
 
       // --- wrap and scroll
       {.title = "a draw at column 80 moves the cursor to column 1 of the next row at once",
-       .bytes = "\033[1;80HA",
+       .writes = {"\033[1;80HA"},
        .text = {{80, 1, "A"}},
        .cursor = {1, 2}},
       {.title = "80 glyphs followed by CR LF leave a blank row",
-       .bytes = Repeat("x", 80) + "\r\nY",
+       .writes = {Repeat("x", 80) + "\r\nY"},
        .text = {{1, 1, Repeat("x", 80)}, {1, 3, "Y"}},
        .cursor = {2, 3}},
       {.title = "a draw at column 80, row 25 scrolls the screen up",
-       .bytes = "A\r\nB\033[25;80HZ",
+       .writes = {"A\r\nB\033[25;80HZ"},
        .text = {{1, 1, "B"}, {80, 24, "Z"}},
        .cursor = {1, 25}},
       {.title = "LF at row 25 scrolls; the new row is blank in the current attribute",
-       .bytes = "top\033[25;1H" + kBlueBackground + "last\n",
+       .writes = {"top\033[25;1H" + kBlueBackground + "last\n"},
        .text = {{1, 24, "last"}},
        .attributes = {{1, 24, 4, 0x17}, {1, 25, 80, 0x17}},
        .cursor = {5, 25},
        .attribute = 0x17},
       {.title = "text running past row 25 keeps scrolling",
-       .bytes = "\033[24;1H" + Repeat("a", 80) + Repeat("b", 80) + Repeat("c", 3),
+       .writes = {"\033[24;1H" + Repeat("a", 80) + Repeat("b", 80) + Repeat("c", 3)},
        .text = {{1, 23, Repeat("a", 80)}, {1, 24, Repeat("b", 80)}, {1, 25, "ccc"}},
        .cursor = {4, 25}},
+      {.title = "wrap off: a glyph at column 80 stays there and the next covers it",
+       .writes = {"\033[7l\033[1;78Habcd\r\nX\033[?7h\033[2;80HYZ"},
+       .text = {{78, 1, "abd"}, {1, 2, "X"}, {80, 2, "Y"}, {1, 3, "Z"}},
+       .cursor = {2, 3}},
+      {.title = "wrap off: a long run into column 80 ends in its last glyph",
+       .writes = {"\033[7l\033[1;70Habcdefghijklmn"},
+       .text = {{70, 1, "abcdefghijn"}},
+       .cursor = {80, 1}},
+      {.title = "wrap off lasts across writes and leaders",
+       .writes = {"\033[=7l", "\033[1;80H" + Repeat("q", 100)},
+       .text = {{80, 1, "q"}},
+       .cursor = {80, 1}},
 
       // --- cursor position and moves
-      {.title = "CUP takes row then column", .bytes = "\033[10;20H", .cursor = {20, 10}},
-      {.title = "CUP: a missing row is 1", .bytes = "\033[5;5H\033[;20H", .cursor = {20, 1}},
-      {.title = "CUP: a missing column is 1", .bytes = "\033[5;5H\033[10H", .cursor = {1, 10}},
-      {.title = "CUP without parameters homes", .bytes = "\033[5;5H\033[H", .cursor = {1, 1}},
-      {.title = "HVP: 0 means 1", .bytes = "\033[5;5H\033[0;0f", .cursor = {1, 1}},
-      {.title = "CUP off the screen is clamped", .bytes = "\033[99;999H", .cursor = {80, 25}},
-      {.title = "CUU moves up by n", .bytes = "\033[5;5H\033[2A", .cursor = {5, 3}},
-      {.title = "CUU: missing and 0 mean 1", .bytes = "\033[5;5H\033[A\033[0A", .cursor = {5, 3}},
-      {.title = "CUU stops at row 1", .bytes = "\033[5;5H\033[99A", .cursor = {5, 1}},
+      {.title = "CUP takes row then column", .writes = {"\033[10;20H"}, .cursor = {20, 10}},
+      {.title = "CUP: a missing row is 1", .writes = {"\033[5;5H\033[;20H"}, .cursor = {20, 1}},
+      {.title = "CUP: a missing column is 1, whatever came before",
+       .writes = {"\033[5;5H\033[1;37m\033[10H"},
+       .cursor = {1, 10},
+       .attribute = 0x0F},
+      {.title = "CUP without parameters homes", .writes = {"\033[5;5H\033[H"}, .cursor = {1, 1}},
+      {.title = "HVP: 0 means 1", .writes = {"\033[5;5H\033[0;0f"}, .cursor = {1, 1}},
+      {.title = "CUP: a row above 25 leaves the cursor where it is",
+       .writes = {"\033[5;5H\033[26;1H\033[99;9f"},
+       .cursor = {5, 5}},
+      {.title = "CUP: a column above 80 is column 80",
+       .writes = {"\033[25;81H"},
+       .cursor = {80, 25}},
+      {.title = "parameters are bytes: 256 is 0 and 300 is 44",
+       .writes = {"\033[5;5H\033[256;300H"},
+       .cursor = {44, 1}},
+      {.title = "CUU moves up by n", .writes = {"\033[5;5H\033[2A"}, .cursor = {5, 3}},
+      {.title = "CUU: missing and 0 mean 1",
+       .writes = {"\033[5;5H\033[A\033[0A"},
+       .cursor = {5, 3}},
+      {.title = "CUU stops at row 1", .writes = {"\033[5;5H\033[99A"}, .cursor = {5, 1}},
       {.title = "CUD stops at row 25 and never scrolls",
-       .bytes = "top\033[20;1H\033[9B\033[B",
+       .writes = {"top\033[20;1H\033[9B\033[B"},
        .text = {{1, 1, "top"}},
        .cursor = {1, 25}},
-      {.title = "CUF: missing and 0 mean 1", .bytes = "\033[C\033[0C\033[3C", .cursor = {6, 1}},
-      {.title = "CUF stops at column 80", .bytes = "\033[5C\033[100C", .cursor = {80, 1}},
+      {.title = "CUF: missing and 0 mean 1",
+       .writes = {"\033[C\033[0C\033[3C"},
+       .cursor = {6, 1}},
+      {.title = "CUF stops at column 80", .writes = {"\033[5C\033[100C"}, .cursor = {80, 1}},
       {.title = "CUB: n columns left, never past column 1",
-       .bytes = "\033[1;30H\033[12D\033[1D\033[D",
+       .writes = {"\033[1;30H\033[12D\033[1D\033[D"},
        .cursor = {16, 1}},
-      {.title = "CUB far past column 1 stops there",
-       .bytes = "\033[1;30H\033[255D",
-       .cursor = {1, 1}},
+      {.title = "CUB 255 stops at column 1; 257 is 1",
+       .writes = {"\033[1;30H\033[255D\033[1;30H\033[257D"},
+       .cursor = {29, 1}},
       {.title = "CUF skips cells without drawing",
-       .bytes = kBlueBackground + "a\033[3Cb",
+       .writes = {kBlueBackground + "a\033[3Cb"},
        .text = {{1, 1, "a"}, {5, 1, "b"}},
        .attributes = {{1, 1, 1, 0x17}, {5, 1, 1, 0x17}},
        .cursor = {6, 1},
@@ -233,119 +299,129 @@ const std::vector<DriverCase>& Cases() {
 
       // --- save and restore
       {.title = "restore before any save returns to (1,1)",
-       .bytes = "\033[10;10H\033[u",
+       .writes = {"\033[10;10H\033[u"},
        .cursor = {1, 1}},
       {.title = "one save serves any number of restores",
-       .bytes = "\033[3;4H\033[s\033[20;20H\033[u\033[9;9HX\033[uY",
+       .writes = {"\033[3;4H\033[s\033[20;20H\033[u\033[9;9HX\033[uY"},
        .text = {{9, 9, "X"}, {4, 3, "Y"}},
        .cursor = {5, 3},
        .saved = {4, 3}},
       {.title = "a later save replaces the earlier one",
-       .bytes = "\033[3;4H\033[s\033[7;8H\033[s\033[H\033[u",
+       .writes = {"\033[3;4H\033[s\033[7;8H\033[s\033[H\033[u"},
        .cursor = {8, 7},
        .saved = {8, 7}},
 
-      // --- erase
+      // --- erase and mode switches
       {.title = "2J clears the screen in the current attribute and homes",
-       .bytes = "abc\r\ndef" + kBlueBackground + "\033[2J",
+       .writes = {"abc\r\ndef" + kBlueBackground + "\033[2J"},
        .attributes = {{1, 1, kCells, 0x17}},
        .cursor = {1, 1},
        .attribute = 0x17},
-      {.title = "J without a parameter also clears the whole screen",
-       .bytes = "abc\r\ndef\033[J",
-       .cursor = {1, 1}},
-      {.title = "1J also clears the whole screen",
-       .bytes = "abc\r\ndef\033[1J",
+      {.title = "J with any parameter or none clears the whole screen",
+       .writes = {"abc\r\ndef\033[J", "ab\033[1J", "cd\033[0;5J"},
        .cursor = {1, 1}},
       {.title = "K erases from the cursor to column 80 in the current attribute",
-       .bytes = "abcdef\r\nxyz\033[1;3H\033[41m\033[K",
+       .writes = {"abcdef\r\nxyz\033[1;3H\033[41m\033[K"},
        .text = {{1, 1, "ab"}, {1, 2, "xyz"}},
        .attributes = {{3, 1, 78, 0x47}},
        .cursor = {3, 1},
        .attribute = 0x47},
       {.title = "K with any parameter erases to the end of the line",
-       .bytes = "abcdef\033[1;3H\033[2K\033[1;5H\033[1K",
+       .writes = {"abcdef\033[1;3H\033[2K\033[1;5H\033[1K"},
        .text = {{1, 1, "ab"}},
        .cursor = {5, 1}},
       {.title = "K at column 80 erases one cell",
-       .bytes = "\033[1;79Hab\033[A\033[80C\033[K",
+       .writes = {"\033[1;79Hab\033[A\033[80C\033[K"},
        .text = {{79, 1, "a"}},
        .cursor = {80, 1}},
-
-      // --- lone ESC
-      {.title = "an ESC not followed by '[' is drawn, then the next byte is handled",
-       .bytes = "a\033Xb\033\r",
-       .text = {{1, 1, "a\033Xb\033"}},
-       .cursor = {1, 1}},
-      {.title = "ESC ESC [ draws one ESC and starts a sequence",
-       .bytes = "\033\033[31mA",
-       .text = {{1, 1, "\033A"}},
-       .attributes = {{2, 1, 1, 0x04}},
-       .cursor = {3, 1},
-       .attribute = 0x04},
-
-      // --- swallowed and broken sequences
-      {.title = "mode sets with a private leader are swallowed",
-       .bytes = "\033[?7hA\033[=7hB\033[?33lC\033[>1cD\033[=3hE",
-       .text = {{1, 1, "ABCDE"}},
-       .cursor = {6, 1}},
-      {.title = "mode sets, status reports and unknown finals are swallowed",
-       .bytes = "\033[7hA\033[6nB\033[1;2;3zC\033[3lD\033[1EE",
-       .text = {{1, 1, "ABCDE"}},
-       .cursor = {6, 1}},
-      {.title = "a sequence with a leader, ':' or an intermediate byte does nothing",
-       .bytes = "\033[?1;31mA\033[1:31mB\033[1 qC\033[?5H\033[5;5!H",
-       .text = {{1, 1, "ABC"}},
+      {.title = "a switch to mode 3 or 2 clears the screen in 07 and homes; the colour stays",
+       .writes = {"abc" + kBlueBackground + "\033[=3h", "def\033[2l"},
+       .cursor = {1, 1},
+       .attribute = 0x17},
+      {.title = "a switch to any other video mode changes nothing",
+       .writes = {"abc\033[=1h\033[0h\033[6l\033[13h\033[19h\033[?33l\033[20h"},
+       .text = {{1, 1, "abc"}},
        .cursor = {4, 1}},
-      {.title = "CR inside a sequence abandons it and returns the carriage",
-       .bytes = "xyz\033[1;31\rA",
-       .text = {{1, 1, "Ayz"}},
-       .cursor = {2, 1}},
-      {.title = "LF inside a sequence abandons it and goes down",
-       .bytes = "\033[12\nX",
-       .text = {{1, 2, "X"}},
-       .cursor = {2, 2}},
-      {.title = "a glyph inside a sequence abandons it and is drawn",
-       .bytes = "\033[31\xdb" "A",
-       .text = {{1, 1, "\xdb" "A"}},
-       .cursor = {3, 1}},
-      {.title = "ESC inside a sequence starts a new one",
-       .bytes = "\033[2\033[31mA",
+
+      // --- ESC without '['
+      {.title = "an ESC not followed by '[' is dropped and the byte is handled as text",
+       .writes = {"a\033Xb\033\r"},
+       .text = {{1, 1, "aXb"}},
+       .cursor = {1, 1}},
+      {.title = "ESC ESC [ starts one sequence",
+       .writes = {"\033\033[31mA"},
        .text = {{1, 1, "A"}},
        .attributes = {{1, 1, 1, 0x04}},
        .cursor = {2, 1},
        .attribute = 0x04},
 
-      // --- hostile input
-      {.title = "thousands of parameters: those past the limit are dropped",
-       .bytes = "\033[" + Repeat("1;", 3000) + "31mA",
+      // --- how a sequence reads and ends
+      {.title = "'=' and '?' are ignored wherever they stand",
+       .writes = {"\033[?1;3=1mA\033[=;?44=m"},
        .text = {{1, 1, "A"}},
-       .attributes = {{1, 1, 1, 0x0F}},
+       .attributes = {{1, 1, 1, 0x0C}},
        .cursor = {2, 1},
-       .attribute = 0x0F},
-      {.title = "huge numbers saturate",
-       .bytes = "\033[" + Repeat("9", 2000) + ";99999999999999999999H",
-       .cursor = {80, 25}},
-      {.title = "a saturated SGR value is unknown and changes nothing",
-       .bytes = "\033[1m\033[" + Repeat("3", 1000) + "mA",
+       .attribute = 0x17},
+      {.title = "a byte that names no command ends the sequence and is drawn",
+       .writes = {"\033[1;2zA\033[1 q\033[5;5!H"},
+       .text = {{1, 1, "zA q!H"}},
+       .cursor = {7, 1}},
+      {.title = "ESC inside a sequence or a string drops it and starts a new one",
+       .writes = {"\033[2\033[31mA\033[\"ab\033[44mB"},
+       .text = {{1, 1, "AB"}},
+       .attributes = {{1, 1, 1, 0x04}, {2, 1, 1, 0x14}},
+       .cursor = {3, 1},
+       .attribute = 0x14},
+      {.title = "CR inside a sequence ends it and returns the carriage",
+       .writes = {"xyz\033[1;31\rA"},
+       .text = {{1, 1, "Ayz"}},
+       .cursor = {2, 1}},
+      {.title = "LF and BS inside a sequence end it and act",
+       .writes = {"\033[12\nXY\033[3\bZ"},
+       .text = {{1, 2, "XZ"}},
+       .cursor = {3, 2}},
+      {.title = "a glyph inside a sequence ends it and is drawn",
+       .writes = {"\033[31\xdb" "A"},
+       .text = {{1, 1, "\xdb" "A"}},
+       .cursor = {3, 1}},
+      {.title = "status reports, key assignments and reports do nothing",
+       .writes = {"\033[6nA\033[65;66pB\033[\"a\";\"b\"pC\033[1qD\033[5;5RE"},
+       .text = {{1, 1, "ABCDE"}},
+       .cursor = {6, 1}},
+      {.title = "a quoted string's bytes are parameters: CR and quotes of the other kind too",
+       .writes = {"\033[\"\x1f\"mA\033[1;'\x2c'mB\033['\x05\x1c\r\"'HC"},
+       .text = {{1, 1, "AB"}, {28, 5, "C"}},
+       .attributes = {{1, 1, 1, 0x04}, {2, 1, 1, 0x1C}, {28, 5, 1, 0x1C}},
+       .cursor = {29, 5},
+       .attribute = 0x1C},
+
+      // --- hostile input
+      {.title = "thousands of parameters: the slots wrap at 256",
+       .writes = {"\033[" + Repeat("1;", 3000) + "31mA"},
+       .text = {{1, 1, "A"}},
+       .attributes = {{1, 1, 1, 0x0C}},
+       .cursor = {2, 1},
+       .attribute = 0x0C},
+      {.title = "huge numbers wrap at 256",
+       .writes = {"\033[1;37;44m\033[296mA"},
        .text = {{1, 1, "A"}},
        .attributes = {{1, 1, 1, 0x0F}},
        .cursor = {2, 1},
        .attribute = 0x0F},
       {.title = "leading zeros do not overflow",
-       .bytes = "\033[" + Repeat("0", 3000) + "44mA",
+       .writes = {"\033[" + Repeat("0", 3000) + "44mA"},
        .text = {{1, 1, "A"}},
        .attributes = {{1, 1, 1, 0x17}},
        .cursor = {2, 1},
        .attribute = 0x17},
       {.title = "an ESC at the very end is held, not drawn",
-       .bytes = "A\033",
+       .writes = {"A\033"},
        .text = {{1, 1, "A"}},
        .cursor = {2, 1}},
-      {.title = "a sequence cut at the very end does nothing yet",
-       .bytes = "A\033[1;3",
-       .text = {{1, 1, "A"}},
-       .cursor = {2, 1}},
+      {.title = "a sequence or string cut at the very end does nothing yet",
+       .writes = {"A\033[1;3", "x\033[\"abc"},
+       .text = {{1, 1, "Ax"}},
+       .cursor = {3, 1}},
   };
   return cases;
 }
@@ -354,7 +430,7 @@ class DriverScript : public ::testing::TestWithParam<DriverCase> {};
 
 TEST_P(DriverScript, LeavesTheScreenCursorAndAttribute) {
   const DriverCase& c = GetParam();
-  const DriverState got = Drive(c.bytes);
+  const DriverState got = Drive(c.writes);
   const ScreenBuffer want = ExpectedScreen(c);
   EXPECT_EQ(got.screen.Bytes(), want.Bytes()) << ScreenDifference(got.screen, want);
   EXPECT_EQ(got.cursor, c.cursor) << "cursor " << Describe(got.cursor);
@@ -362,22 +438,23 @@ TEST_P(DriverScript, LeavesTheScreenCursorAndAttribute) {
   EXPECT_EQ(got.saved, c.saved) << "saved " << Describe(got.saved);
 }
 
-// A sequence cut anywhere between two writes goes on with the next write.
-TEST_P(DriverScript, SplitIntoTwoWritesAtAnyByteGivesTheSameState) {
+// A sequence cut anywhere between two pieces of a write goes on with the next piece, and
+// the column count with it: every write of a case cut at every byte (up to its first 26)
+// and cut into single bytes leaves the same state.
+TEST_P(DriverScript, EveryWriteInAnyPiecesGivesTheSameState) {
   const DriverCase& c = GetParam();
-  const DriverState whole = Drive(c.bytes);
-  for (std::size_t split = 0; split <= c.bytes.size(); ++split) {
-    const DriverState parts = Drive(c.bytes, {split});
-    ASSERT_TRUE(parts == whole) << "split at byte " << split << "\n"
-                                << ScreenDifference(parts.screen, whole.screen);
+  const DriverState whole = Drive(c.writes);
+  for (std::size_t w = 0; w < c.writes.size(); ++w) {
+    const std::size_t cuts = CutsThatDrawAlike(c.writes[w]);
+    for (std::size_t split = 0; split <= cuts; ++split) {
+      const DriverState parts = Drive(c.writes, w, {split});
+      ASSERT_TRUE(parts == whole) << "write " << w << " split at byte " << split << "\n"
+                                  << ScreenDifference(parts.screen, whole.screen);
+    }
+    const DriverState single = Drive(c.writes, w, std::vector<std::size_t>(cuts, 1));
+    EXPECT_TRUE(single == whole) << "write " << w << " one byte at a time\n"
+                                 << ScreenDifference(single.screen, whole.screen);
   }
-}
-
-TEST_P(DriverScript, OneByteAtATimeGivesTheSameState) {
-  const DriverCase& c = GetParam();
-  const std::vector<std::size_t> single_bytes(c.bytes.size(), 1);
-  const DriverState parts = Drive(c.bytes, single_bytes);
-  EXPECT_TRUE(parts == Drive(c.bytes)) << ScreenDifference(parts.screen, Drive(c.bytes).screen);
 }
 
 std::string CaseName(const ::testing::TestParamInfo<DriverCase>& info) {
@@ -398,7 +475,7 @@ struct SgrCase {
   std::uint8_t attribute = 0x07;
 };
 
-TEST(ConsoleDriverSgr, SetsTheAttributeInBiosColourOrder) {
+TEST(ConsoleDriverSgr, EachValueKeepsAndSetsBitsOfTheAttributeAsItStands) {
   const std::vector<SgrCase> cases = {
       {"\033[1;32;44m\033[m", 0x07},     // a missing parameter is 0
       {"\033[1;32;44m\033[0m", 0x07},    // reset: light grey on black, not bright
@@ -423,26 +500,41 @@ TEST(ConsoleDriverSgr, SetsTheAttributeInBiosColourOrder) {
       {"\033[31m\033[42m", 0x24},        // a colour changes only its own half
       {"\033[5m", 0x87},                 // blink is bit 7
       {"\033[5;1;44;33m", 0x9E},
-      {"\033[7m", 0x70},                 // reverse swaps the colours
-      {"\033[1;7m", 0x78},               // bright stays with the foreground
-      {"\033[7;31;42m", 0x42},
-      {"\033[31;42;7m", 0x42},
-      {"\033[8m", 0x00},                 // concealed: foreground as the background
-      {"\033[1;8;44m", 0x11},
-      {"\033[4m", 0x07},                 // underline does not show on a colour screen
-      {"\033[1;31;39m", 0x0F},           // default foreground
-      {"\033[44;49m", 0x07},             // default background
+      {"\033[7m", 0x70},                 // 7: black on light grey
+      {"\033[1;5;44;7m", 0xF8},          // bright and blink kept
+      {"\033[7;31m", 0x74},              // then a colour acts on that: red on light grey
+      {"\033[7;31;42m", 0x24},
+      {"\033[31;42;7m", 0x70},           // 7 replaces both colours
+      {"\033[8m", 0x00},                 // 8: black on black
+      {"\033[1;5;44;8m", 0x88},          // bright and blink kept
+      {"\033[8;44m", 0x10},
+      {"\033[4m", 0x01},                 // 4 (no underline on a colour card): blue
+      {"\033[1;44;4m", 0x19},
+      {"\033[1;31;39m", 0x0C},           // 39 and 49 change nothing
+      {"\033[44;49m", 0x17},
       {"\033[;1m", 0x0F},                // missing first parameter: 0, then 1
       {"\033[1;m", 0x07},                // missing last parameter: 0
-      {"\033[38;5;196m", 0x87},          // read one by one: 38 unknown, 5 blink
-      {"\033[22m\033[90m\033[3m", 0x07},  // unknown values change nothing
+      {"\033[38;5;196m", 0x87},          // read one by one: 38 nothing, 5 blink
+      {"\033[2;3;6;9;22;27;90;100m", 0x07},  // every other value changes nothing
   };
   for (const SgrCase& c : cases) {
-    const DriverState got = Drive(c.bytes + "A");
+    const DriverState got = Drive({c.bytes + "A"});
     EXPECT_EQ(int{got.attribute}, int{c.attribute}) << Cp437ToUtf8(c.bytes);
     EXPECT_EQ(int{got.screen.Attribute(1, 1)}, int{c.attribute}) << Cp437ToUtf8(c.bytes);
     EXPECT_EQ(got.screen.Attribute(2, 1), 0x07) << Cp437ToUtf8(c.bytes);
   }
+}
+
+// A TAB that reaches the driver itself (not through DOS's output, which expands it) is
+// the glyph of byte 9, and so is a 26: only DOS's output gives them their jobs.
+TEST(ConsoleDriverAlone, DrawsTabAndEndOfTextAsGlyphs) {
+  ScreenBuffer screen;
+  ConsoleDriver driver(screen);
+  driver.Write(std::string_view("a\tb\x1a" "c"));
+  EXPECT_EQ(screen.Character(2, 1), 9);
+  EXPECT_EQ(screen.Character(4, 1), 26);
+  EXPECT_EQ(screen.Character(5, 1), 'c');
+  EXPECT_EQ(driver.Cursor(), (CursorPosition{6, 1}));
 }
 
 // --- the run time's cursor placement moves the same cursor.

@@ -17,7 +17,8 @@ namespace platform {
 namespace {
 
 std::string RandomStream(std::mt19937& random) {
-  static constexpr std::string_view kSequenceBytes = "\x1B\x1B[[[0123456789;;;?=>:ABCDHfJKmsuhl";
+  static constexpr std::string_view kSequenceBytes =
+      "\x1B\x1B[[[0123456789;;;?=>:\"'ABCDHfJKmsuhlnpqR";
   static constexpr std::string_view kControls = "\r\n\x08\t\x07";
   std::string stream;
   const std::size_t length = random() % 600;

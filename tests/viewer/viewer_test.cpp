@@ -230,16 +230,17 @@ TEST(ViewerSession, DisplayShowsBytesUpToTheFirstCtrlZThenThePromptThenTheBrowse
 TEST(ViewerSession, DisplayWritesALeadingCtrlZOrTheEmptyFilesCtrlZ) {
   // The first character is read and written before any test. A leading 26 is taken from
   // the file, so the display goes on behind it to the next 26; an empty file gives the 26
-  // that a read behind the end returns.
+  // that a read behind the end returns. DOS's output ends a write at its 26, so nothing of
+  // that first write shows.
   struct Case {
     std::string content;
     std::string row1;
     std::string row2;
   };
   const std::vector<Case> cases = {
-      {std::string("\x1A" "ABC\r\nDEF\x1A" "GHI"), "\u2192" "ABC" + std::string(76, ' '),
+      {std::string("\x1A" "ABC\r\nDEF\x1A" "GHI"), std::string(80, ' '),
        "DEF" + std::string(77, ' ')},
-      {std::string(), "\u2192" + std::string(79, ' '), std::string(80, ' ')},
+      {std::string(), std::string(80, ' '), std::string(80, ' ')},
   };
   for (const Case& c : cases) {
     FixturePack pack;
