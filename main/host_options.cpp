@@ -33,10 +33,10 @@ std::optional<ColourMode> ParseColourMode(std::string_view value) {
   return std::nullopt;
 }
 
-std::optional<platform::BlinkMode> ParseBlinkMode(std::string_view value) {
-  if (value == "blink") return platform::BlinkMode::kBlink;
-  if (value == "steady") return platform::BlinkMode::kSteady;
-  if (value == "bright") return platform::BlinkMode::kBright;
+std::optional<picture::BlinkMode> ParseBlinkMode(std::string_view value) {
+  if (value == "blink") return picture::BlinkMode::kBlink;
+  if (value == "steady") return picture::BlinkMode::kSteady;
+  if (value == "bright") return picture::BlinkMode::kBright;
   return std::nullopt;
 }
 
@@ -151,7 +151,7 @@ std::string UsageText() {
          "                    shows the visible phase), is ignored (steady) or selects\n"
          "                    the bright backgrounds (bright)\n"
          "  --font PATH       pictures: the 8x16 PSF1 console font (plain or .gz), default\n"
-         "                    " + std::string(platform::VgaFont::kDefaultPath) + "\n"
+         "                    " + std::string(picture::VgaFont::kDefaultPath) + "\n"
          "  --window          show the screen in a window (SDL2) instead of the terminal;\n"
          "                    Alt+Enter switches full screen on and off\n"
          "  --fullscreen      the window host, started in full screen\n"

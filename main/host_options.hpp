@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/text_rasteriser.hpp"
-#include "platform/vga_font.hpp"
+#include "picture/text_rasteriser.hpp"
+#include "picture/vga_font.hpp"
 
 namespace zarne_main {
 
@@ -23,8 +23,8 @@ struct HostOptions {
   std::optional<std::string> dump_file;  // headless dump file
   std::optional<std::string> show_file;  // draw this file and end
   std::optional<std::string> png_file;   // headless: the final screen as a PNG
-  platform::BlinkMode blink = platform::BlinkMode::kBlink;    // pictures of the screen
-  std::string font_path = platform::VgaFont::kDefaultPath;  // their 8x16 font
+  picture::BlinkMode blink = picture::BlinkMode::kBlink;    // pictures of the screen
+  std::string font_path = picture::VgaFont::kDefaultPath;  // their 8x16 font
   ColourMode colours = ColourMode::kAuto;
   std::vector<std::string> program_arguments;
 };

@@ -15,7 +15,7 @@ namespace {
 // The PNGs of a session: one for each snap, numbered, and the final one.
 class PngPictures {
  public:
-  PngPictures(std::string final_path, platform::VgaFont font, platform::BlinkMode blink)
+  PngPictures(std::string final_path, picture::VgaFont font, picture::BlinkMode blink)
       : final_path_(std::move(final_path)), font_(std::move(font)) {
     options_.blink = blink;
     options_.blink_visible = true;
@@ -27,15 +27,15 @@ class PngPictures {
 
  private:
   bool Write(const platform::Pc& pc, const std::string& path) {
-    platform::RasteriseScreen(pc.Screen(), pc.Video(), font_, options_, image_);
+    picture::RasteriseScreen(pc.Screen(), pc.Video(), font_, options_, image_);
     error_ = WritePng(path, image_);
     return error_.empty();
   }
 
   std::string final_path_;
-  platform::VgaFont font_;
-  platform::RasterOptions options_;
-  platform::RgbImage image_;
+  picture::VgaFont font_;
+  picture::RasterOptions options_;
+  picture::RgbImage image_;
   int snaps_ = 0;
   std::string error_;
 };
@@ -89,9 +89,9 @@ int Run(const Options& options, const platform::ProgramFn& program) {
       return kExitBadInput;
     }
     try {
-      pictures.emplace(*options.png_file, platform::VgaFont::Load(options.font_path),
+      pictures.emplace(*options.png_file, picture::VgaFont::Load(options.font_path),
                        options.blink);
-    } catch (const platform::FontError& error) {
+    } catch (const picture::FontError& error) {
       std::fprintf(stderr, "zarneview: %s\n", error.what());
       return kExitBadInput;
     }

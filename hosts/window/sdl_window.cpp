@@ -28,8 +28,8 @@ bool ShowsNothing(const char* driver) {
 }  // namespace
 
 int FittingScale(int width, int height) {
-  return std::max(1, std::min(width / platform::kScreenPixelWidth,
-                              height / platform::kScreenPixelHeight));
+  return std::max(1, std::min(width / picture::kScreenPixelWidth,
+                              height / picture::kScreenPixelHeight));
 }
 
 SdlWindow::Library::Library() {
@@ -57,23 +57,23 @@ SdlWindow::SdlWindow(const WindowOptions& options) : scale_(ChooseScale(options.
   Uint32 flags = SDL_WINDOW_RESIZABLE;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_.reset(SDL_CreateWindow("zarneview", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                 platform::kScreenPixelWidth * scale_,
-                                 platform::kScreenPixelHeight * scale_, flags));
+                                 picture::kScreenPixelWidth * scale_,
+                                 picture::kScreenPixelHeight * scale_, flags));
   if (!window_) Fail("cannot create the window");
   // A smaller window would round the whole-factor scale down to nothing.
-  SDL_SetWindowMinimumSize(window_.get(), platform::kScreenPixelWidth,
-                           platform::kScreenPixelHeight);
+  SDL_SetWindowMinimumSize(window_.get(), picture::kScreenPixelWidth,
+                           picture::kScreenPixelHeight);
   renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
   if (!renderer_) Fail("cannot draw in the window");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  if (SDL_RenderSetLogicalSize(renderer_.get(), platform::kScreenPixelWidth,
-                               platform::kScreenPixelHeight) != 0 ||
+  if (SDL_RenderSetLogicalSize(renderer_.get(), picture::kScreenPixelWidth,
+                               picture::kScreenPixelHeight) != 0 ||
       SDL_RenderSetIntegerScale(renderer_.get(), SDL_TRUE) != 0) {
     Fail("cannot scale the picture");
   }
   texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB24,
-                                   SDL_TEXTUREACCESS_STREAMING, platform::kScreenPixelWidth,
-                                   platform::kScreenPixelHeight));
+                                   SDL_TEXTUREACCESS_STREAMING, picture::kScreenPixelWidth,
+                                   picture::kScreenPixelHeight));
   if (!texture_) Fail("cannot make the picture's texture");
   SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, SDL_ALPHA_OPAQUE);
   SDL_RenderClear(renderer_.get());
@@ -83,7 +83,7 @@ SdlWindow::SdlWindow(const WindowOptions& options) : scale_(ChooseScale(options.
 
 SdlWindow::~SdlWindow() { SDL_StopTextInput(); }
 
-void SdlWindow::Show(const platform::RgbImage& image) {
+void SdlWindow::Show(const picture::RgbImage& image) {
   SDL_UpdateTexture(texture_.get(), nullptr, image.pixels.data(), image.width * 3);
   Redraw();
 }

@@ -10,7 +10,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "platform/text_rasteriser.hpp"
+#include "picture/text_rasteriser.hpp"
 
 namespace window {
 
@@ -36,7 +36,7 @@ class SdlWindow {
   ~SdlWindow();
 
   // Shows `image` (720x400) and keeps it for redraws.
-  void Show(const platform::RgbImage& image);
+  void Show(const picture::RgbImage& image);
   // Presents the kept picture again (after an expose or a change of size).
   void Redraw();
   void ToggleFullscreen();

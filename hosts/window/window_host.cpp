@@ -24,8 +24,8 @@ int TimeoutMs(std::uint64_t now_micros, std::uint64_t wake_micros) {
 
 }  // namespace
 
-WindowHost::WindowHost(SdlWindow& window, const platform::VgaFont& font,
-                       platform::BlinkMode blink)
+WindowHost::WindowHost(SdlWindow& window, const picture::VgaFont& font,
+                       picture::BlinkMode blink)
     : window_(window), font_(font), blink_(blink) {}
 
 void WindowHost::SleepUntil(std::uint64_t deadline_micros) {
@@ -81,8 +81,8 @@ void WindowHost::Present(const platform::Pc& pc) {
 }
 
 void WindowHost::Draw(const platform::Pc& pc, std::uint64_t now_micros) {
-  const FrameLook look = LookOf(pc, now_micros);
-  DrawFrame(pc.Screen(), pc.Video(), font_, blink_, look, image_);
+  const picture::FrameLook look = LookOf(pc, now_micros);
+  picture::DrawFrame(pc.Screen(), pc.Video(), font_, blink_, look, image_);
   window_.Show(image_);
   shown_screen_ = pc.Screen().Bytes();
   shown_dac_ = pc.Video().Dac();
@@ -100,19 +100,19 @@ bool WindowHost::Changed(const platform::Pc& pc, std::uint64_t now_micros) const
          LookOf(pc, now_micros) != shown_look_;
 }
 
-FrameLook WindowHost::LookOf(const platform::Pc& pc, std::uint64_t now_micros) const {
-  return LookAt(now_micros, pc.Screen(), blink_, pc.Console().Cursor(),
+picture::FrameLook WindowHost::LookOf(const platform::Pc& pc, std::uint64_t now_micros) const {
+  return picture::LookAt(now_micros, pc.Screen(), blink_, pc.Console().Cursor(),
                 pc.Video().GetCursorShape());
 }
 
 std::uint64_t WindowHost::NextLookChangeMicros(std::uint64_t now_micros) const {
   if (pc_ == nullptr) return platform::kForever;
   std::uint64_t next = platform::kForever;
-  if (blink_ == platform::BlinkMode::kBlink && HasBlinkingCells(pc_->Screen())) {
-    next = std::min(next, NextPhaseChangeMicros(now_micros, platform::kBlinkHalfPeriodFrames));
+  if (blink_ == picture::BlinkMode::kBlink && picture::HasBlinkingCells(pc_->Screen())) {
+    next = std::min(next, picture::NextPhaseChangeMicros(now_micros, picture::kBlinkHalfPeriodFrames));
   }
-  if (CursorHasLines(pc_->Video().GetCursorShape())) {
-    next = std::min(next, NextPhaseChangeMicros(now_micros, kCursorHalfPeriodFrames));
+  if (picture::CursorHasLines(pc_->Video().GetCursorShape())) {
+    next = std::min(next, picture::NextPhaseChangeMicros(now_micros, picture::kCursorHalfPeriodFrames));
   }
   return next;
 }
@@ -155,10 +155,10 @@ void WindowHost::TakeEvent(const SDL_Event& event) {
 
 int Run(const Options& options, const platform::ProgramFn& program) {
   // The font comes first: without it there is nothing to show.
-  std::optional<platform::VgaFont> font;
+  std::optional<picture::VgaFont> font;
   try {
-    font = platform::VgaFont::Load(options.font_path);
-  } catch (const platform::FontError& error) {
+    font = picture::VgaFont::Load(options.font_path);
+  } catch (const picture::FontError& error) {
     std::fprintf(stderr, "zarneview: %s\n", error.what());
     return kExitNoWindow;
   }

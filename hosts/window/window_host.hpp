@@ -21,7 +21,7 @@
 #include "hosts/common/output_tail.hpp"
 #include "hosts/common/real_clock.hpp"
 #include "hosts/window/key_map.hpp"
-#include "hosts/window/screen_frame.hpp"
+#include "picture/screen_frame.hpp"
 #include "hosts/window/sdl_window.hpp"
 #include "platform/host.hpp"
 #include "platform/pc.hpp"
@@ -30,8 +30,8 @@ namespace window {
 
 struct Options {
   WindowOptions window{};
-  platform::BlinkMode blink = platform::BlinkMode::kBlink;
-  std::string font_path = platform::VgaFont::kDefaultPath;
+  picture::BlinkMode blink = picture::BlinkMode::kBlink;
+  std::string font_path = picture::VgaFont::kDefaultPath;
   // After the program ends normally, wait for one key before closing the window (--show).
   bool wait_for_key_at_end = false;
 };
@@ -43,7 +43,7 @@ int Run(const Options& options, const platform::ProgramFn& program);
 
 class WindowHost final : public platform::Host {
  public:
-  WindowHost(SdlWindow& window, const platform::VgaFont& font, platform::BlinkMode blink);
+  WindowHost(SdlWindow& window, const picture::VgaFont& font, picture::BlinkMode blink);
 
   std::uint64_t NowMicros() override { return clock_.NowMicros(); }
   std::uint64_t TimeOfDayMicros() override { return host_common::RealClock::TimeOfDayMicros(); }
@@ -58,7 +58,7 @@ class WindowHost final : public platform::Host {
   void Draw(const platform::Pc& pc, std::uint64_t now_micros);
   void DrawIfChanged(const platform::Pc& pc, std::uint64_t now_micros);
   bool Changed(const platform::Pc& pc, std::uint64_t now_micros) const;
-  FrameLook LookOf(const platform::Pc& pc, std::uint64_t now_micros) const;
+  picture::FrameLook LookOf(const platform::Pc& pc, std::uint64_t now_micros) const;
   // When the picture may next change by itself (a blink phase), or kForever.
   std::uint64_t NextLookChangeMicros(std::uint64_t now_micros) const;
   // Takes SDL's waiting events: keys into the queue, window events acted on.
@@ -66,8 +66,8 @@ class WindowHost final : public platform::Host {
   void TakeEvent(const SDL_Event& event);
 
   SdlWindow& window_;
-  const platform::VgaFont& font_;
-  platform::BlinkMode blink_ = platform::BlinkMode::kBlink;
+  const picture::VgaFont& font_;
+  picture::BlinkMode blink_ = picture::BlinkMode::kBlink;
   host_common::RealClock clock_;
   host_common::OutputTail tail_;
   KeyTranslator translator_;
@@ -79,8 +79,8 @@ class WindowHost final : public platform::Host {
   std::uint64_t last_frame_micros_ = 0;
   std::array<std::uint8_t, platform::kScreenBytes> shown_screen_{};
   platform::DacTable shown_dac_{};
-  FrameLook shown_look_{};
-  platform::RgbImage image_{};
+  picture::FrameLook shown_look_{};
+  picture::RgbImage image_{};
 
   host_common::IdlePolls idle_;
 };

@@ -18,6 +18,7 @@
 #include "hosts/terminal/frame_writer.hpp"
 #include "hosts/terminal/key_decoder.hpp"
 #include "hosts/common/output_tail.hpp"
+#include "picture/dac_colour.hpp"
 #include "platform/cp437.hpp"
 #include "platform/pc.hpp"
 #include "tests/hosts/test_terminal.hpp"
@@ -167,6 +168,11 @@ TEST(ColourModel, ScalesDacComponents) {
   EXPECT_EQ(DacToRgb(0, 21, 42), (Rgb{0, 85, 170}));
   EXPECT_EQ(DacToRgb(63, 63, 63), (Rgb{255, 255, 255}));
   EXPECT_EQ(DacToRgb(0xFF, 0x40, 1), (Rgb{255, 0, 4}));  // the DAC keeps 6 bits
+  // The same 8-bit levels as the window and the PNGs show, at every step of a fade.
+  for (std::uint8_t level = 0; level < 64; ++level) {
+    const std::uint8_t shown = picture::DacLevelTo8Bit(level);
+    EXPECT_EQ(DacToRgb(level, level, level), (Rgb{shown, shown, shown})) << int{level};
+  }
 }
 
 TEST(ColourModel, NearestColours) {

@@ -43,6 +43,18 @@ TEST(Keyboard, HoldsFifteenKeysAndDropsTheSixteenth) {
   EXPECT_FALSE(keyboard.HasKey());
 }
 
+TEST(Keyboard, LetterKeysHaveTheScanCodesOfThePcKeyboard) {
+  struct Case {
+    char letter;
+    std::uint8_t scan;
+  };
+  // The ends of the three letter rows, both cases, and bytes next to the letters.
+  const Case cases[] = {{'q', 16}, {'p', 25}, {'a', 30}, {'l', 38}, {'z', 44}, {'m', 50},
+                        {'D', scan::kAltD}, {'O', 24}, {'Z', 44}, {'@', 0}, {'[', 0},
+                        {'`', 0}, {'{', 0}, {'1', 0}};
+  for (const Case& c : cases) EXPECT_EQ(scan::OfLetter(c.letter), c.scan) << c.letter;
+}
+
 TEST(Pc, ExtendedKeyReadsAsZeroThenScanCodeAndStaysWaitingBetween) {
   std::vector<int> seen;
   const auto result = Session("down key:65", [&](Pc& pc) {
