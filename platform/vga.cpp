@@ -38,6 +38,7 @@ void Vga::ReadDac(std::span<std::uint8_t, kDacBytes> out) const {
 }
 
 void Vga::WriteDac(std::span<const std::uint8_t, kDacBytes> in) {
+  ++writes_;
   std::transform(in.begin(), in.end(), dac_.begin(),
                  [](std::uint8_t b) { return static_cast<std::uint8_t>(b & 0x3F); });
 }

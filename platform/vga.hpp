@@ -40,11 +40,18 @@ class Vga {
 
   // BIOS video services 03h (read cursor shape) and 01h (set cursor shape).
   CursorShape GetCursorShape() const { return cursor_shape_; }
-  void SetCursorShape(CursorShape shape) { cursor_shape_ = shape; }
+  void SetCursorShape(CursorShape shape) {
+    cursor_shape_ = shape;
+    ++writes_;
+  }
+
+  // Moves with every DAC write and cursor shape set.
+  std::uint64_t WriteCount() const { return writes_; }
 
  private:
   DacTable dac_{};
   CursorShape cursor_shape_{};
+  std::uint64_t writes_ = 0;
 };
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 // see the design notes' "headless host" section.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,5 +42,9 @@ struct SessionResult {
 };
 SessionResult RunSession(std::string_view key_script, const std::string& directory,
                          const platform::ProgramFn& program);
+// The same with the virtual clock at hand, for tests that time what the program does.
+using TimedProgramFn = std::function<void(platform::Pc&, platform::Clock&)>;
+SessionResult RunTimedSession(std::string_view key_script, const std::string& directory,
+                              const TimedProgramFn& program);
 
 }  // namespace headless

@@ -226,21 +226,22 @@ TEST(HeadlessClock, ASnapShowsTheScreenWhileTheProgramIsIdle) {
 
 TEST(HeadlessClock, TheTypingGapRunsFromWhenTheLastTokenWasTaken) {
   std::vector<std::uint64_t> read_at;
-  const auto record = [&](Pc& pc) {
+  const auto record = [&](Pc& pc, platform::Clock& clock) {
     pc.ReadKey();
-    read_at.push_back(pc.GetHost().NowMicros());
+    read_at.push_back(clock.NowMicros());
   };
-  const SessionResult result = RunSession("key:1 key:2 wait:50 key:3 key:4", ".", [&](Pc& pc) {
+  const auto program = [&](Pc& pc, platform::Clock& clock) {
     for (int i = 0; i < 3; ++i) {
       while (!pc.KeyPressed()) {
       }
-      record(pc);
+      record(pc, clock);
     }
     pc.Delay(300);  // key:4 is due at 450 ms; the program next polls at 650 ms
     while (!pc.KeyPressed()) {
     }
-    record(pc);
-  });
+    record(pc, clock);
+  };
+  const SessionResult result = RunTimedSession("key:1 key:2 wait:50 key:3 key:4", ".", program);
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(read_at, (std::vector<std::uint64_t>{100'010, 200'010, 350'010, 650'020}));
 }
