@@ -35,7 +35,7 @@ bool RealHost::Draw(const platform::Pc& pc, std::uint64_t /*now_micros*/) {
       pc.Console().Cursor(), vga.GetCursorShape().Visible()};
   frame_.clear();
   writer_.Write(source, frame_);
-  session_.Write(frame_);
+  if (!frame_.empty()) session_.Write(frame_);  // an unchanged look sends nothing
   return true;
 }
 
