@@ -419,6 +419,38 @@ TEST(ZarneviewBinary, WithoutDumpTheDumpGoesToStandardOutput) {
   EXPECT_EQ(blocks[0].rows[0], Pad("abc"));
 }
 
+// The libraries the dynamic loader reports loading (LD_DEBUG=libs) for one run of the
+// binary, the shell that starts it included.
+std::string LoadedLibraries(const std::vector<std::string>& args, const TempDir& dir) {
+  const TempDir trace("zarne-ld");
+  ::setenv("LD_DEBUG", "libs", 1);
+  ::setenv("LD_DEBUG_OUTPUT", trace.File("ld").c_str(), 1);
+  RunBinary(args, dir.Str());
+  ::unsetenv("LD_DEBUG");
+  ::unsetenv("LD_DEBUG_OUTPUT");
+  std::string loaded;
+  for (const auto& entry : fs::directory_iterator(trace.Path())) {
+    std::ifstream in(entry.path());
+    for (std::string line; std::getline(in, line);) {
+      if (line.find("calling init: ") != std::string::npos) loaded += line + "\n";
+    }
+  }
+  return loaded;
+}
+
+TEST(ZarneviewBinary, ARunWithoutAWindowLoadsNoSdl) {
+  if (!HaveBinary()) GTEST_SKIP() << "no zarneview binary at " << ZARNE_BINARY;
+  const TempDir dir;
+  const std::vector<std::vector<std::string>> runs = {
+      {"--headless", "--keys", "esc"}, {"--help"}, {"--headless", "--show", "none.ans"}};
+  for (const auto& args : runs) {
+    const std::string loaded = LoadedLibraries(args, dir);
+    ASSERT_NE(loaded.find("libstdc++"), std::string::npos)
+        << args[0] << ": the loader's trace is missing:\n" << loaded;
+    EXPECT_EQ(loaded.find("libSDL"), std::string::npos) << args[0] << ":\n" << loaded;
+  }
+}
+
 TEST(ZarneviewBinary, BadInputGivesExitCode2AndAClearMessage) {
   if (!HaveBinary()) GTEST_SKIP() << "no zarneview binary at " << ZARNE_BINARY;
   const TempDir dir;

@@ -68,7 +68,7 @@ TEST(WindowKeys, KeyPressesGiveTheBiosKeys) {
   };
   for (const Case& c : cases) {
     const KeyAction got = MapKeyDown(c.symbol, c.modifiers);
-    EXPECT_EQ(got, c.expected) << "key " << SDL_GetKeyName(c.symbol) << " modifiers "
+    EXPECT_EQ(got, c.expected) << "key symbol " << c.symbol << " modifiers "
                                << c.modifiers << ": kind " << static_cast<int>(got.kind)
                                << " code " << int{got.key.code} << " scan " << int{got.key.scan};
   }
