@@ -15,15 +15,24 @@ Pc::Pc(HostRoles host, std::string directory)
   screen_.Fill(' ', 0x07);
   clear_attribute_ = static_cast<std::uint8_t>(screen_.Attribute(1, 1) & 0x7F);
   counted_cursor_ = console_.Cursor();
+  counted_screen_writes_ = screen_.WriteCount();
+  counted_fingerprint_ = screen_.Fingerprint();
   host_.display.Attach(*this);
 }
 
 std::uint64_t Pc::ChangeCount() const {
   if (const CursorPosition cursor = console_.Cursor(); cursor != counted_cursor_) {
     counted_cursor_ = cursor;
-    ++cursor_moves_;
+    ++changes_;
   }
-  return screen_.WriteCount() + vga_.WriteCount() + cursor_moves_;
+  if (screen_.WriteCount() != counted_screen_writes_) {
+    counted_screen_writes_ = screen_.WriteCount();
+    if (const std::uint64_t print = screen_.Fingerprint(); print != counted_fingerprint_) {
+      counted_fingerprint_ = print;
+      ++changes_;
+    }
+  }
+  return changes_ + vga_.WriteCount();
 }
 
 void Pc::CellsWritten() { host_.display.AfterOutput({}); }

@@ -41,9 +41,9 @@ class Pc {
   DosDirectory& Dos() { return dos_; }
 
   // Moves with every change a display could show: each write into the cells (by the
-  // console driver or directly), each DAC or cursor shape write, each cursor move. A
-  // display that remembers the count it showed knows whether to draw again without
-  // keeping a copy of the machine.
+  // console driver or directly) that changed them, each DAC or cursor shape write, each
+  // cursor move. A display that remembers the count it showed knows whether to draw again
+  // without keeping a copy of the machine.
   std::uint64_t ChangeCount() const;
   // The program wrote into the cells directly (a block move): a display may show them now,
   // as after output through the driver.
@@ -108,10 +108,14 @@ class Pc {
   bool scan_code_pending_ = false;
   std::uint8_t pending_scan_ = 0;
   std::mt19937 random_;
-  // The cursor is the driver's, moved by many of its paths: its moves are counted where
-  // the count is read, by comparing its place with the one seen last.
+  // Counted where the count is read. The cursor is the driver's, moved by many of its
+  // paths: a move is its place differing from the one seen last. The driver takes the
+  // cells for writing also for sequences that only move the cursor: a write counts when
+  // the cells' fingerprint differs from the one seen last.
   mutable CursorPosition counted_cursor_{};
-  mutable std::uint64_t cursor_moves_ = 0;
+  mutable std::uint64_t counted_screen_writes_ = 0;
+  mutable std::uint64_t counted_fingerprint_ = 0;
+  mutable std::uint64_t changes_ = 0;
 };
 
 // A program to run on the machine.

@@ -43,6 +43,9 @@ class ScreenBuffer {
   // Moves with every write (WriteBytes, SetCell, Fill, MutableBytes), whether or not it
   // changed a byte.
   std::uint64_t WriteCount() const { return writes_; }
+  // A 64-bit digest of the cells: two screens that differ have different ones but for a
+  // chance of one in 2^64.
+  std::uint64_t Fingerprint() const;
 
  private:
   static std::size_t Offset(int x, int y) {

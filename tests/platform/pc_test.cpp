@@ -291,29 +291,38 @@ class NotedDisplayHost final : public Host {
 };
 
 TEST(Pc, EveryChangeADisplayCouldShowMovesTheChangeCount) {
+  const auto nothing = [](Pc&) {};
   struct Case {
     const char* what;
+    std::function<void(Pc&)> setup;
     std::function<void(Pc&)> act;
     bool moves;
   };
   const Case cases[] = {
-      {"text through the driver", [](Pc& pc) { pc.Write(std::string_view("x")); }, true},
-      {"a line end: the cursor alone", [](Pc& pc) { pc.Write(std::string_view("\r\n")); }, true},
-      {"a cursor placement", [](Pc& pc) { pc.GotoXY(5, 5); }, true},
-      {"a placement off the screen", [](Pc& pc) { pc.GotoXY(0, 99); }, false},
-      {"a clear screen", [](Pc& pc) { pc.ClrScr(); }, true},
-      {"a cell set directly", [](Pc& pc) { pc.Screen().SetCell(7, 'a', 0x1E); }, true},
-      {"a block move into the cells",
+      {"text through the driver", nothing, [](Pc& pc) { pc.Write(std::string_view("x")); }, true},
+      {"a line end: the cursor alone", nothing,
+       [](Pc& pc) { pc.Write(std::string_view("\r\n")); }, true},
+      {"a cursor placement", nothing, [](Pc& pc) { pc.GotoXY(5, 5); }, true},
+      {"a placement off the screen", nothing, [](Pc& pc) { pc.GotoXY(0, 99); }, false},
+      {"a saved position restored where the cursor stands", nothing,
+       [](Pc& pc) { pc.Write(std::string_view("\x1b[s\x1b[u")); }, false},
+      {"a clear screen", [](Pc& pc) { pc.Write(std::string_view("x")); },
+       [](Pc& pc) { pc.ClrScr(); }, true},
+      {"a clear screen of a clear screen", nothing, [](Pc& pc) { pc.ClrScr(); }, false},
+      {"a cell set directly", nothing, [](Pc& pc) { pc.Screen().SetCell(7, 'a', 0x1E); }, true},
+      {"a cell set to what it holds", nothing,
+       [](Pc& pc) { pc.Screen().SetCell(7, ' ', 0x07); }, false},
+      {"a block move into the cells", nothing,
        [](Pc& pc) { pc.Screen().WriteBytes(10, std::array<std::uint8_t, 2>{'b', 0x4F}); }, true},
-      {"a DAC write",
+      {"a DAC write", nothing,
        [](Pc& pc) {
          DacTable dac = pc.Video().Dac();
          dac[0] = 63;
          pc.Video().WriteDac(dac);
        },
        true},
-      {"a cursor shape", [](Pc& pc) { pc.Video().SetCursorShape({0x20, 0}); }, true},
-      {"reading the machine",
+      {"a cursor shape", nothing, [](Pc& pc) { pc.Video().SetCursorShape({0x20, 0}); }, true},
+      {"reading the machine", nothing,
        [](Pc& pc) {
          DacTable dac{};
          pc.Video().ReadDac(dac);
@@ -325,11 +334,21 @@ TEST(Pc, EveryChangeADisplayCouldShowMovesTheChangeCount) {
   for (const Case& c : cases) {
     NotedDisplayHost host;
     Pc pc(host);
+    c.setup(pc);
     const std::uint64_t before = pc.ChangeCount();
     c.act(pc);
     EXPECT_EQ(pc.ChangeCount() != before, c.moves) << c.what;
     EXPECT_EQ(pc.ChangeCount(), pc.ChangeCount()) << c.what << ": a read moves nothing";
   }
+  // A change and its undoing between two reads leave the machine as it was read.
+  NotedDisplayHost host;
+  Pc pc(host);
+  const std::uint64_t before = pc.ChangeCount();
+  pc.Screen().SetCell(3, 'q', 0x70);
+  const std::uint64_t changed = pc.ChangeCount();
+  pc.Screen().SetCell(3, ' ', 0x07);
+  EXPECT_NE(changed, before);
+  EXPECT_NE(pc.ChangeCount(), changed) << "the change read, its undoing is one too";
 }
 
 TEST(Pc, TheMachineIsHandedToItsDisplayOnceAndDirectCellWritesAreOutput) {
