@@ -17,6 +17,10 @@ class NoWindowChoice final : public host_common::HostChoice {
  public:
   std::string_view Flag() const override { return "--window"; }
   bool TakeOption(host_common::OptionReader& reader) override {
+    if (reader.Is("--scale")) {
+      reader.Value("--scale");
+      return true;
+    }
     if (reader.Arg() != "--window" && reader.Arg() != "--fullscreen") return false;
     asked_ = reader.Arg();
     return true;
