@@ -23,7 +23,8 @@ Pc::Pc(HostRoles host, std::string directory)
 std::uint64_t Pc::ChangeCount() const {
   if (const CursorPosition cursor = console_.Cursor(); cursor != counted_cursor_) {
     counted_cursor_ = cursor;
-    ++changes_;
+    // A hidden cursor shows nowhere; showing it again is a change of the shape.
+    if (vga_.GetCursorShape().Visible()) ++changes_;
   }
   if (screen_.WriteCount() != counted_screen_writes_) {
     counted_screen_writes_ = screen_.WriteCount();
@@ -32,7 +33,7 @@ std::uint64_t Pc::ChangeCount() const {
       ++changes_;
     }
   }
-  return changes_ + vga_.WriteCount();
+  return changes_ + vga_.ChangeCount();
 }
 
 void Pc::CellsWritten() { host_.display.AfterOutput({}); }

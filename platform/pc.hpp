@@ -41,9 +41,9 @@ class Pc {
   DosDirectory& Dos() { return dos_; }
 
   // Moves with every change a display could show: each write into the cells (by the
-  // console driver or directly) that changed them, each DAC or cursor shape write, each
-  // cursor move. A display that remembers the count it showed knows whether to draw again
-  // without keeping a copy of the machine.
+  // console driver or directly), each DAC or cursor shape write, each move of a visible
+  // cursor, whenever it changed what the machine holds. A display that remembers the
+  // count it showed knows whether to draw again without keeping a copy of the machine.
   std::uint64_t ChangeCount() const;
   // The program wrote into the cells directly (a block move): a display may show them now,
   // as after output through the driver.

@@ -42,7 +42,9 @@ void ScreenHost::WaitForKeys(platform::Keyboard& keyboard, std::uint64_t deadlin
     WaitForInput(now, std::min(until, NextLookChangeMicros(now)));
     looked = true;
     now = NowMicros();
-    if (RetracePassed(now)) DrawIfChanged(now);
+    // While the program waits only the look can change (a blink phase); what it changed
+    // before a single poll waits for the next present.
+    if (RetracePassed(now) && LookChanged(now)) DrawNow(now);
   }
 }
 

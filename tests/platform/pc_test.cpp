@@ -304,6 +304,14 @@ TEST(Pc, EveryChangeADisplayCouldShowMovesTheChangeCount) {
        [](Pc& pc) { pc.Write(std::string_view("\r\n")); }, true},
       {"a cursor placement", nothing, [](Pc& pc) { pc.GotoXY(5, 5); }, true},
       {"a placement off the screen", nothing, [](Pc& pc) { pc.GotoXY(0, 99); }, false},
+      {"a hidden cursor's move", [](Pc& pc) { pc.Video().SetCursorShape({0x20 | 13, 14}); },
+       [](Pc& pc) { pc.GotoXY(5, 5); }, false},
+      {"a hidden cursor shown where it was moved",
+       [](Pc& pc) {
+         pc.Video().SetCursorShape({0x20 | 13, 14});
+         pc.GotoXY(5, 5);
+       },
+       [](Pc& pc) { pc.Video().SetCursorShape({13, 14}); }, true},
       {"a saved position restored where the cursor stands", nothing,
        [](Pc& pc) { pc.Write(std::string_view("\x1b[s\x1b[u")); }, false},
       {"a clear screen", [](Pc& pc) { pc.Write(std::string_view("x")); },
@@ -321,7 +329,11 @@ TEST(Pc, EveryChangeADisplayCouldShowMovesTheChangeCount) {
          pc.Video().WriteDac(dac);
        },
        true},
+      {"a DAC write of what it holds", nothing,
+       [](Pc& pc) { pc.Video().WriteDac(StandardPalette()); }, false},
       {"a cursor shape", nothing, [](Pc& pc) { pc.Video().SetCursorShape({0x20, 0}); }, true},
+      {"the cursor shape it has", nothing, [](Pc& pc) { pc.Video().SetCursorShape({13, 14}); },
+       false},
       {"reading the machine", nothing,
        [](Pc& pc) {
          DacTable dac{};
