@@ -66,8 +66,8 @@ void DrawCell(std::uint8_t* cell_origin, const VgaFont::Glyph& glyph, bool ninth
 
 }  // namespace
 
-void RasteriseScreen(const platform::ScreenBuffer& screen, const platform::Vga& vga, const VgaFont& font,
-                     const RasterOptions& options, RgbImage& out) {
+void RasteriseScreen(const platform::ScreenBuffer& screen, const platform::Vga& vga,
+                     const VgaFont& font, const RasterOptions& options, RgbImage& out) {
   out.width = kScreenPixelWidth;
   out.height = kScreenPixelHeight;
   out.pixels.resize(kRowStride * kScreenPixelHeight);

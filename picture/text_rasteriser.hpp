@@ -43,7 +43,7 @@ struct RasterOptions {
 };
 
 // Draws the whole screen into `out` (resized as needed).
-void RasteriseScreen(const platform::ScreenBuffer& screen, const platform::Vga& vga, const VgaFont& font,
-                     const RasterOptions& options, RgbImage& out);
+void RasteriseScreen(const platform::ScreenBuffer& screen, const platform::Vga& vga,
+                     const VgaFont& font, const RasterOptions& options, RgbImage& out);
 
 }  // namespace picture

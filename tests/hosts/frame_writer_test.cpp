@@ -340,6 +340,7 @@ TEST(FrameWriter, TerminalShowsArtThroughFades) {
 // One fixed run of frames: power-on, art in every colour with blink and block glyphs
 // through the console driver, a fade over the DAC's levels, a hidden cursor.
 std::string GoldenRun(ColourMode mode) {
+  constexpr std::string_view kGlyphs = "\xB0\xB1\xB2\xDB\xDC\xDF\xDD\xDE A\xC4\xCD\x01";
   NullHost host;
   platform::Pc pc(host);
   FrameWriter writer(mode);
@@ -356,9 +357,12 @@ std::string GoldenRun(ColourMode mode) {
     std::string line = "\x1b[" + std::to_string(row + 1) + ";1H";
     for (int x = 0; x < 80; ++x) {
       const int colour = (row * 80 + x) % 256;
-      line += "\x1b[" + std::string(colour & 0x80 ? "5;" : "25;") + std::string(colour & 0x08 ? "1;" : "22;") +
-              std::to_string(30 + (colour & 7)) + ";" + std::to_string(40 + ((colour >> 4) & 7)) + "m";
-      line.push_back(static_cast<char>("\xB0\xB1\xB2\xDB\xDC\xDF\xDD\xDE A\xC4\xCD\x01"[(x + row) % 13]));
+      line += "\x1b[";
+      line += (colour & 0x80) != 0 ? "5;" : "25;";
+      line += (colour & 0x08) != 0 ? "1;" : "22;";
+      line += std::to_string(30 + (colour & 7)) + ";" + std::to_string(40 + ((colour >> 4) & 7));
+      line += "m";
+      line.push_back(kGlyphs[static_cast<std::size_t>((x + row) % 13)]);
     }
     pc.Write(line);
     if (row % 5 == 4) frame();
