@@ -17,8 +17,8 @@
 #include "hosts/pixels/kitty_encoder.hpp"
 #include "hosts/pixels/sixel_encoder.hpp"
 #include "platform/pc.hpp"
-#include "platform/text_rasteriser.hpp"
-#include "platform/vga_font.hpp"
+#include "picture/text_rasteriser.hpp"
+#include "picture/vga_font.hpp"
 
 namespace {
 
@@ -29,7 +29,7 @@ constexpr pixels::RowBand kNewsBand{0, 16};
 // The one place that knows how the picture is made.
 class BrowserPictures {
  public:
-  BrowserPictures() : font_(platform::VgaFont::Load(platform::VgaFont::kDefaultPath)) {
+  BrowserPictures() : font_(picture::VgaFont::Load(picture::VgaFont::kDefaultPath)) {
     display::DrawLogoBackground(pc_);
     display::DrawListFrame(pc_);
     display::DrawInfoPanel(pc_);
@@ -37,7 +37,7 @@ class BrowserPictures {
 
   // The screen with the news row moved on `offset` characters, with the DAC `dim` steps
   // darker.
-  platform::RgbImage Picture(std::size_t offset, int dim = 0) {
+  picture::RgbImage Picture(std::size_t offset, int dim = 0) {
     static const std::string news = [] {
       std::string text = bench::LongNews();
       std::replace(text.begin(), text.end(), '\r', ' ');
@@ -50,18 +50,18 @@ class BrowserPictures {
     platform::DacTable dac = vga.Dac();
     for (auto& component : dac) component = static_cast<std::uint8_t>(std::max(0, component - dim));
     vga.WriteDac(dac);
-    platform::RgbImage image;
-    platform::RasteriseScreen(pc_.Screen(), vga, font_, {}, image);
+    picture::RgbImage image;
+    picture::RasteriseScreen(pc_.Screen(), vga, font_, {}, image);
     return image;
   }
 
  private:
   bench::QuietHost host_;
   platform::Pc pc_{host_, "."};
-  platform::VgaFont font_;
+  picture::VgaFont font_;
 };
 
-pixels::PictureView View(const platform::RgbImage& image) {
+pixels::PictureView View(const picture::RgbImage& image) {
   return {image.width, image.height, image.pixels};
 }
 
@@ -70,7 +70,7 @@ enum class Protocol { kKittyZlib, kKittyRaw, kSixel };
 // Sends the first picture whole, then steps through the others, each as `band` (or the
 // whole frame when `whole` is set).
 void Steps(benchmark::State& state, Protocol protocol, int scale,
-           const std::vector<platform::RgbImage>& pictures, pixels::RowBand band, bool whole) {
+           const std::vector<picture::RgbImage>& pictures, pixels::RowBand band, bool whole) {
   pixels::KittyEncoder kitty({.compress = protocol == Protocol::kKittyZlib});
   const pixels::SixelGeometry geometry{{0, 0}, kCellHeightPx};
   std::string out;
@@ -100,11 +100,11 @@ void Steps(benchmark::State& state, Protocol protocol, int scale,
 
 void RegisterAll() {
   static BrowserPictures browser;
-  static std::vector<platform::RgbImage> news;
+  static std::vector<picture::RgbImage> news;
   for (std::size_t i = 0; i < 16; ++i) news.push_back(browser.Picture(i));
-  static std::vector<platform::RgbImage> fade;
+  static std::vector<picture::RgbImage> fade;
   for (int dim = 0; dim < 16; ++dim) fade.push_back(browser.Picture(0, dim));
-  static std::vector<platform::RgbImage> full{news[0], news[1]};
+  static std::vector<picture::RgbImage> full{news[0], news[1]};
 
   const std::pair<const char*, Protocol> protocols[] = {{"kitty_zlib", Protocol::kKittyZlib},
                                                         {"kitty_raw", Protocol::kKittyRaw},

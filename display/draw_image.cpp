@@ -32,7 +32,7 @@ void DrawImage(platform::Pc& pc, const ScreenImage& image, std::uint16_t start_c
     screen.WriteBytes(2 * first_cell, cells.subspan(row * row_bytes, row_bytes));
   }
   // The cells show at once: a host may present them; cursor and driver state are untouched.
-  pc.GetHost().AfterOutput(pc, {});
+  pc.CellsWritten();
 }
 
 void DrawLogoBackground(platform::Pc& pc) { DrawImage(pc, images::LogoScreen(), kLogoCell); }

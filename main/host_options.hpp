@@ -1,31 +1,25 @@
 #pragma once
-// The host options of the command line: read before the program sees its arguments.
+// The host options of the command line: read before the program sees its arguments. The
+// options of every run are read here; each host's own are read by its HostChoice.
 
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "platform/text_rasteriser.hpp"
-#include "platform/vga_font.hpp"
+#include "hosts/common/command_line.hpp"
 
 namespace zarne_main {
 
-enum class ColourMode { kAuto, kTrueColour, k256, k16 };  // terminal host
+using HostList = std::span<const std::unique_ptr<host_common::HostChoice>>;
 
 struct HostOptions {
-  bool headless = false;
-  bool window = false;      // the window host (--window, or --fullscreen)
-  bool fullscreen = false;  // window: start in full screen
-  int scale = 0;            // window: the whole scale factor; 0 the largest that fits
   bool help = false;
   bool version = false;
-  std::optional<std::string> keys;       // headless key script (or @PATH)
-  std::optional<std::string> dump_file;  // headless dump file
   std::optional<std::string> show_file;  // draw this file and end
-  std::optional<std::string> png_file;   // headless: the final screen as a PNG
-  platform::BlinkMode blink = platform::BlinkMode::kBlink;    // pictures of the screen
-  std::string font_path = platform::VgaFont::kDefaultPath;  // their 8x16 font
-  ColourMode colours = ColourMode::kAuto;
+  host_common::PictureOptions picture;   // pictures of the screen
+  host_common::HostChoice* host = nullptr;  // the host to run
   std::vector<std::string> program_arguments;
 };
 
@@ -34,7 +28,8 @@ struct ParseResult {
   std::string error;  // empty when the command line is good
 };
 
-ParseResult ParseHostOptions(const std::vector<std::string>& argv_after_program);
-std::string UsageText();
+// `hosts`: the table of hosts; the one without a flag runs when no other is chosen.
+ParseResult ParseHostOptions(const std::vector<std::string>& argv_after_program, HostList hosts);
+std::string UsageText(HostList hosts);
 
 }  // namespace zarne_main

@@ -27,6 +27,10 @@ inline constexpr std::uint8_t kRight = 77;
 inline constexpr std::uint8_t kF1 = 59;
 inline constexpr std::uint8_t kF2 = 60;
 inline constexpr std::uint8_t kAltD = 32;
+
+// The scan code of a letter key a..z (either case) on a PC keyboard: Alt with the letter
+// is the extended key 0 and this. 0 for a byte that is no letter.
+std::uint8_t OfLetter(char letter);
 }  // namespace scan
 
 class Keyboard {

@@ -10,11 +10,33 @@ constexpr std::uint8_t kEnter = 13;
 
 }  // namespace
 
-Pc::Pc(Host& host, std::string directory)
+Pc::Pc(HostRoles host, std::string directory)
     : host_(host), console_(screen_), dos_(std::move(directory)) {
   screen_.Fill(' ', 0x07);
   clear_attribute_ = static_cast<std::uint8_t>(screen_.Attribute(1, 1) & 0x7F);
+  counted_cursor_ = console_.Cursor();
+  counted_screen_writes_ = screen_.WriteCount();
+  counted_fingerprint_ = screen_.Fingerprint();
+  host_.display.Attach(*this);
 }
+
+std::uint64_t Pc::ChangeCount() const {
+  if (const CursorPosition cursor = console_.Cursor(); cursor != counted_cursor_) {
+    counted_cursor_ = cursor;
+    // A hidden cursor shows nowhere; showing it again is a change of the shape.
+    if (vga_.GetCursorShape().Visible()) ++changes_;
+  }
+  if (screen_.WriteCount() != counted_screen_writes_) {
+    counted_screen_writes_ = screen_.WriteCount();
+    if (const std::uint64_t print = screen_.Fingerprint(); print != counted_fingerprint_) {
+      counted_fingerprint_ = print;
+      ++changes_;
+    }
+  }
+  return changes_ + vga_.ChangeCount();
+}
+
+void Pc::CellsWritten() { host_.display.AfterOutput({}); }
 
 void Pc::Write(std::string_view text) {
   Write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
@@ -22,7 +44,7 @@ void Pc::Write(std::string_view text) {
 
 void Pc::Write(std::span<const std::uint8_t> bytes) {
   standard_output_.Write(bytes);
-  host_.AfterOutput(*this, bytes);
+  host_.display.AfterOutput(bytes);
 }
 
 void Pc::WriteLine(std::string_view text) {
@@ -35,13 +57,13 @@ void Pc::GotoXY(int x, int y) { console_.SetCursor(x, y); }
 void Pc::ClrScr() {
   screen_.Fill(' ', clear_attribute_);
   console_.SetCursor(1, 1);
-  host_.AfterOutput(*this, {});
+  host_.display.AfterOutput({});
 }
 
 bool Pc::KeyPressed() {
   if (scan_code_pending_ || keyboard_.HasKey() || keyboard_.BreakPending()) return true;
-  host_.Present(*this);
-  host_.WaitForKeys(keyboard_, host_.NowMicros());
+  host_.display.Present();
+  host_.keys.WaitForKeys(keyboard_, host_.clock.NowMicros());
   return keyboard_.HasKey() || keyboard_.BreakPending();
 }
 
@@ -51,9 +73,9 @@ std::uint8_t Pc::ReadKey() {
     return pending_scan_;
   }
   if (!keyboard_.HasKey() && !keyboard_.BreakPending()) {
-    host_.Present(*this);
+    host_.display.Present();
     while (!keyboard_.HasKey() && !keyboard_.BreakPending()) {
-      host_.WaitForKeys(keyboard_, kForever);
+      host_.keys.WaitForKeys(keyboard_, kForever);
     }
   }
   if (keyboard_.BreakPending()) throw ProgramEnd{kExitCtrlBreak};
@@ -68,9 +90,9 @@ std::uint8_t Pc::ReadKey() {
 bool Pc::PollKeyboard(int polls) {
   if (polls <= 0) return false;
   if (scan_code_pending_ || keyboard_.HasKey() || keyboard_.BreakPending()) return true;
-  host_.Present(*this);
-  const std::uint64_t start = host_.NowMicros();
-  host_.WaitForKeys(keyboard_, start + static_cast<std::uint64_t>(polls - 1) * kPollMicros);
+  host_.display.Present();
+  const std::uint64_t start = host_.clock.NowMicros();
+  host_.keys.WaitForKeys(keyboard_, start + static_cast<std::uint64_t>(polls - 1) * kPollMicros);
   return keyboard_.HasKey() || keyboard_.BreakPending();
 }
 
@@ -97,8 +119,8 @@ std::string Pc::ReadLine() {
 
 void Pc::Delay(std::uint32_t delay_ms) {
   if (delay_ms == 0) return;
-  host_.Present(*this);
-  host_.SleepUntil(host_.NowMicros() + std::uint64_t{delay_ms} * 1000);
+  host_.display.Present();
+  host_.clock.SleepUntil(host_.clock.NowMicros() + std::uint64_t{delay_ms} * 1000);
 }
 
 std::uint64_t Pc::NextRetraceEndMicros(std::uint64_t now_micros) {
@@ -108,12 +130,12 @@ std::uint64_t Pc::NextRetraceEndMicros(std::uint64_t now_micros) {
 }
 
 void Pc::WaitRetrace() {
-  host_.Present(*this);
-  host_.SleepUntil(NextRetraceEndMicros(host_.NowMicros()));
+  host_.display.Present();
+  host_.clock.SleepUntil(NextRetraceEndMicros(host_.clock.NowMicros()));
 }
 
 void Pc::Randomize() {
-  const std::uint64_t seed = host_.TimeOfDayMicros();
+  const std::uint64_t seed = host_.clock.TimeOfDayMicros();
   random_.seed(static_cast<std::mt19937::result_type>(seed ^ (seed >> 32)));
 }
 

@@ -25,8 +25,9 @@ class Pc {
  public:
   // The machine as DOS leaves it after boot: spaces in 0x07, cursor at (1, 1) and visible,
   // the standard palette, the driver's attribute 0x07 and its saved position (1, 1). Files
-  // live in `directory` (the current directory by default).
-  explicit Pc(Host& host, std::string directory = ".");
+  // live in `directory` (the current directory by default). The machine hands itself to
+  // the host's display here, once.
+  explicit Pc(HostRoles host, std::string directory = ".");
   Pc(const Pc&) = delete;
   Pc& operator=(const Pc&) = delete;
 
@@ -39,7 +40,15 @@ class Pc {
   Vga& Video() { return vga_; }
   const Vga& Video() const { return vga_; }
   DosDirectory& Dos() { return dos_; }
-  Host& GetHost() { return host_; }
+
+  // Moves with every change a display could show: each write into the cells (by the
+  // console driver or directly), each DAC or cursor shape write, each move of a visible
+  // cursor, whenever it changed what the machine holds. A display that remembers the
+  // count it showed knows whether to draw again without keeping a copy of the machine.
+  std::uint64_t ChangeCount() const;
+  // The program wrote into the cells directly (a block move): a display may show them now,
+  // as after output through the driver.
+  void CellsWritten();
 
   // --- standard output, bound to the console driver through DOS's cooked write (a 26
   // ends a write, a TAB expands from DOS's column count): text and cursor placement take
@@ -91,7 +100,7 @@ class Pc {
   std::uint32_t Random(std::uint32_t range);
 
  private:
-  Host& host_;
+  HostRoles host_;
   ScreenBuffer screen_;
   ConsoleDriver console_;
   ConsoleOutput standard_output_{console_};  // DOS's cooked write to the console
@@ -102,6 +111,14 @@ class Pc {
   bool scan_code_pending_ = false;
   std::uint8_t pending_scan_ = 0;
   std::mt19937 random_;
+  // Counted where the count is read. The cursor is the driver's, moved by many of its
+  // paths: a move is its place differing from the one seen last. The driver takes the
+  // cells for writing also for sequences that only move the cursor: a write counts when
+  // the cells' fingerprint differs from the one seen last.
+  mutable CursorPosition counted_cursor_{};
+  mutable std::uint64_t counted_screen_writes_ = 0;
+  mutable std::uint64_t counted_fingerprint_ = 0;
+  mutable std::uint64_t changes_ = 0;
 };
 
 // A program to run on the machine.

@@ -23,6 +23,7 @@ class ScreenBuffer {
   void WriteBytes(std::size_t offset, std::span<const std::uint8_t> bytes);
 
   void SetCell(int cell, std::uint8_t character, std::uint8_t attribute) {
+    ++writes_;
     bytes_[2 * static_cast<std::size_t>(cell)] = character;
     bytes_[2 * static_cast<std::size_t>(cell) + 1] = attribute;
   }
@@ -34,13 +35,24 @@ class ScreenBuffer {
   void Fill(std::uint8_t character, std::uint8_t attribute);
 
   const std::array<std::uint8_t, kScreenBytes>& Bytes() const { return bytes_; }
-  std::array<std::uint8_t, kScreenBytes>& MutableBytes() { return bytes_; }
+  // For a write into the bytes; it counts as one.
+  std::array<std::uint8_t, kScreenBytes>& MutableBytes() {
+    ++writes_;
+    return bytes_;
+  }
+  // Moves with every write (WriteBytes, SetCell, Fill, MutableBytes), whether or not it
+  // changed a byte.
+  std::uint64_t WriteCount() const { return writes_; }
+  // A 64-bit digest of the cells: two screens that differ have different ones but for a
+  // chance of one in 2^64.
+  std::uint64_t Fingerprint() const;
 
  private:
   static std::size_t Offset(int x, int y) {
     return 2 * static_cast<std::size_t>((y - 1) * kColumns + (x - 1));
   }
   std::array<std::uint8_t, kScreenBytes> bytes_{};
+  std::uint64_t writes_ = 0;
 };
 
 }  // namespace platform

@@ -38,8 +38,11 @@ void Vga::ReadDac(std::span<std::uint8_t, kDacBytes> out) const {
 }
 
 void Vga::WriteDac(std::span<const std::uint8_t, kDacBytes> in) {
-  std::transform(in.begin(), in.end(), dac_.begin(),
+  DacTable written;
+  std::transform(in.begin(), in.end(), written.begin(),
                  [](std::uint8_t b) { return static_cast<std::uint8_t>(b & 0x3F); });
+  if (written != dac_) ++changes_;
+  dac_ = written;
 }
 
 std::uint8_t Vga::DacIndexOfColour(int colour) {

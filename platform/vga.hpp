@@ -40,11 +40,18 @@ class Vga {
 
   // BIOS video services 03h (read cursor shape) and 01h (set cursor shape).
   CursorShape GetCursorShape() const { return cursor_shape_; }
-  void SetCursorShape(CursorShape shape) { cursor_shape_ = shape; }
+  void SetCursorShape(CursorShape shape) {
+    if (shape != cursor_shape_) ++changes_;
+    cursor_shape_ = shape;
+  }
+
+  // Moves with every DAC write and cursor shape set that changed what the VGA holds.
+  std::uint64_t ChangeCount() const { return changes_; }
 
  private:
   DacTable dac_{};
   CursorShape cursor_shape_{};
+  std::uint64_t changes_ = 0;
 };
 
 }  // namespace platform

@@ -11,10 +11,10 @@ cd "$top" || exit 2
 faults=0
 report() { echo "$1"; faults=1; }
 while IFS= read -r hit; do report "the program reaches past the platform: $hit"; done < <(
-  grep -rnE '#include ([<"](unistd|fcntl|dirent|termios|poll|signal|cstdio|stdio\.h|fstream|filesystem|sys/)|"hosts/|"main/)' \
+  grep -rnE '#include ([<"](unistd|fcntl|dirent|termios|poll|signal|cstdio|stdio\.h|fstream|filesystem|sys/)|"hosts/|"picture/|"main/)' \
     display viewer packdata --include='*.cpp' --include='*.hpp')
 while IFS= read -r hit; do report "the platform knows a host or the terminal: $hit"; done < <(
-  grep -rnE '#include ([<"](termios|poll|signal|csignal)|"hosts/|"main/|"viewer/|"display/|"packdata/)' \
+  grep -rnE '#include ([<"](termios|poll|signal|csignal)|"hosts/|"picture/|"main/|"viewer/|"display/|"packdata/)' \
     platform --include='*.cpp' --include='*.hpp')
 while IFS= read -r hit; do report "an include climbs past its include root: $hit"; done < <(
   grep -rnE '#include "([^"]*/)?\.\./' \

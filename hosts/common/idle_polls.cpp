@@ -4,25 +4,15 @@
 
 namespace host_common {
 
-bool IdlePolls::MayNap(const platform::Pc* pc, bool single_poll) {
+bool IdlePolls::MayNap(std::uint64_t change_count, bool single_poll) {
   const bool wrote_much = std::exchange(output_since_poll_, 0) >= kBusyOutputBytes;
-  if (!single_poll || (pc != nullptr && (StateChanged(*pc) || wrote_much))) {
+  // The machine is compared from single poll to single poll.
+  if (!single_poll || std::exchange(polled_changes_, change_count) != change_count ||
+      wrote_much) {
     busy_polls_ = 0;
     return false;
   }
   return ++busy_polls_ > kBusyPolls;
-}
-
-bool IdlePolls::StateChanged(const platform::Pc& pc) {
-  const platform::CursorPosition cursor = pc.Console().Cursor();
-  if (cursor == polled_cursor_ && pc.Screen().Bytes() == polled_screen_ &&
-      pc.Video().Dac() == polled_dac_) {
-    return false;
-  }
-  polled_cursor_ = cursor;
-  polled_screen_ = pc.Screen().Bytes();
-  polled_dac_ = pc.Video().Dac();
-  return true;
 }
 
 }  // namespace host_common

@@ -6,11 +6,8 @@
 // program that wrote much since its last poll is working though the screen may not show
 // it (a long line of colour codes), so it never naps.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
-
-#include "platform/pc.hpp"
 
 namespace host_common {
 
@@ -24,18 +21,13 @@ class IdlePolls {
   // A wait that takes time, or a key: the run of idle polls ends.
   void Reset() { busy_polls_ = 0; }
   // At the start of a keyboard poll (a single one, or a wait until a deadline): whether
-  // this poll may nap. `pc` is the machine last shown, if any.
-  bool MayNap(const platform::Pc* pc, bool single_poll);
+  // this poll may nap. `change_count` is the machine's (Pc::ChangeCount) now.
+  bool MayNap(std::uint64_t change_count, bool single_poll);
 
  private:
-  // Whether the machine changed since the last single poll; remembers it as it is now.
-  bool StateChanged(const platform::Pc& pc);
-
   int busy_polls_ = 0;
   std::size_t output_since_poll_ = 0;
-  std::array<std::uint8_t, platform::kScreenBytes> polled_screen_{};
-  platform::DacTable polled_dac_{};
-  platform::CursorPosition polled_cursor_{};
+  std::uint64_t polled_changes_ = 0;
 };
 
 }  // namespace host_common

@@ -15,7 +15,7 @@ namespace {
 // The PNGs of a session: one for each snap, numbered, and the final one.
 class PngPictures {
  public:
-  PngPictures(std::string final_path, platform::VgaFont font, platform::BlinkMode blink)
+  PngPictures(std::string final_path, picture::VgaFont font, picture::BlinkMode blink)
       : final_path_(std::move(final_path)), font_(std::move(font)) {
     options_.blink = blink;
     options_.blink_visible = true;
@@ -27,15 +27,15 @@ class PngPictures {
 
  private:
   bool Write(const platform::Pc& pc, const std::string& path) {
-    platform::RasteriseScreen(pc.Screen(), pc.Video(), font_, options_, image_);
+    picture::RasteriseScreen(pc.Screen(), pc.Video(), font_, options_, image_);
     error_ = WritePng(path, image_);
     return error_.empty();
   }
 
   std::string final_path_;
-  platform::VgaFont font_;
-  platform::RasterOptions options_;
-  platform::RgbImage image_;
+  picture::VgaFont font_;
+  picture::RasterOptions options_;
+  picture::RgbImage image_;
   int snaps_ = 0;
   std::string error_;
 };
@@ -46,7 +46,7 @@ class PngPictures {
 SessionResult RunOnMachine(std::vector<ScriptToken> tokens, const std::string& directory,
                            const ScriptedHost::DumpSink& sink,
                            const std::function<std::string()>& sink_error,
-                           PngPictures* pictures, const platform::ProgramFn& program) {
+                           PngPictures* pictures, const TimedProgramFn& program) {
   SessionResult result;
   const platform::Pc* machine = nullptr;
   bool program_ended = false;
@@ -57,9 +57,8 @@ SessionResult RunOnMachine(std::vector<ScriptToken> tokens, const std::string& d
   };
   ScriptedHost host(std::move(tokens), dump_and_picture);
   platform::Pc pc(host, directory);
-  host.Attach(pc);
   machine = &pc;
-  result.exit_code = platform::RunProgram(pc, [&] { program(pc); });
+  result.exit_code = platform::RunProgram(pc, [&] { program(pc, host); });
   program_ended = true;
   if (!host.WriteFinalDump()) {
     result.exit_code = kExitBadInput;
@@ -89,9 +88,9 @@ int Run(const Options& options, const platform::ProgramFn& program) {
       return kExitBadInput;
     }
     try {
-      pictures.emplace(*options.png_file, platform::VgaFont::Load(options.font_path),
+      pictures.emplace(*options.png_file, picture::VgaFont::Load(options.font_path),
                        options.blink);
-    } catch (const platform::FontError& error) {
+    } catch (const picture::FontError& error) {
       std::fprintf(stderr, "zarneview: %s\n", error.what());
       return kExitBadInput;
     }
@@ -107,13 +106,19 @@ int Run(const Options& options, const platform::ProgramFn& program) {
       std::move(script.tokens), ".",
       [&dump, dumps_wanted](std::string_view text) { return !dumps_wanted || dump.Append(text); },
       [&dump] { return "zarneview: " + dump.Error(); }, pictures ? &*pictures : nullptr,
-      program);
+      [&program](platform::Pc& pc, platform::Clock&) { program(pc); });
   if (!result.error.empty()) std::fprintf(stderr, "%s\n", result.error.c_str());
   return result.exit_code;
 }
 
 SessionResult RunSession(std::string_view key_script, const std::string& directory,
                          const platform::ProgramFn& program) {
+  return RunTimedSession(key_script, directory,
+                         [&program](platform::Pc& pc, platform::Clock&) { program(pc); });
+}
+
+SessionResult RunTimedSession(std::string_view key_script, const std::string& directory,
+                              const TimedProgramFn& program) {
   ParsedScript script = ParseKeyScript(key_script);
   if (!script.error.empty()) {
     SessionResult failed;

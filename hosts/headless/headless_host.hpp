@@ -4,13 +4,14 @@
 // see the design notes' "headless host" section.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/pc.hpp"
-#include "platform/text_rasteriser.hpp"
-#include "platform/vga_font.hpp"
+#include "picture/text_rasteriser.hpp"
+#include "picture/vga_font.hpp"
 
 namespace headless {
 
@@ -21,8 +22,8 @@ struct Options {
   // NumberedPngName). With a PNG and no dump file, no dumps are written.
   std::optional<std::string> png_file;
   // How the PNGs show blinking cells; kBlink shows them in their visible phase.
-  platform::BlinkMode blink = platform::BlinkMode::kBlink;
-  std::string font_path = platform::VgaFont::kDefaultPath;
+  picture::BlinkMode blink = picture::BlinkMode::kBlink;
+  std::string font_path = picture::VgaFont::kDefaultPath;
 };
 
 // Runs `program` on a new machine in the current directory and returns the exit code:
@@ -41,5 +42,9 @@ struct SessionResult {
 };
 SessionResult RunSession(std::string_view key_script, const std::string& directory,
                          const platform::ProgramFn& program);
+// The same with the virtual clock at hand, for tests that time what the program does.
+using TimedProgramFn = std::function<void(platform::Pc&, platform::Clock&)>;
+SessionResult RunTimedSession(std::string_view key_script, const std::string& directory,
+                              const TimedProgramFn& program);
 
 }  // namespace headless

@@ -23,7 +23,7 @@ std::string Failure(const std::string& path, const std::string& what) {
 // crosses our code. The guard frees what it holds on every way out.
 class PngImage {
  public:
-  explicit PngImage(const platform::RgbImage& image) {
+  explicit PngImage(const picture::RgbImage& image) {
     image_.version = PNG_IMAGE_VERSION;
     image_.width = static_cast<png_uint_32>(image.width);
     image_.height = static_cast<png_uint_32>(image.height);
@@ -46,7 +46,7 @@ struct FileCloser {
 
 // Writes the open file; an empty string on success.
 std::string WriteOpen(const std::string& path, std::unique_ptr<std::FILE, FileCloser> file,
-                      const platform::RgbImage& image) {
+                      const picture::RgbImage& image) {
   PngImage png(image);
   errno = 0;
   if (png_image_write_to_stdio(png.Get(), file.get(), 0, image.pixels.data(), 0, nullptr) == 0) {
@@ -66,7 +66,7 @@ std::string WriteOpen(const std::string& path, std::unique_ptr<std::FILE, FileCl
   return {};
 }
 
-std::string Write(const std::string& path, const platform::RgbImage& image) {
+std::string Write(const std::string& path, const picture::RgbImage& image) {
   const std::size_t expected =
       static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 3;
   if (image.width <= 0 || image.height <= 0 || image.pixels.size() != expected) {
@@ -90,13 +90,13 @@ std::string Write(const std::string& path, const platform::RgbImage& image) {
 #if ZARNE_HAVE_PNG
 bool PngWritingAvailable() { return true; }
 
-std::string WritePng(const std::string& path, const platform::RgbImage& image) {
+std::string WritePng(const std::string& path, const picture::RgbImage& image) {
   return Write(path, image);
 }
 #else
 bool PngWritingAvailable() { return false; }
 
-std::string WritePng(const std::string& path, const platform::RgbImage&) {
+std::string WritePng(const std::string& path, const picture::RgbImage&) {
   return Failure(path, "this build lacks libpng");
 }
 #endif

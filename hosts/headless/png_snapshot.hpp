@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/text_rasteriser.hpp"
+#include "picture/text_rasteriser.hpp"
 
 namespace headless {
 
@@ -13,7 +13,7 @@ bool PngWritingAvailable();
 
 // Writes `image` to `path` (created or replaced). Returns an empty string on success, else
 // a message naming the file and what went wrong; a file left half written is removed.
-std::string WritePng(const std::string& path, const platform::RgbImage& image);
+std::string WritePng(const std::string& path, const picture::RgbImage& image);
 
 // The name of the n-th snap beside the final picture: "out/shot.png" gives
 // "out/shot-001.png", "out/shot-002.png", ...; a name without an extension takes the

@@ -29,8 +29,8 @@ class ScriptedHost final : public platform::Host {
 
   ScriptedHost(std::vector<ScriptToken> tokens, DumpSink sink);
 
-  // The machine that snaps and the final dump show.
-  void Attach(const platform::Pc& pc) { pc_ = &pc; }
+  // The machine that snaps and the final dump show: its display is the dump.
+  void Attach(const platform::Pc& pc) override { pc_ = &pc; }
 
   std::uint64_t NowMicros() override { return now_micros_; }
   std::uint64_t TimeOfDayMicros() override;

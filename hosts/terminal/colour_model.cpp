@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdlib>
 
+#include "picture/dac_colour.hpp"
+
 namespace terminal {
 namespace {
 
@@ -38,10 +40,8 @@ int NearestCubeLevel(int component) {
 }  // namespace
 
 Rgb DacToRgb(std::uint8_t red6, std::uint8_t green6, std::uint8_t blue6) {
-  const auto scale = [](std::uint8_t v) {
-    return static_cast<std::uint8_t>(((v & 0x3F) * 255 + 31) / 63);
-  };
-  return Rgb{scale(red6), scale(green6), scale(blue6)};
+  return Rgb{picture::DacLevelTo8Bit(red6), picture::DacLevelTo8Bit(green6),
+             picture::DacLevelTo8Bit(blue6)};
 }
 
 std::uint8_t Nearest256(Rgb colour) {

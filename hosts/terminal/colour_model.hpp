@@ -17,7 +17,8 @@ struct Rgb {
   friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
-// A DAC entry's 0..63 components scaled to 0..255 (42 becomes 170, 63 becomes 255).
+// A DAC entry's 0..63 components in 0..255, as every picture of the machine shows them
+// (picture::DacLevelTo8Bit: 42 becomes 170, 63 becomes 255).
 Rgb DacToRgb(std::uint8_t red6, std::uint8_t green6, std::uint8_t blue6);
 
 // The nearest entry 16..255 of the 256-colour palette (the 6x6x6 cube and the grey ramp;

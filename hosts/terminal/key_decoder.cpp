@@ -17,20 +17,10 @@ constexpr std::uint8_t kDelete = 0x7F;
 constexpr std::uint8_t kEnter = 13;
 constexpr std::uint8_t kScanAltO = 24;
 
-// The scan codes of the letter keys a..z on a PC keyboard: Alt with a letter is 0 and this.
-constexpr std::array<std::uint8_t, 26> kLetterScan{
-    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-
 KeyEvent Key(BiosKey key) { return KeyEvent{KeyEvent::Kind::kKey, key}; }
 
 bool IsLetter(std::uint8_t byte) {
   return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
-}
-
-std::uint8_t LetterScan(std::uint8_t letter) {
-  const int index = letter >= 'a' ? letter - 'a' : letter - 'A';
-  return kLetterScan[static_cast<std::size_t>(index)];
 }
 
 // The cursor keys' final byte (CSI or SS3) to their scan code; 0 for another byte.
@@ -117,7 +107,7 @@ void KeyDecoder::Escape(std::uint8_t byte, std::vector<KeyEvent>& out) {
     out.push_back(Key(OrdinaryKey(kEsc)));  // Esc pressed twice: the first is a key
   } else if (IsLetter(byte)) {
     Reset();
-    out.push_back(Key(ExtendedKey(LetterScan(byte))));
+    out.push_back(Key(ExtendedKey(platform::scan::OfLetter(static_cast<char>(byte)))));
   } else if (byte >= 0xC2 && byte <= 0xF4) {
     // Alt with a character outside ASCII: the whole character is dropped.
     Reset();

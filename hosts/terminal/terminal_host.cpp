@@ -5,7 +5,7 @@
 #include <exception>
 #include <string>
 
-#include "hosts/common/program_exit.hpp"
+#include "hosts/common/screen_host.hpp"
 #include "hosts/terminal/colour_model.hpp"
 #include "hosts/terminal/real_host.hpp"
 #include "hosts/terminal/terminal_session.hpp"
@@ -25,17 +25,11 @@ std::string_view Environment(const char* name) {
 int Run(const Options& options, const platform::ProgramFn& program) {
   const ColourMode mode =
       ResolveColourMode(options.colours, Environment("COLORTERM"), Environment("TERM"));
-  int exit_code = platform::kExitNormal;
-  std::string message;
+  host_common::ScreenRunResult result;
   try {
     TerminalSession session;
     RealHost host(session, mode);
-    platform::Pc pc(host);
-    exit_code = platform::RunProgram(pc, [&] { program(pc); });
-    if (exit_code == platform::kExitNormal && options.wait_for_key_at_end) {
-      exit_code = host_common::WaitForKeyAtEnd(host, pc);
-    }
-    if (host_common::EndsWithMessage(exit_code)) message = host.EndMessage();
+    result = host_common::RunOnScreen(host, program, options.wait_for_key_at_end);
     session.Restore();
   } catch (const std::exception& error) {
     // The session's end has given the terminal back.
@@ -43,9 +37,7 @@ int Run(const Options& options, const platform::ProgramFn& program) {
     return kExitNoTerminal;
   }
   // The program's own message, on the restored terminal, where the user can read it.
-  std::fputs(message.c_str(), stdout);
-  std::fflush(stdout);
-  return exit_code;
+  return host_common::FinishRun(result);
 }
 
 }  // namespace terminal

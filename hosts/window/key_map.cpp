@@ -13,11 +13,6 @@ using platform::BiosKey;
 using platform::ExtendedKey;
 using platform::OrdinaryKey;
 
-// The scan codes of the letter keys a..z on a PC keyboard: Alt with a letter is 0 and this.
-constexpr std::array<std::uint8_t, 26> kLetterScan{
-    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-
 KeyAction Key(BiosKey key) { return KeyAction{KeyAction::Kind::kKey, key}; }
 
 bool IsLetter(SDL_Keycode symbol) { return symbol >= SDLK_a && symbol <= SDLK_z; }
@@ -79,7 +74,7 @@ KeyAction MapKeyDown(SDL_Keycode symbol, std::uint16_t modifiers) {
     const auto index = static_cast<std::size_t>(symbol - SDLK_a);
     // Ctrl with a letter is its control code, Alt with a letter 0 and its scan code.
     if (ctrl) return Key(OrdinaryKey(static_cast<std::uint8_t>(index + 1)));
-    return Key(ExtendedKey(kLetterScan[index]));
+    return Key(ExtendedKey(platform::scan::OfLetter(static_cast<char>('a' + index))));
   }
   switch (symbol) {
     case SDLK_RETURN:

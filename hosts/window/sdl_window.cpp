@@ -9,13 +9,13 @@ namespace window {
 namespace {
 
 [[noreturn]] void Fail(const std::string& what) {
-  throw WindowError(what + ": " + SDL_GetError());
+  throw WindowError(what + ": " + Sdl().GetError());
 }
 
 int ChooseScale(int requested) {
   if (requested > 0) return requested;
   SDL_Rect usable{};
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+  if (Sdl().GetDisplayUsableBounds(0, &usable) != 0) return 1;
   return FittingScale(usable.w, usable.h);
 }
 
@@ -28,81 +28,81 @@ bool ShowsNothing(const char* driver) {
 }  // namespace
 
 int FittingScale(int width, int height) {
-  return std::max(1, std::min(width / platform::kScreenPixelWidth,
-                              height / platform::kScreenPixelHeight));
+  return std::max(1, std::min(width / picture::kScreenPixelWidth,
+                              height / picture::kScreenPixelHeight));
 }
 
 SdlWindow::Library::Library() {
   // A viewer keeps the screen saver as the desktop has it.
-  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  Sdl().SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   std::string error;
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    error = SDL_GetError();
+  if (Sdl().Init(SDL_INIT_VIDEO) != 0) {
+    error = Sdl().GetError();
   } else if (std::getenv("SDL_VIDEODRIVER") == nullptr &&
-             ShowsNothing(SDL_GetCurrentVideoDriver())) {
+             ShowsNothing(Sdl().GetCurrentVideoDriver())) {
     // Without a display SDL falls back to a driver that draws into memory: the program
     // would run unseen.
     error = std::string("no X11, Wayland or KMSDRM display (SDL found only its '") +
-            SDL_GetCurrentVideoDriver() + "' driver)";
+            Sdl().GetCurrentVideoDriver() + "' driver)";
   } else {
     return;
   }
-  SDL_Quit();
+  Sdl().Quit();
   throw WindowError("cannot open a window (no display?): " + error);
 }
 
-SdlWindow::Library::~Library() { SDL_Quit(); }
+SdlWindow::Library::~Library() { Sdl().Quit(); }
 
 SdlWindow::SdlWindow(const WindowOptions& options) : scale_(ChooseScale(options.scale)) {
   Uint32 flags = SDL_WINDOW_RESIZABLE;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_.reset(SDL_CreateWindow("zarneview", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                 platform::kScreenPixelWidth * scale_,
-                                 platform::kScreenPixelHeight * scale_, flags));
+  window_.reset(Sdl().CreateWindow("zarneview", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                 picture::kScreenPixelWidth * scale_,
+                                 picture::kScreenPixelHeight * scale_, flags));
   if (!window_) Fail("cannot create the window");
   // A smaller window would round the whole-factor scale down to nothing.
-  SDL_SetWindowMinimumSize(window_.get(), platform::kScreenPixelWidth,
-                           platform::kScreenPixelHeight);
-  renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
+  Sdl().SetWindowMinimumSize(window_.get(), picture::kScreenPixelWidth,
+                           picture::kScreenPixelHeight);
+  renderer_.reset(Sdl().CreateRenderer(window_.get(), -1, 0));
   if (!renderer_) Fail("cannot draw in the window");
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  if (SDL_RenderSetLogicalSize(renderer_.get(), platform::kScreenPixelWidth,
-                               platform::kScreenPixelHeight) != 0 ||
-      SDL_RenderSetIntegerScale(renderer_.get(), SDL_TRUE) != 0) {
+  Sdl().SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  if (Sdl().RenderSetLogicalSize(renderer_.get(), picture::kScreenPixelWidth,
+                               picture::kScreenPixelHeight) != 0 ||
+      Sdl().RenderSetIntegerScale(renderer_.get(), SDL_TRUE) != 0) {
     Fail("cannot scale the picture");
   }
-  texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB24,
-                                   SDL_TEXTUREACCESS_STREAMING, platform::kScreenPixelWidth,
-                                   platform::kScreenPixelHeight));
+  texture_.reset(Sdl().CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB24,
+                                   SDL_TEXTUREACCESS_STREAMING, picture::kScreenPixelWidth,
+                                   picture::kScreenPixelHeight));
   if (!texture_) Fail("cannot make the picture's texture");
-  SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, SDL_ALPHA_OPAQUE);
-  SDL_RenderClear(renderer_.get());
-  SDL_RenderPresent(renderer_.get());
-  SDL_StartTextInput();
+  Sdl().SetRenderDrawColor(renderer_.get(), 0, 0, 0, SDL_ALPHA_OPAQUE);
+  Sdl().RenderClear(renderer_.get());
+  Sdl().RenderPresent(renderer_.get());
+  Sdl().StartTextInput();
 }
 
-SdlWindow::~SdlWindow() { SDL_StopTextInput(); }
+SdlWindow::~SdlWindow() { Sdl().StopTextInput(); }
 
-void SdlWindow::Show(const platform::RgbImage& image) {
-  SDL_UpdateTexture(texture_.get(), nullptr, image.pixels.data(), image.width * 3);
+void SdlWindow::Show(const picture::RgbImage& image) {
+  Sdl().UpdateTexture(texture_.get(), nullptr, image.pixels.data(), image.width * 3);
   Redraw();
 }
 
 void SdlWindow::Redraw() {
-  SDL_RenderClear(renderer_.get());
-  SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, nullptr);
-  SDL_RenderPresent(renderer_.get());
+  Sdl().RenderClear(renderer_.get());
+  Sdl().RenderCopy(renderer_.get(), texture_.get(), nullptr, nullptr);
+  Sdl().RenderPresent(renderer_.get());
 }
 
 void SdlWindow::ToggleFullscreen() {
-  const bool full = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  SDL_SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  const bool full = (Sdl().GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  Sdl().SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   Redraw();
 }
 
 bool SdlWindow::WaitForEvent(int timeout_ms) {
-  if (timeout_ms < 0) return SDL_WaitEvent(nullptr) == 1;
-  return SDL_WaitEventTimeout(nullptr, timeout_ms) == 1;
+  if (timeout_ms < 0) return Sdl().WaitEvent(nullptr) == 1;
+  return Sdl().WaitEventTimeout(nullptr, timeout_ms) == 1;
 }
 
 }  // namespace window

@@ -5,20 +5,13 @@
 // shows the 720x400 screen scaled by a whole factor with nearest-neighbour pixels; in full
 // screen (the desktop's mode) the picture is letterboxed on black.
 
-#include <SDL.h>
-
 #include <memory>
-#include <stdexcept>
 
-#include "platform/text_rasteriser.hpp"
+#include "hosts/window/sdl_library.hpp"
+
+#include "picture/text_rasteriser.hpp"
 
 namespace window {
-
-// SDL could not start or open the window; the message carries SDL's own error.
-class WindowError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 struct WindowOptions {
   bool fullscreen = false;
@@ -36,7 +29,7 @@ class SdlWindow {
   ~SdlWindow();
 
   // Shows `image` (720x400) and keeps it for redraws.
-  void Show(const platform::RgbImage& image);
+  void Show(const picture::RgbImage& image);
   // Presents the kept picture again (after an expose or a change of size).
   void Redraw();
   void ToggleFullscreen();
@@ -45,9 +38,9 @@ class SdlWindow {
   // Waits up to `timeout_ms` (-1: without end) for an event; true when one waits.
   static bool WaitForEvent(int timeout_ms);
   // Gathers what the window system has sent; NextEvent then takes the events one by one.
-  static void PumpEvents() { SDL_PumpEvents(); }
+  static void PumpEvents() { Sdl().PumpEvents(); }
   static bool NextEvent(SDL_Event& event) {
-    return SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1;
+    return Sdl().PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1;
   }
 
  private:
@@ -58,13 +51,13 @@ class SdlWindow {
     Library& operator=(const Library&) = delete;
   };
   struct WindowDeleter {
-    void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+    void operator()(SDL_Window* w) const { Sdl().DestroyWindow(w); }
   };
   struct RendererDeleter {
-    void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
+    void operator()(SDL_Renderer* r) const { Sdl().DestroyRenderer(r); }
   };
   struct TextureDeleter {
-    void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
+    void operator()(SDL_Texture* t) const { Sdl().DestroyTexture(t); }
   };
 
   Library library_;  // first in, last out

@@ -1,37 +1,24 @@
 #pragma once
-// The window host: the stand-in PC shown in an SDL window, on the real clock, with the keys
-// of the window's keyboard.
-//
-// A picture is drawn when the program waits and the screen, the DAC, the cursor or a blink
-// phase that can be seen changed since the last picture: before every delay, retrace wait
-// and key wait, at most once a retrace at single keyboard polls and while the program
-// writes without waiting, and at each blink phase change while it waits for a key. A
-// program that only polls the keyboard, single poll after single poll with the machine
-// unchanged and little written between them, is let sleep a few milliseconds inside each
-// poll, so that it costs little CPU.
-// Closing the window is a Ctrl-Break.
+// The window host: the stand-in PC shown in an SDL window, on the core of the real-screen
+// hosts, with the keys of the window's keyboard. The picture is the VGA's: rasterised, with
+// the blink and cursor phases of the moment, so that a phase change that shows draws a new
+// picture while the program waits. Closing the window is a Ctrl-Break.
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "hosts/common/idle_polls.hpp"
-#include "hosts/common/key_queue.hpp"
-#include "hosts/common/output_tail.hpp"
-#include "hosts/common/real_clock.hpp"
+#include "hosts/common/screen_host.hpp"
 #include "hosts/window/key_map.hpp"
-#include "hosts/window/screen_frame.hpp"
 #include "hosts/window/sdl_window.hpp"
-#include "platform/host.hpp"
-#include "platform/pc.hpp"
+#include "picture/screen_frame.hpp"
 
 namespace window {
 
 struct Options {
   WindowOptions window{};
-  platform::BlinkMode blink = platform::BlinkMode::kBlink;
-  std::string font_path = platform::VgaFont::kDefaultPath;
+  picture::BlinkMode blink = picture::BlinkMode::kBlink;
+  std::string font_path = picture::VgaFont::kDefaultPath;
   // After the program ends normally, wait for one key before closing the window (--show).
   bool wait_for_key_at_end = false;
 };
@@ -41,48 +28,27 @@ struct Options {
 // After a stop or a run-time error, the program's message is printed on standard output.
 int Run(const Options& options, const platform::ProgramFn& program);
 
-class WindowHost final : public platform::Host {
+class WindowHost final : public host_common::ScreenHost {
  public:
-  WindowHost(SdlWindow& window, const platform::VgaFont& font, platform::BlinkMode blink);
-
-  std::uint64_t NowMicros() override { return clock_.NowMicros(); }
-  std::uint64_t TimeOfDayMicros() override { return host_common::RealClock::TimeOfDayMicros(); }
-  void SleepUntil(std::uint64_t deadline_micros) override;
-  void WaitForKeys(platform::Keyboard& keyboard, std::uint64_t deadline_micros) override;
-  void AfterOutput(const platform::Pc& pc, std::span<const std::uint8_t> bytes) override;
-  void Present(const platform::Pc& pc) override;
-
-  std::string EndMessage() const { return tail_.Message(); }
+  WindowHost(SdlWindow& window, const picture::VgaFont& font, picture::BlinkMode blink);
 
  private:
-  void Draw(const platform::Pc& pc, std::uint64_t now_micros);
-  void DrawIfChanged(const platform::Pc& pc, std::uint64_t now_micros);
-  bool Changed(const platform::Pc& pc, std::uint64_t now_micros) const;
-  FrameLook LookOf(const platform::Pc& pc, std::uint64_t now_micros) const;
-  // When the picture may next change by itself (a blink phase), or kForever.
-  std::uint64_t NextLookChangeMicros(std::uint64_t now_micros) const;
-  // Takes SDL's waiting events: keys into the queue, window events acted on.
-  void TakeEvents();
-  void TakeEvent(const SDL_Event& event);
+  bool Draw(const platform::Pc& pc, std::uint64_t now_micros) override;
+  void TakeInput(std::uint64_t now_micros, host_common::KeyQueue& keys) override;
+  void WaitForInput(std::uint64_t now_micros, std::uint64_t wake_micros) override;
+  bool LookChanged(std::uint64_t now_micros) const override;
+  std::uint64_t NextLookChangeMicros(std::uint64_t now_micros) const override;
+
+  picture::FrameLook LookOf(const platform::Pc& pc, std::uint64_t now_micros) const;
+  void TakeEvent(const SDL_Event& event, host_common::KeyQueue& keys);
 
   SdlWindow& window_;
-  const platform::VgaFont& font_;
-  platform::BlinkMode blink_ = platform::BlinkMode::kBlink;
-  host_common::RealClock clock_;
-  host_common::OutputTail tail_;
+  const picture::VgaFont& font_;
+  picture::BlinkMode blink_ = picture::BlinkMode::kBlink;
   KeyTranslator translator_;
-  host_common::KeyQueue keys_;
   std::vector<platform::BiosKey> text_keys_;
-
-  const platform::Pc* pc_ = nullptr;  // the machine last shown
-  bool drawn_ = false;
-  std::uint64_t last_frame_micros_ = 0;
-  std::array<std::uint8_t, platform::kScreenBytes> shown_screen_{};
-  platform::DacTable shown_dac_{};
-  FrameLook shown_look_{};
-  platform::RgbImage image_{};
-
-  host_common::IdlePolls idle_;
+  picture::FrameLook shown_look_{};
+  picture::RgbImage image_{};
 };
 
 }  // namespace window

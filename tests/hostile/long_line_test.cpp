@@ -63,7 +63,7 @@ class PlannedKeysHost final : public platform::Host {
     now_micros_ = std::max(now_micros_ + platform::kPollMicros, deadline_micros);
   }
 
-  void AfterOutput(const platform::Pc& /*pc*/, std::span<const std::uint8_t> bytes) override {
+  void AfterOutput(std::span<const std::uint8_t> bytes) override {
     if (bytes.empty()) {  // a clear screen: a display starts, unless one has ended
       if (prompt_written_) return;
       display_digest_ = kDigestStart;

@@ -204,21 +204,22 @@ TEST(HeadlessClock, ASnapShowsTheScreenWhileTheProgramIsIdle) {
 
 TEST(HeadlessClock, TheTypingGapRunsFromWhenTheLastTokenWasTaken) {
   std::vector<std::uint64_t> read_at;
-  const auto record = [&](Pc& pc) {
+  const auto record = [&](Pc& pc, platform::Clock& clock) {
     pc.ReadKey();
-    read_at.push_back(pc.GetHost().NowMicros());
+    read_at.push_back(clock.NowMicros());
   };
-  const SessionResult result = RunSession("key:1 key:2 wait:50 key:3 key:4", ".", [&](Pc& pc) {
+  const auto program = [&](Pc& pc, platform::Clock& clock) {
     for (int i = 0; i < 3; ++i) {
       while (!pc.KeyPressed()) {
       }
-      record(pc);
+      record(pc, clock);
     }
     pc.Delay(300);  // key:4 is due at 450 ms; the program next polls at 650 ms
     while (!pc.KeyPressed()) {
     }
-    record(pc);
-  });
+    record(pc, clock);
+  };
+  const SessionResult result = RunTimedSession("key:1 key:2 wait:50 key:3 key:4", ".", program);
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(read_at, (std::vector<std::uint64_t>{100'010, 200'010, 350'010, 650'020}));
 }
@@ -394,6 +395,38 @@ TEST(ZarneviewBinary, WithoutDumpTheDumpGoesToStandardOutput) {
   const std::vector<Screen> blocks = ParseDumps(outcome.out);
   ASSERT_EQ(blocks.size(), 1u);
   EXPECT_EQ(blocks[0].Row(1), Pad("abc"));
+}
+
+// The libraries the dynamic loader reports loading (LD_DEBUG=libs) for one run of the
+// binary, the shell that starts it included.
+std::string LoadedLibraries(const std::vector<std::string>& args, const TempDir& dir) {
+  const TempDir trace("zarne-ld");
+  ::setenv("LD_DEBUG", "libs", 1);
+  ::setenv("LD_DEBUG_OUTPUT", trace.File("ld").c_str(), 1);
+  RunBinary(args, dir.Str());
+  ::unsetenv("LD_DEBUG");
+  ::unsetenv("LD_DEBUG_OUTPUT");
+  std::string loaded;
+  for (const auto& entry : fs::directory_iterator(trace.Path())) {
+    std::ifstream in(entry.path());
+    for (std::string line; std::getline(in, line);) {
+      if (line.find("calling init: ") != std::string::npos) loaded += line + "\n";
+    }
+  }
+  return loaded;
+}
+
+TEST(ZarneviewBinary, ARunWithoutAWindowLoadsNoSdl) {
+  if (!HaveBinary()) GTEST_SKIP() << "no zarneview binary at " << ZARNE_BINARY;
+  const TempDir dir;
+  const std::vector<std::vector<std::string>> runs = {
+      {"--headless", "--keys", "esc"}, {"--help"}, {"--headless", "--show", "none.ans"}};
+  for (const auto& args : runs) {
+    const std::string loaded = LoadedLibraries(args, dir);
+    ASSERT_NE(loaded.find("libstdc++"), std::string::npos)
+        << args[0] << ": the loader's trace is missing:\n" << loaded;
+    EXPECT_EQ(loaded.find("libSDL"), std::string::npos) << args[0] << ":\n" << loaded;
+  }
 }
 
 TEST(ZarneviewBinary, BadInputGivesExitCode2AndAClearMessage) {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "hosts/headless/png_snapshot.hpp"
-#include "platform/vga_font.hpp"
+#include "picture/vga_font.hpp"
 #include "tests/support/run_binary.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/viewer/viewer_fixture.hpp"
@@ -58,7 +58,7 @@ TEST(PngNamesTest, SnapsAreNumberedBeforeTheExtension) {
 
 // The real console font: CI installs it, so only a machine outside CI may lack it.
 bool FontMissingOutsideCi() {
-  if (::access(platform::VgaFont::kDefaultPath, R_OK) == 0) return false;
+  if (::access(picture::VgaFont::kDefaultPath, R_OK) == 0) return false;
   const char* ci = std::getenv("CI");
   return ci == nullptr || std::string(ci) != "true";
 }
@@ -101,7 +101,7 @@ class PngBinaryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (::access(ZARNE_BINARY, X_OK) != 0) GTEST_SKIP() << "no zarneview at " << ZARNE_BINARY;
-    if (FontMissingOutsideCi()) GTEST_SKIP() << "no " << platform::VgaFont::kDefaultPath;
+    if (FontMissingOutsideCi()) GTEST_SKIP() << "no " << picture::VgaFont::kDefaultPath;
   }
   TempDir dir_{"zarne-png"};
 };

@@ -3,7 +3,10 @@
 // headless host's virtual clock, so every time below is exact.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,10 +19,14 @@
 namespace platform {
 namespace {
 
-std::uint64_t Now(Pc& pc) { return pc.GetHost().NowMicros(); }
-
 headless::SessionResult Session(std::string_view keys, const ProgramFn& program) {
   return headless::RunSession(keys, ".", program);
+}
+
+// A session whose program reads the virtual clock.
+headless::SessionResult TimedSession(std::string_view keys,
+                                     const headless::TimedProgramFn& program) {
+  return headless::RunTimedSession(keys, ".", program);
 }
 
 // --- keyboard buffer
@@ -41,6 +48,18 @@ TEST(Keyboard, HoldsFifteenKeysAndDropsTheSixteenth) {
   EXPECT_EQ(keyboard.Take(), ExtendedKey(scan::kUp));
   EXPECT_EQ(keyboard.Take(), std::nullopt);
   EXPECT_FALSE(keyboard.HasKey());
+}
+
+TEST(Keyboard, LetterKeysHaveTheScanCodesOfThePcKeyboard) {
+  struct Case {
+    char letter;
+    std::uint8_t scan;
+  };
+  // The ends of the three letter rows, both cases, and bytes next to the letters.
+  const Case cases[] = {{'q', 16}, {'p', 25}, {'a', 30}, {'l', 38}, {'z', 44}, {'m', 50},
+                        {'D', scan::kAltD}, {'O', 24}, {'Z', 44}, {'@', 0}, {'[', 0},
+                        {'`', 0}, {'{', 0}, {'1', 0}};
+  for (const Case& c : cases) EXPECT_EQ(scan::OfLetter(c.letter), c.scan) << c.letter;
 }
 
 TEST(Pc, ExtendedKeyReadsAsZeroThenScanCodeAndStaysWaitingBetween) {
@@ -130,13 +149,13 @@ TEST(Pc, ReadLineEchoesTakesBackspaceIgnoresExtendedKeysAndEndsAtEnter) {
 
 TEST(Pc, DelayAddsItsMillisecondsAndZeroReturnsAtOnce) {
   std::vector<std::uint64_t> times;
-  Session("", [&](Pc& pc) {
+  TimedSession("", [&](Pc& pc, Clock& clock) {
     pc.Delay(0);
-    times.push_back(Now(pc));
+    times.push_back(clock.NowMicros());
     pc.Delay(55);
-    times.push_back(Now(pc));
+    times.push_back(clock.NowMicros());
     pc.Delay(1);
-    times.push_back(Now(pc));
+    times.push_back(clock.NowMicros());
   });
   EXPECT_EQ(times, (std::vector<std::uint64_t>{0, 55'000, 56'000}));
 }
@@ -155,12 +174,12 @@ TEST(Pc, RetraceWaitEndsAtTheNextFrameOfA70HzDisplay) {
 
   std::uint64_t after_70 = 0;
   std::uint64_t after_delay_and_one = 0;
-  Session("", [&](Pc& pc) {
+  TimedSession("", [&](Pc& pc, Clock& clock) {
     for (int i = 0; i < 70; ++i) pc.WaitRetrace();
-    after_70 = Now(pc);
+    after_70 = clock.NowMicros();
     pc.Delay(3);
     pc.WaitRetrace();
-    after_delay_and_one = Now(pc);
+    after_delay_and_one = clock.NowMicros();
   });
   EXPECT_EQ(after_70, 1'000'000u) << "70 retrace waits from the start take one second";
   EXPECT_EQ(after_delay_and_one, 1'014'286u);
@@ -174,16 +193,16 @@ TEST(Pc, PollsCostTenMicrosecondsAndABoundedPollEndsEarlyOnAKey) {
   bool key_found = false;
   bool key_still_waiting = false;
   // The script's one key comes 100 ms after the start, inside the fourth bounded poll.
-  Session("key:32", [&](Pc& pc) {
+  TimedSession("key:32", [&](Pc& pc, Clock& clock) {
     EXPECT_FALSE(pc.KeyPressed());
-    after_single = Now(pc);
+    after_single = clock.NowMicros();
     bounded_found = pc.PollKeyboard(3500);
-    after_bounded = Now(pc);
+    after_bounded = clock.NowMicros();
     pc.PollKeyboard(3500);
     key_found = pc.PollKeyboard(3500) || pc.PollKeyboard(3500);
-    after_key_poll = Now(pc);
+    after_key_poll = clock.NowMicros();
     key_still_waiting = pc.KeyPressed() && pc.PollKeyboard(3500);
-    EXPECT_EQ(Now(pc), after_key_poll) << "a waiting key costs no poll";
+    EXPECT_EQ(clock.NowMicros(), after_key_poll) << "a waiting key costs no poll";
     EXPECT_EQ(pc.ReadKey(), 32);
   });
   EXPECT_EQ(after_single, 10u);
@@ -196,12 +215,12 @@ TEST(Pc, PollsCostTenMicrosecondsAndABoundedPollEndsEarlyOnAKey) {
 
 TEST(Pc, BlockingReadMovesTheClockToTheKey) {
   std::vector<std::uint64_t> times;
-  Session("wait:400 enter esc", [&](Pc& pc) {
+  TimedSession("wait:400 enter esc", [&](Pc& pc, Clock& clock) {
     pc.ReadKey();
-    times.push_back(Now(pc));
+    times.push_back(clock.NowMicros());
     pc.Delay(250);  // the next key is due at 600 ms; the read waits for it
     pc.ReadKey();
-    times.push_back(Now(pc));
+    times.push_back(clock.NowMicros());
     pc.Delay(250);
   });
   ASSERT_EQ(times.size(), 2u);
@@ -253,6 +272,106 @@ TEST(Vga, CursorShapeBitFiveHides) {
   vga.SetCursorShape(CursorShape{13 | 0x20, 14});
   EXPECT_FALSE(vga.GetCursorShape().Visible());
   EXPECT_TRUE((CursorShape{0x06 | 0x40, 7}).Visible()) << "only bit 5 hides";
+}
+
+// --- what a display is told
+
+// A host without time or keys whose display notes what it is told.
+class NotedDisplayHost final : public Host {
+ public:
+  std::uint64_t NowMicros() override { return 0; }
+  std::uint64_t TimeOfDayMicros() override { return 0; }
+  void SleepUntil(std::uint64_t) override {}
+  void WaitForKeys(Keyboard&, std::uint64_t) override {}
+  void Attach(const Pc& pc) override { attached.push_back(&pc); }
+  void AfterOutput(std::span<const std::uint8_t> bytes) override { outputs.push_back(bytes.size()); }
+
+  std::vector<const Pc*> attached;
+  std::vector<std::size_t> outputs;  // the size of each output
+};
+
+TEST(Pc, EveryChangeADisplayCouldShowMovesTheChangeCount) {
+  const auto nothing = [](Pc&) {};
+  struct Case {
+    const char* what;
+    std::function<void(Pc&)> setup;
+    std::function<void(Pc&)> act;
+    bool moves;
+  };
+  const Case cases[] = {
+      {"text through the driver", nothing, [](Pc& pc) { pc.Write(std::string_view("x")); }, true},
+      {"a line end: the cursor alone", nothing,
+       [](Pc& pc) { pc.Write(std::string_view("\r\n")); }, true},
+      {"a cursor placement", nothing, [](Pc& pc) { pc.GotoXY(5, 5); }, true},
+      {"a placement off the screen", nothing, [](Pc& pc) { pc.GotoXY(0, 99); }, false},
+      {"a hidden cursor's move", [](Pc& pc) { pc.Video().SetCursorShape({0x20 | 13, 14}); },
+       [](Pc& pc) { pc.GotoXY(5, 5); }, false},
+      {"a hidden cursor shown where it was moved",
+       [](Pc& pc) {
+         pc.Video().SetCursorShape({0x20 | 13, 14});
+         pc.GotoXY(5, 5);
+       },
+       [](Pc& pc) { pc.Video().SetCursorShape({13, 14}); }, true},
+      {"a saved position restored where the cursor stands", nothing,
+       [](Pc& pc) { pc.Write(std::string_view("\x1b[s\x1b[u")); }, false},
+      {"a clear screen", [](Pc& pc) { pc.Write(std::string_view("x")); },
+       [](Pc& pc) { pc.ClrScr(); }, true},
+      {"a clear screen of a clear screen", nothing, [](Pc& pc) { pc.ClrScr(); }, false},
+      {"a cell set directly", nothing, [](Pc& pc) { pc.Screen().SetCell(7, 'a', 0x1E); }, true},
+      {"a cell set to what it holds", nothing,
+       [](Pc& pc) { pc.Screen().SetCell(7, ' ', 0x07); }, false},
+      {"a block move into the cells", nothing,
+       [](Pc& pc) { pc.Screen().WriteBytes(10, std::array<std::uint8_t, 2>{'b', 0x4F}); }, true},
+      {"a DAC write", nothing,
+       [](Pc& pc) {
+         DacTable dac = pc.Video().Dac();
+         dac[0] = 63;
+         pc.Video().WriteDac(dac);
+       },
+       true},
+      {"a DAC write of what it holds", nothing,
+       [](Pc& pc) { pc.Video().WriteDac(StandardPalette()); }, false},
+      {"a cursor shape", nothing, [](Pc& pc) { pc.Video().SetCursorShape({0x20, 0}); }, true},
+      {"the cursor shape it has", nothing, [](Pc& pc) { pc.Video().SetCursorShape({13, 14}); },
+       false},
+      {"reading the machine", nothing,
+       [](Pc& pc) {
+         DacTable dac{};
+         pc.Video().ReadDac(dac);
+         (void)pc.Screen().Bytes();
+         (void)pc.WhereX();
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    NotedDisplayHost host;
+    Pc pc(host);
+    c.setup(pc);
+    const std::uint64_t before = pc.ChangeCount();
+    c.act(pc);
+    EXPECT_EQ(pc.ChangeCount() != before, c.moves) << c.what;
+    EXPECT_EQ(pc.ChangeCount(), pc.ChangeCount()) << c.what << ": a read moves nothing";
+  }
+  // A change and its undoing between two reads leave the machine as it was read.
+  NotedDisplayHost host;
+  Pc pc(host);
+  const std::uint64_t before = pc.ChangeCount();
+  pc.Screen().SetCell(3, 'q', 0x70);
+  const std::uint64_t changed = pc.ChangeCount();
+  pc.Screen().SetCell(3, ' ', 0x07);
+  EXPECT_NE(changed, before);
+  EXPECT_NE(pc.ChangeCount(), changed) << "the change read, its undoing is one too";
+}
+
+TEST(Pc, TheMachineIsHandedToItsDisplayOnceAndDirectCellWritesAreOutput) {
+  NotedDisplayHost host;
+  Pc pc(host);
+  EXPECT_EQ(host.attached, (std::vector<const Pc*>{&pc}));
+  pc.Write(std::string_view("abc"));
+  pc.ClrScr();
+  pc.CellsWritten();
+  EXPECT_EQ(host.outputs, (std::vector<std::size_t>{3, 0, 0}));
+  EXPECT_EQ(host.attached.size(), 1u);
 }
 
 // --- screen services

@@ -60,7 +60,8 @@ StepsRun RunSteps(std::string_view news, int steps, bool key_waiting = false) {
   FixturePack pack;
   pack.AddFile(kNewsName, news);
   StepsRun run;
-  const auto result = headless::RunSession(kQuietScript, pack.Dir().string(), [&](platform::Pc& pc) {
+  const auto result = headless::RunTimedSession(kQuietScript, pack.Dir().string(),
+                                                [&](platform::Pc& pc, platform::Clock& clock) {
     viewer::ViewerState state;
     state.ScrollerLine = std::string_view(Line(""));
     state.ScrollerFile.Assign(pc.Dos(), kNewsName);
@@ -71,9 +72,9 @@ StepsRun RunSteps(std::string_view news, int steps, bool key_waiting = false) {
     if (key_waiting) pc.Keys().Type(platform::OrdinaryKey('K'));
     run.descriptors_before = OpenDescriptors();
     for (int i = 0; i < steps; ++i) {
-      const std::uint64_t start = pc.GetHost().NowMicros();
+      const std::uint64_t start = clock.NowMicros();
       viewer::ScrollerStep(pc, state);
-      run.step_micros.push_back(pc.GetHost().NowMicros() - start);
+      run.step_micros.push_back(clock.NowMicros() - start);
       run.lines.push_back(state.ScrollerLine.Str());
     }
     run.descriptors_after = OpenDescriptors();

@@ -29,7 +29,7 @@ class ToolMachine::QuietHost final : public platform::Host {
     // Nothing the tool runs reads keys; a wait for one would never end.
     throw ToolError("the machine waited for a key");
   }
-  void AfterOutput(const platform::Pc& /*pc*/, std::span<const std::uint8_t> bytes) override {
+  void AfterOutput(std::span<const std::uint8_t> bytes) override {
     output_.append(bytes.begin(), bytes.end());
   }
 

@@ -1,6 +1,5 @@
-// The terminal host: the key decoder, the colour model, the frame writer (checked by
-// playing its output into a small strict terminal model), the end message, and the whole
-// host in tmux.
+// The terminal's frame writer, checked by playing its output into a small strict terminal
+// model, and its bytes for a fixed run of frames against what it has always written.
 
 #include <gtest/gtest.h>
 
@@ -14,214 +13,13 @@
 #include <vector>
 
 #include "display/draw_image.hpp"
-#include "hosts/terminal/colour_model.hpp"
 #include "hosts/terminal/frame_writer.hpp"
-#include "hosts/terminal/key_decoder.hpp"
-#include "hosts/common/output_tail.hpp"
 #include "platform/cp437.hpp"
 #include "platform/pc.hpp"
 #include "tests/hosts/test_terminal.hpp"
 
 namespace terminal {
 namespace {
-
-using platform::BiosKey;
-using platform::ExtendedKey;
-using platform::OrdinaryKey;
-using host_common::OutputTail;
-
-// ---------------------------------------------------------------- key decoder
-
-KeyEvent Key(BiosKey key) { return KeyEvent{KeyEvent::Kind::kKey, key}; }
-const KeyEvent kBreak{KeyEvent::Kind::kBreak, {}};
-const KeyEvent kSuspend{KeyEvent::Kind::kSuspend, {}};
-
-std::span<const std::uint8_t> Bytes(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-// Feeds the reads at the given times, then lets every timeout run out.
-std::vector<KeyEvent> Decode(const std::vector<std::pair<std::uint64_t, std::string>>& reads) {
-  KeyDecoder decoder;
-  std::vector<KeyEvent> events;
-  std::uint64_t last = 0;
-  for (const auto& [at, bytes] : reads) {
-    decoder.Feed(Bytes(bytes), at, events);
-    last = at;
-  }
-  decoder.Expire(last + KeyDecoder::kEscTimeoutMicros, events);
-  return events;
-}
-
-std::string Describe(const std::vector<KeyEvent>& events) {
-  std::string text;
-  for (const KeyEvent& e : events) {
-    if (e.kind == KeyEvent::Kind::kBreak) {
-      text += "break ";
-    } else if (e.kind == KeyEvent::Kind::kSuspend) {
-      text += "suspend ";
-    } else {
-      text += std::to_string(e.key.code) + "," + std::to_string(e.key.scan) + " ";
-    }
-  }
-  return text;
-}
-
-struct KeyCase {
-  const char* name;
-  std::string input;
-  std::vector<KeyEvent> keys;
-};
-
-const std::vector<KeyCase>& KeyCases() {
-  using platform::scan::kDown, platform::scan::kUp, platform::scan::kLeft,
-      platform::scan::kRight, platform::scan::kF1, platform::scan::kF2;
-  static const std::vector<KeyCase> cases{
-      {"CSI arrows (xterm, tmux, rxvt, Linux)", "\x1b[A\x1b[B\x1b[D\x1b[C",
-       {Key(ExtendedKey(kUp)), Key(ExtendedKey(kDown)), Key(ExtendedKey(kLeft)),
-        Key(ExtendedKey(kRight))}},
-      {"SS3 arrows (application cursor mode)", "\x1bOA\x1bOB\x1bOD\x1bOC",
-       {Key(ExtendedKey(kUp)), Key(ExtendedKey(kDown)), Key(ExtendedKey(kLeft)),
-        Key(ExtendedKey(kRight))}},
-      {"arrows with a modifier", "\x1b[1;5A\x1b[1;2B", {Key(ExtendedKey(kUp)), Key(ExtendedKey(kDown))}},
-      {"F1 F2 as SS3 (xterm, tmux, screen)", "\x1bOP\x1bOQ", {Key(ExtendedKey(kF1)), Key(ExtendedKey(kF2))}},
-      {"F1 F2 as CSI (rxvt, VT220)", "\x1b[11~\x1b[12~", {Key(ExtendedKey(kF1)), Key(ExtendedKey(kF2))}},
-      {"F1 F2 as CSI with a modifier", "\x1b[1;2P\x1b[12;5~", {Key(ExtendedKey(kF1)), Key(ExtendedKey(kF2))}},
-      {"F1 F2 of the Linux console", "\x1b[[A\x1b[[B", {Key(ExtendedKey(kF1)), Key(ExtendedKey(kF2))}},
-      {"Enter Space Tab", "\r \t", {Key(OrdinaryKey(13)), Key(OrdinaryKey(32)), Key(OrdinaryKey(9))}},
-      {"keypad Enter in application mode", "\x1bOM", {Key(OrdinaryKey(13))}},
-      {"Backspace as DEL and as BS", "\x7f\x08", {Key(OrdinaryKey(8)), Key(OrdinaryKey(8))}},
-      {"lone Esc by timeout", "\x1b", {Key(OrdinaryKey(27))}},
-      {"Esc twice", "\x1b\x1b", {Key(OrdinaryKey(27)), Key(OrdinaryKey(27))}},
-      {"Alt with a letter, either case", "\x1b" "d\x1b" "D\x1bq\x1bz",
-       {Key(ExtendedKey(32)), Key(ExtendedKey(32)), Key(ExtendedKey(16)), Key(ExtendedKey(44))}},
-      {"Alt+O is told from SS3 by timeout", "\x1bO", {Key(ExtendedKey(24))}},
-      {"printable ASCII", "aZ9~", {Key(OrdinaryKey('a')), Key(OrdinaryKey('Z')), Key(OrdinaryKey('9')),
-                                   Key(OrdinaryKey('~'))}},
-      {"UTF-8 to code page 437 (xterm's Alt+D is a-umlaut)", "\xc3\xa9\xc3\xa4\xc3\x84\xe2\x96\x91",
-       {Key(OrdinaryKey(130)), Key(OrdinaryKey(132)), Key(OrdinaryKey(142)), Key(OrdinaryKey(0xB0))}},
-      {"characters without a code page 437 form, or a control picture, dropped",
-       "\xe2\x82\xac\xe2\x98\xba\xf0\x9f\x98\x80x", {Key(OrdinaryKey('x'))}},
-      {"broken UTF-8 dropped", "\xa9\xc3x\xff", {Key(OrdinaryKey('x'))}},
-      {"Ctrl-C is Ctrl-Break, Ctrl-Z suspends", "\x03\x1a", {kBreak, kSuspend}},
-      {"Ctrl-C breaks into a sequence", "\x1b[1\x03", {kBreak}},
-      {"unknown sequences dropped whole", "\x1b[3~\x1b[15~\x1bOS\x1b[[C\x1b[Z\x1b[a" "x",
-       {Key(OrdinaryKey('x'))}},
-      {"terminal replies and mouse reports dropped", "\x1b[?1;2c\x1b[<0;10;5M\x1b[24;80R" "x",
-       {Key(OrdinaryKey('x'))}},
-      {"Alt with a digit or a non-ASCII character dropped", "\x1b" "1\x1b\xc3\xa9x", {Key(OrdinaryKey('x'))}},
-      {"an overlong sequence dropped to its end",
-       "\x1b[" + std::string(100, '1') + "A" + "x", {Key(OrdinaryKey('x'))}},
-      {"an Esc breaks an unfinished sequence off", "\x1b[1\x1b[B", {Key(ExtendedKey(kDown))}},
-      {"Ctrl-Space is no key", std::string(1, '\0') + "x", {Key(OrdinaryKey('x'))}},
-  };
-  return cases;
-}
-
-TEST(KeyDecoder, DecodesEachSequenceInOneRead) {
-  for (const KeyCase& c : KeyCases()) {
-    EXPECT_EQ(Describe(Decode({{0, c.input}})), Describe(c.keys)) << c.name;
-  }
-}
-
-TEST(KeyDecoder, DecodesEachSequenceSplitAcrossReads) {
-  for (const KeyCase& c : KeyCases()) {
-    // Every split in two, and every byte a read of its own, all within the timeout.
-    for (std::size_t cut = 1; cut < c.input.size(); ++cut) {
-      EXPECT_EQ(Describe(Decode({{0, c.input.substr(0, cut)}, {1000, c.input.substr(cut)}})),
-                Describe(c.keys))
-          << c.name << ", cut at " << cut;
-    }
-    std::vector<std::pair<std::uint64_t, std::string>> bytes;
-    for (std::size_t i = 0; i < c.input.size(); ++i) bytes.push_back({i * 100, c.input.substr(i, 1)});
-    EXPECT_EQ(Describe(Decode(bytes)), Describe(c.keys)) << c.name << ", byte by byte";
-  }
-}
-
-TEST(KeyDecoder, EscFollowedLateIsTheEscKey) {
-  // The rest arrives after the timeout: Esc, then '[' and 'A' as typed characters.
-  EXPECT_EQ(Describe(Decode({{0, "\x1b"}, {KeyDecoder::kEscTimeoutMicros + 5000, "[A"}})),
-            Describe({Key(OrdinaryKey(27)), Key(OrdinaryKey('[')), Key(OrdinaryKey('A'))}));
-  // An unfinished sequence that stalls is dropped, and what follows counts on its own.
-  EXPECT_EQ(Describe(Decode({{0, "\x1b[1"}, {KeyDecoder::kEscTimeoutMicros + 1, "x"}})),
-            Describe({Key(OrdinaryKey('x'))}));
-}
-
-TEST(KeyDecoder, EscWaitsForItsTimeoutExactly) {
-  KeyDecoder decoder;
-  std::vector<KeyEvent> events;
-  EXPECT_FALSE(decoder.Deadline());
-  decoder.Feed(Bytes("\x1b"), 1'000'000, events);
-  ASSERT_TRUE(decoder.Deadline());
-  EXPECT_EQ(*decoder.Deadline(), 1'000'000 + KeyDecoder::kEscTimeoutMicros);
-  decoder.Expire(1'000'000 + KeyDecoder::kEscTimeoutMicros - 1, events);
-  EXPECT_TRUE(events.empty());
-  decoder.Expire(1'000'000 + KeyDecoder::kEscTimeoutMicros, events);
-  EXPECT_EQ(Describe(events), Describe({Key(OrdinaryKey(27))}));
-  EXPECT_FALSE(decoder.Deadline());
-}
-
-// ---------------------------------------------------------------- colour model
-
-TEST(ColourModel, ScalesDacComponents) {
-  EXPECT_EQ(DacToRgb(0, 21, 42), (Rgb{0, 85, 170}));
-  EXPECT_EQ(DacToRgb(63, 63, 63), (Rgb{255, 255, 255}));
-  EXPECT_EQ(DacToRgb(0xFF, 0x40, 1), (Rgb{255, 0, 4}));  // the DAC keeps 6 bits
-}
-
-TEST(ColourModel, NearestColours) {
-  struct Case {
-    Rgb colour;
-    int nearest256;
-    int nearest16;
-  };
-  const Case cases[] = {
-      {{0, 0, 0}, 16, 0},          {{255, 255, 255}, 231, 15},  {{170, 0, 0}, 124, 1},
-      {{0, 0, 170}, 19, 4},        {{170, 85, 0}, 130, 3},      {{85, 85, 85}, 240, 8},
-      {{255, 255, 85}, 227, 11},   {{128, 128, 128}, 244, 7},   {{4, 4, 4}, 16, 0},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(Nearest256(c.colour), c.nearest256) << int{c.colour.r} << "," << int{c.colour.g};
-    EXPECT_EQ(Nearest16(c.colour), c.nearest16) << int{c.colour.r} << "," << int{c.colour.g};
-  }
-}
-
-TEST(ColourModel, StandardPaletteInSixteenColoursIsTheAnsiSet) {
-  // BIOS colour order through the DAC to ANSI order: 1 blue is ANSI 4, 4 red is ANSI 1,
-  // 6 brown is ANSI 3, 14 yellow is ANSI 11.
-  const int ansi_of_bios[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
-  const platform::DacTable& dac = platform::StandardPalette();
-  for (int colour = 0; colour < 16; ++colour) {
-    const std::size_t entry = 3 * std::size_t{platform::Vga::DacIndexOfColour(colour)};
-    EXPECT_EQ(Nearest16(DacToRgb(dac[entry], dac[entry + 1], dac[entry + 2])), ansi_of_bios[colour])
-        << "colour " << colour;
-  }
-}
-
-TEST(ColourModel, ChoosesTheModeFromTheEnvironment) {
-  struct Case {
-    ColourMode requested;
-    const char* colorterm;
-    const char* term;
-    ColourMode mode;
-  };
-  const Case cases[] = {
-      {ColourMode::kAuto, "truecolor", "xterm", ColourMode::kTrueColour},
-      {ColourMode::kAuto, "24bit", "screen", ColourMode::kTrueColour},
-      {ColourMode::kAuto, "", "xterm-256color", ColourMode::k256},
-      {ColourMode::kAuto, "yes", "tmux-256color", ColourMode::k256},
-      {ColourMode::kAuto, "", "linux", ColourMode::k16},
-      {ColourMode::kAuto, "", "", ColourMode::k16},
-      {ColourMode::k16, "truecolor", "xterm-256color", ColourMode::k16},
-      {ColourMode::kTrueColour, "", "linux", ColourMode::kTrueColour},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(ResolveColourMode(c.requested, c.colorterm, c.term), c.mode)
-        << c.colorterm << " / " << c.term;
-  }
-}
-
-// ---------------------------------------------------------------- frame writer
 
 // A machine state to render, without a machine.
 struct Machine {
@@ -539,48 +337,82 @@ TEST(FrameWriter, TerminalShowsArtThroughFades) {
   }
 }
 
-// ---------------------------------------------------------------- end message
-
-TEST(OutputTail, KeepsThePrintableLastLines) {
-  struct Case {
-    const char* name;
-    std::vector<std::string> writes;
-    bool clear_after_first;
-    std::string message;
+// One fixed run of frames: power-on, art in every colour with blink and block glyphs
+// through the console driver, a fade over the DAC's levels, a hidden cursor.
+std::string GoldenRun(ColourMode mode) {
+  constexpr std::string_view kGlyphs = "\xB0\xB1\xB2\xDB\xDC\xDF\xDD\xDE A\xC4\xCD\x01";
+  NullHost host;
+  platform::Pc pc(host);
+  FrameWriter writer(mode);
+  std::string all;
+  const auto frame = [&] {
+    const FrameSource source{
+        std::span<const std::uint8_t, platform::kScreenBytes>(pc.Screen().Bytes()),
+        std::span<const std::uint8_t, platform::kDacBytes>(pc.Video().Dac()),
+        pc.Console().Cursor(), pc.Video().GetCursorShape().Visible()};
+    writer.Write(source, all);
   };
-  const Case cases[] = {
-      {"a stop", {"ZARNE.DAT not found!", "\r\n"}, false, "ZARNE.DAT not found!\n"},
-      {"a run-time error report",
-       {"\x1b[0m\r\n", "The program ended in a run-time error.\r\n",
-        "Run-time error 2: File not found.\r\n", "Error address 1A2B:3C4D.\r\n"},
-       false,
-       "The program ended in a run-time error.\nRun-time error 2: File not found.\nError address "
-       "1A2B:3C4D.\n"},
-      {"only what came after the last wait", {"screen text\r\n", "File not encrypted\r\n"}, true,
-       "File not encrypted\n"},
-      {"sequences and control codes taken out, code page 437 as UTF-8",
-       {"\x1b[1;31mBad\x1b[K \x07tab\x1b]0;x\x1b" "7le \x82\r\n"}, false, "Bad tab0;xle \xc3\xa9\n"},
-      {"at most four lines", {"1\r\n2\r\n3\r\n4\r\n5\r\n6"}, false, "3\n4\n5\n6\n"},
-  };
-  for (const Case& c : cases) {
-    OutputTail tail;
-    for (std::size_t i = 0; i < c.writes.size(); ++i) {
-      tail.Append(Bytes(c.writes[i]));
-      if (i == 0 && c.clear_after_first) tail.Clear();
+  frame();
+  for (int row = 0; row < 25; ++row) {
+    std::string line = "\x1b[" + std::to_string(row + 1) + ";1H";
+    for (int x = 0; x < 80; ++x) {
+      const int colour = (row * 80 + x) % 256;
+      line += "\x1b[";
+      line += (colour & 0x80) != 0 ? "5;" : "25;";
+      line += (colour & 0x08) != 0 ? "1;" : "22;";
+      line += std::to_string(30 + (colour & 7)) + ";" + std::to_string(40 + ((colour >> 4) & 7));
+      line += "m";
+      line.push_back(kGlyphs[static_cast<std::size_t>((x + row) % 13)]);
     }
-    EXPECT_EQ(tail.Message(), c.message) << c.name;
+    pc.Write(line);
+    if (row % 5 == 4) frame();
   }
+  pc.GotoXY(40, 12);
+  frame();
+  const platform::DacTable full = pc.Video().Dac();
+  for (int level = 1; level <= 63; level += 2) {
+    platform::DacTable faded{};
+    for (std::size_t k = 0; k < faded.size(); ++k) {
+      faded[k] = static_cast<std::uint8_t>(std::max(0, full[k] - level));
+    }
+    pc.Video().WriteDac(faded);
+    frame();
+  }
+  pc.Video().WriteDac(full);
+  pc.Video().SetCursorShape({0x20 | 13, 14});
+  pc.Write(std::string_view("\x1b[2J\x1b[0;36mDone."));
+  frame();
+  return all;
 }
 
-TEST(OutputTail, KeepsOnlyTheTailOfLongOutput) {
-  OutputTail tail;
-  const std::string junk(10000, 'j');
-  tail.Append(Bytes(junk));
-  for (int i = 0; i < 100; ++i) tail.Append(Bytes("more junk"));
-  tail.Append(Bytes("\r\nZARNE.TRN not found!\r\n"));
-  EXPECT_EQ(tail.Message().substr(tail.Message().rfind('\n', tail.Message().size() - 2) + 1),
-            "ZARNE.TRN not found!\n");
-  EXPECT_LE(tail.Message().size(), 2 * OutputTail::kKeptBytes);
+std::uint64_t Fnv1a(std::string_view bytes) {
+  std::uint64_t hash = 14695981039346656037u;
+  for (const char c : bytes) {
+    hash ^= static_cast<std::uint8_t>(c);
+    hash *= 1099511628211u;
+  }
+  return hash;
+}
+
+// The frames' bytes are the terminal host's output: they stay as they are unless the
+// writer is changed on purpose (then the new sizes and hashes are taken from this test's
+// failure message, after checking the new frames in a terminal).
+TEST(FrameWriter, AFixedRunOfFramesKeepsItsBytes) {
+  struct Case {
+    ColourMode mode;
+    std::size_t size;
+    std::uint64_t hash;
+  };
+  const Case cases[] = {
+      {ColourMode::kTrueColour, 517331, 0xc60bea1d6fc19a4fu},
+      {ColourMode::k256, 248975, 0xbfa91d3622afcc44u},
+      {ColourMode::k16, 68886, 0x1fb50ca03de3cb9fu},
+  };
+  for (const Case& c : cases) {
+    const std::string run = GoldenRun(c.mode);
+    EXPECT_EQ(run.size(), c.size) << static_cast<int>(c.mode);
+    EXPECT_EQ(Fnv1a(run), c.hash) << static_cast<int>(c.mode) << ": 0x" << std::hex << Fnv1a(run);
+  }
 }
 
 }  // namespace

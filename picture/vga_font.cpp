@@ -1,4 +1,4 @@
-#include "platform/vga_font.hpp"
+#include "picture/vga_font.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,7 +16,7 @@
 #include <zlib.h>
 #endif
 
-namespace platform {
+namespace picture {
 namespace {
 
 // A PSF1 font of 512 glyphs with a full Unicode table is under 20 KB; anything far larger
@@ -110,7 +110,7 @@ std::optional<std::size_t> Find(const std::map<char32_t, std::size_t>& glyph_of,
 // screen, so a font may lack them: 0 then draws blank, 255 as a space.
 std::optional<std::size_t> GlyphIndexOf(const std::map<char32_t, std::size_t>& glyph_of,
                                         std::uint8_t code) {
-  if (const auto index = Find(glyph_of, Cp437ToUnicode(code))) return index;
+  if (const auto index = Find(glyph_of, platform::Cp437ToUnicode(code))) return index;
   if (code == 0xFF) return Find(glyph_of, U' ');
   return std::nullopt;
 }
@@ -159,4 +159,4 @@ VgaFont VgaFont::Load(const std::string& path) {
   return VgaFont(glyphs);
 }
 
-}  // namespace platform
+}  // namespace picture

@@ -1,7 +1,7 @@
 // The PSF1 font loader: glyphs found through the Unicode table, the faults of a bad font,
 // and the real console font that the pictures use.
 
-#include "platform/vga_font.hpp"
+#include "picture/vga_font.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +20,8 @@
 
 namespace {
 
-using platform::FontError;
-using platform::VgaFont;
+using picture::FontError;
+using picture::VgaFont;
 
 // A glyph that tells code page 437 byte `code` apart from every other one.
 VgaFont::Glyph MarkGlyph(int code) {

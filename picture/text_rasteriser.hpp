@@ -1,22 +1,22 @@
 #pragma once
 // The VGA in 80x25 colour text mode as pixels: 720x400, each cell 9x16. The ninth column
 // repeats the eighth for the line-drawing characters 0xC0-0xDF and is background for the
-// rest. Colours go through the palette registers and the DAC as the Vga has them; the
-// 6-bit components are widened to 8 bits as (c << 2) | (c >> 4).
+// rest. Colours go through the palette registers and the DAC as the Vga has them, and to
+// 8 bits as dac_colour.hpp says.
 
 #include <cstdint>
 #include <vector>
 
 #include "platform/screen_buffer.hpp"
 #include "platform/vga.hpp"
-#include "platform/vga_font.hpp"
+#include "picture/vga_font.hpp"
 
-namespace platform {
+namespace picture {
 
 inline constexpr int kCellPixelWidth = 9;
 inline constexpr int kCellPixelHeight = 16;
-inline constexpr int kScreenPixelWidth = kColumns * kCellPixelWidth;    // 720
-inline constexpr int kScreenPixelHeight = kRows * kCellPixelHeight;     // 400
+inline constexpr int kScreenPixelWidth = platform::kColumns * kCellPixelWidth;    // 720
+inline constexpr int kScreenPixelHeight = platform::kRows * kCellPixelHeight;     // 400
 
 // What attribute bit 7 does.
 enum class BlinkMode {
@@ -43,7 +43,7 @@ struct RasterOptions {
 };
 
 // Draws the whole screen into `out` (resized as needed).
-void RasteriseScreen(const ScreenBuffer& screen, const Vga& vga, const VgaFont& font,
-                     const RasterOptions& options, RgbImage& out);
+void RasteriseScreen(const platform::ScreenBuffer& screen, const platform::Vga& vga,
+                     const VgaFont& font, const RasterOptions& options, RgbImage& out);
 
-}  // namespace platform
+}  // namespace picture

@@ -6,12 +6,12 @@
 
 #include <cstdint>
 
+#include "picture/text_rasteriser.hpp"
+#include "picture/vga_font.hpp"
 #include "platform/console_driver.hpp"
-#include "platform/text_rasteriser.hpp"
 #include "platform/vga.hpp"
-#include "platform/vga_font.hpp"
 
-namespace window {
+namespace picture {
 
 inline constexpr int kCursorHalfPeriodFrames = 8;
 
@@ -38,7 +38,7 @@ bool CursorHasLines(platform::CursorShape shape);
 // The look at `micros`: phases that can't be seen are kept at their shown value, so that
 // a picture changes only when something visible does.
 FrameLook LookAt(std::uint64_t micros, const platform::ScreenBuffer& screen,
-                 platform::BlinkMode blink, platform::CursorPosition cursor,
+                 BlinkMode blink, platform::CursorPosition cursor,
                  platform::CursorShape shape);
 
 // Draws the text cursor into `image`: the scan lines from the shape's start line to its
@@ -46,11 +46,11 @@ FrameLook LookAt(std::uint64_t micros, const platform::ScreenBuffer& screen,
 // the line-drawing characters, in the foreground colour of the cell under it.
 void DrawCursor(const platform::ScreenBuffer& screen, const platform::Vga& vga,
                 platform::CursorPosition cursor, platform::CursorShape shape,
-                platform::RgbImage& image);
+                RgbImage& image);
 
 // The whole picture: the screen rasterised in the look's blink phase, and the cursor.
 void DrawFrame(const platform::ScreenBuffer& screen, const platform::Vga& vga,
-               const platform::VgaFont& font, platform::BlinkMode blink, const FrameLook& look,
-               platform::RgbImage& image);
+               const VgaFont& font, BlinkMode blink, const FrameLook& look,
+               RgbImage& image);
 
-}  // namespace window
+}  // namespace picture

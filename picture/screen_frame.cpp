@@ -1,18 +1,15 @@
-#include "hosts/window/screen_frame.hpp"
+#include "picture/screen_frame.hpp"
 
 #include <algorithm>
 
+#include "picture/dac_colour.hpp"
 #include "platform/host.hpp"
 
-namespace window {
+namespace picture {
 namespace {
 
 constexpr std::uint64_t kMicrosPerSecond = 1'000'000;
 constexpr int kScanLineMask = 0x1F;
-
-std::uint8_t Widen(std::uint8_t component) {
-  return static_cast<std::uint8_t>((component << 2) | (component >> 4));
-}
 
 bool IsLineDrawing(std::uint8_t character) { return character >= 0xC0 && character <= 0xDF; }
 
@@ -44,15 +41,15 @@ bool HasBlinkingCells(const platform::ScreenBuffer& screen) {
 bool CursorHasLines(platform::CursorShape shape) {
   const int start = shape.start_line & kScanLineMask;
   return shape.Visible() && start <= (shape.end_line & kScanLineMask) &&
-         start < platform::kCellPixelHeight;
+         start < kCellPixelHeight;
 }
 
 FrameLook LookAt(std::uint64_t micros, const platform::ScreenBuffer& screen,
-                 platform::BlinkMode blink, platform::CursorPosition cursor,
+                 BlinkMode blink, platform::CursorPosition cursor,
                  platform::CursorShape shape) {
   FrameLook look;
-  if (blink == platform::BlinkMode::kBlink && HasBlinkingCells(screen)) {
-    look.blink_visible = PhaseOn(micros, platform::kBlinkHalfPeriodFrames);
+  if (blink == BlinkMode::kBlink && HasBlinkingCells(screen)) {
+    look.blink_visible = PhaseOn(micros, kBlinkHalfPeriodFrames);
   }
   if (CursorHasLines(shape) && PhaseOn(micros, kCursorHalfPeriodFrames)) {
     look.cursor_drawn = true;
@@ -64,33 +61,32 @@ FrameLook LookAt(std::uint64_t micros, const platform::ScreenBuffer& screen,
 
 void DrawCursor(const platform::ScreenBuffer& screen, const platform::Vga& vga,
                 platform::CursorPosition cursor, platform::CursorShape shape,
-                platform::RgbImage& image) {
+                RgbImage& image) {
   if (!CursorHasLines(shape) || cursor.x < 1 || cursor.x > platform::kColumns || cursor.y < 1 ||
       cursor.y > platform::kRows) {
     return;
   }
   const std::uint8_t character = screen.Character(cursor.x, cursor.y);
-  const std::array<std::uint8_t, 3> rgb =
-      vga.ColourRgb(screen.Attribute(cursor.x, cursor.y) & 0x0F);
-  const int columns = IsLineDrawing(character) ? platform::kCellPixelWidth
-                                               : platform::VgaFont::kGlyphWidth;
+  const Rgb8 rgb = AttributeColourRgb(vga, screen.Attribute(cursor.x, cursor.y) & 0x0F);
+  const int columns = IsLineDrawing(character) ? kCellPixelWidth
+                                               : VgaFont::kGlyphWidth;
   const int first_line = shape.start_line & kScanLineMask;
-  const int last_line = std::min(shape.end_line & kScanLineMask, platform::kCellPixelHeight - 1);
-  const int left = (cursor.x - 1) * platform::kCellPixelWidth;
-  const int top = (cursor.y - 1) * platform::kCellPixelHeight;
+  const int last_line = std::min(shape.end_line & kScanLineMask, kCellPixelHeight - 1);
+  const int left = (cursor.x - 1) * kCellPixelWidth;
+  const int top = (cursor.y - 1) * kCellPixelHeight;
   for (int line = first_line; line <= last_line; ++line) {
     for (int column = 0; column < columns; ++column) {
       const auto at = static_cast<std::size_t>(((top + line) * image.width + left + column) * 3);
-      for (std::size_t c = 0; c < 3; ++c) image.pixels[at + c] = Widen(rgb[c]);
+      for (std::size_t c = 0; c < 3; ++c) image.pixels[at + c] = rgb[c];
     }
   }
 }
 
 void DrawFrame(const platform::ScreenBuffer& screen, const platform::Vga& vga,
-               const platform::VgaFont& font, platform::BlinkMode blink, const FrameLook& look,
-               platform::RgbImage& image) {
-  platform::RasteriseScreen(screen, vga, font, {blink, look.blink_visible}, image);
+               const VgaFont& font, BlinkMode blink, const FrameLook& look,
+               RgbImage& image) {
+  RasteriseScreen(screen, vga, font, {blink, look.blink_visible}, image);
   if (look.cursor_drawn) DrawCursor(screen, vga, look.cursor, look.shape, image);
 }
 
-}  // namespace window
+}  // namespace picture

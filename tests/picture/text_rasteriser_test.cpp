@@ -1,18 +1,21 @@
 // The text-mode rasteriser on hand-made cells and glyphs.
 
-#include "platform/text_rasteriser.hpp"
+#include "picture/text_rasteriser.hpp"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
+
+#include "picture/dac_colour.hpp"
 
 namespace {
 
-using platform::BlinkMode;
-using platform::RasterOptions;
-using platform::RgbImage;
-using platform::VgaFont;
+using picture::BlinkMode;
+using picture::RasterOptions;
+using picture::RgbImage;
+using picture::VgaFont;
 using Rgb = std::array<std::uint8_t, 3>;
 
 constexpr Rgb kBlue = {0x00, 0x00, 0xAA};
@@ -41,7 +44,7 @@ RgbImage Draw(int x, int y, std::uint8_t character, std::uint8_t attribute,
   screen.Fill(' ', 0x07);
   screen.SetCell((y - 1) * platform::kColumns + (x - 1), character, attribute);
   RgbImage image;
-  platform::RasteriseScreen(screen, vga, TestFont(), options, image);
+  picture::RasteriseScreen(screen, vga, TestFont(), options, image);
   return image;
 }
 
@@ -112,6 +115,24 @@ TEST(TextRasteriserTest, ColoursGoThroughPaletteRegistersAndDac) {
   EXPECT_EQ(CellPixel(faded, 1, 1, 0, 0), kBlack);
 }
 
+// The DAC's 64 steps are even, 63 full scale: each level shows as the 8-bit level nearest
+// to level * 255 / 63 (bit repetition, (v << 2) | (v >> 4), misses 10 of them by one).
+TEST(TextRasteriserTest, EveryDacLevelShowsAsTheNearestEightBitLevel) {
+  for (int level = 0; level < 64; ++level) {
+    const auto nearest = static_cast<std::uint8_t>(std::lround(level * 255.0 / 63.0));
+    EXPECT_EQ(picture::DacLevelTo8Bit(static_cast<std::uint8_t>(level)), nearest) << level;
+    platform::Vga vga;
+    platform::DacTable dac = vga.Dac();
+    dac[3 * 20 + 0] = static_cast<std::uint8_t>(level);
+    dac[3 * 20 + 1] = static_cast<std::uint8_t>(63 - level);
+    dac[3 * 20 + 2] = static_cast<std::uint8_t>(level);
+    vga.WriteDac(dac);
+    const auto other = static_cast<std::uint8_t>(std::lround((63 - level) * 255.0 / 63.0));
+    EXPECT_EQ(CellPixel(Draw(1, 1, ' ', 0x60, vga), 1, 1, 4, 4), (Rgb{nearest, other, nearest}))
+        << level;
+  }
+}
+
 TEST(TextRasteriserTest, AttributeBitSevenFollowsTheBlinkMode) {
   struct Case {
     BlinkMode mode;
@@ -146,7 +167,7 @@ TEST(TextRasteriserTest, ReusesAndResizesTheImage) {
   image.pixels.assign(9, 0x11);
   platform::ScreenBuffer screen;
   screen.Fill(0xDB, 0x4F);
-  platform::RasteriseScreen(screen, platform::Vga(), TestFont(), {}, image);
+  picture::RasteriseScreen(screen, platform::Vga(), TestFont(), {}, image);
   ASSERT_EQ(image.width, 720);
   ASSERT_EQ(image.height, 400);
   ASSERT_EQ(image.pixels.size(), 720u * 400u * 3u);

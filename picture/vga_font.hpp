@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace platform {
+namespace picture {
 
 // A font that can't be used: missing, unreadable, not PSF1 8x16, or lacking a glyph that
 // code page 437 needs. The message names the file and what is wrong.
@@ -39,4 +39,4 @@ class VgaFont {
   std::array<Glyph, 256> glyphs_{};
 };
 
-}  // namespace platform
+}  // namespace picture

@@ -1,26 +1,23 @@
-#include "platform/text_rasteriser.hpp"
+#include "picture/text_rasteriser.hpp"
 
 #include <array>
 #include <cstddef>
 
-namespace platform {
+#include "picture/dac_colour.hpp"
+
+namespace picture {
 namespace {
 
-using Rgb = std::array<std::uint8_t, 3>;
+using Rgb = Rgb8;
 
 constexpr std::size_t kBytesPerPixel = 3;
 constexpr std::size_t kRowStride = kScreenPixelWidth * kBytesPerPixel;
 
-std::uint8_t Widen(std::uint8_t component) {
-  return static_cast<std::uint8_t>((component << 2) | (component >> 4));
-}
-
 // The sixteen attribute colours as the DAC shows them now.
-std::array<Rgb, 16> AttributeColours(const Vga& vga) {
+std::array<Rgb, 16> AttributeColours(const platform::Vga& vga) {
   std::array<Rgb, 16> colours{};
   for (int colour = 0; colour < 16; ++colour) {
-    const std::array<std::uint8_t, 3> dac = vga.ColourRgb(colour);
-    colours[static_cast<std::size_t>(colour)] = {Widen(dac[0]), Widen(dac[1]), Widen(dac[2])};
+    colours[static_cast<std::size_t>(colour)] = AttributeColourRgb(vga, colour);
   }
   return colours;
 }
@@ -69,16 +66,16 @@ void DrawCell(std::uint8_t* cell_origin, const VgaFont::Glyph& glyph, bool ninth
 
 }  // namespace
 
-void RasteriseScreen(const ScreenBuffer& screen, const Vga& vga, const VgaFont& font,
-                     const RasterOptions& options, RgbImage& out) {
+void RasteriseScreen(const platform::ScreenBuffer& screen, const platform::Vga& vga,
+                     const VgaFont& font, const RasterOptions& options, RgbImage& out) {
   out.width = kScreenPixelWidth;
   out.height = kScreenPixelHeight;
   out.pixels.resize(kRowStride * kScreenPixelHeight);
   const std::array<Rgb, 16> colours = AttributeColours(vga);
   const auto& bytes = screen.Bytes();
-  for (int y = 0; y < kRows; ++y) {
-    for (int x = 0; x < kColumns; ++x) {
-      const auto cell = static_cast<std::size_t>(y * kColumns + x);
+  for (int y = 0; y < platform::kRows; ++y) {
+    for (int x = 0; x < platform::kColumns; ++x) {
+      const auto cell = static_cast<std::size_t>(y * platform::kColumns + x);
       const std::uint8_t character = bytes[2 * cell];
       const CellLook look = LookOf(bytes[2 * cell + 1], options);
       std::uint8_t* origin = out.pixels.data() +
@@ -91,4 +88,4 @@ void RasteriseScreen(const ScreenBuffer& screen, const Vga& vga, const VgaFont& 
   }
 }
 
-}  // namespace platform
+}  // namespace picture

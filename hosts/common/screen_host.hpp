@@ -1,0 +1,100 @@
+#pragma once
+// The core of the hosts that show the machine on a real screen (a terminal, a window): it
+// plays the three roles, on the real clock, and owns what such hosts share. A host adds
+// only how it draws and where its keys come from.
+//
+// The present policy: a picture is drawn when the program waits and the machine changed
+// since the last picture (its change count moved, or the host says the picture would
+// look different now, as at a blink phase): before every delay, retrace wait and key
+// wait, and at most once a retrace (1/70 s) at single keyboard polls, while the program
+// writes without waiting, and while it waits for keys. Waits block in the kernel, so a
+// waiting program costs no CPU; a program that only polls the keyboard, with the machine
+// unchanged and little written between its polls, naps a few milliseconds inside each
+// poll (IdlePolls). Keys wait in a KeyQueue beyond the BIOS buffer's 15. After a stop or a
+// run-time error the program's last text is its end message (OutputTail).
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "hosts/common/idle_polls.hpp"
+#include "hosts/common/key_queue.hpp"
+#include "hosts/common/output_tail.hpp"
+#include "hosts/common/real_clock.hpp"
+#include "platform/host.hpp"
+#include "platform/pc.hpp"
+
+namespace host_common {
+
+class ScreenHost : public platform::Host {
+ public:
+  std::uint64_t NowMicros() final { return clock_.NowMicros(); }
+  std::uint64_t TimeOfDayMicros() final { return RealClock::TimeOfDayMicros(); }
+  void SleepUntil(std::uint64_t deadline_micros) final;
+  void WaitForKeys(platform::Keyboard& keyboard, std::uint64_t deadline_micros) final;
+  void Attach(const platform::Pc& pc) final { pc_ = &pc; }
+  void AfterOutput(std::span<const std::uint8_t> bytes) final;
+  void Present() final;
+
+  // What the program wrote for its end (see OutputTail).
+  std::string EndMessage() const { return tail_.Message(); }
+
+ protected:
+  // --- what a host adds
+  // Draws the machine as it stands at `now_micros`; false when the picture could not be
+  // shown (nowhere to show it now), so that the next chance draws again.
+  virtual bool Draw(const platform::Pc& pc, std::uint64_t now_micros) = 0;
+  // Takes what has arrived: keys into `keys`, the host's own input events acted on.
+  virtual void TakeInput(std::uint64_t now_micros, KeyQueue& keys) = 0;
+  // Blocks until input may have arrived or the clock reads `wake_micros` (kForever: no
+  // end; not later than now: only a look).
+  virtual void WaitForInput(std::uint64_t now_micros, std::uint64_t wake_micros) = 0;
+  // Acts on what the screen itself noted (a resize, a resume); at waits and while the
+  // program writes, and when a signal cut a sleep short.
+  virtual void TakeScreenEvents() {}
+  // Whether the picture would look different at `now_micros` than the last one drawn, the
+  // machine unchanged (a blink phase), and when that may next happen (kForever: never).
+  virtual bool LookChanged(std::uint64_t /*now_micros*/) const { return false; }
+  virtual std::uint64_t NextLookChangeMicros(std::uint64_t /*now_micros*/) const {
+    return platform::kForever;
+  }
+
+  // --- for the host
+  // Draws at once, changed or not (the screen lost its picture).
+  void Redraw();
+  // Whether a picture is on the screen.
+  bool Drawn() const { return drawn_; }
+  const platform::Pc* Machine() const { return pc_; }
+
+ private:
+  bool RetracePassed(std::uint64_t now_micros) const;
+  void DrawIfChanged(std::uint64_t now_micros);
+  void DrawNow(std::uint64_t now_micros);
+
+  RealClock clock_;
+  OutputTail tail_;
+  IdlePolls idle_;
+  KeyQueue keys_;
+  const platform::Pc* pc_ = nullptr;
+  bool drawn_ = false;
+  std::uint64_t shown_changes_ = 0;
+  std::uint64_t last_frame_micros_ = 0;
+};
+
+// How a session on a real screen ended: its exit code, and the program's message to print
+// once the screen is given back (after a stop with 1 or 2, or a run-time error).
+struct ScreenRunResult {
+  int exit_code = platform::kExitNormal;
+  std::string message;
+};
+
+// Runs `program` on a new machine in the current directory, shown by `host`. With
+// `wait_for_key_at_end`, a normal end waits for one key (or a Ctrl-Break) before the
+// screen is given back (--show).
+ScreenRunResult RunOnScreen(ScreenHost& host, const platform::ProgramFn& program,
+                            bool wait_for_key_at_end);
+
+// Prints the message where the user started the program and returns the exit code.
+int FinishRun(const ScreenRunResult& result);
+
+}  // namespace host_common

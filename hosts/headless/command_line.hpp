@@ -1,0 +1,12 @@
+#pragma once
+// The headless host's part of the command line: its options, their usage lines, its run.
+
+#include <memory>
+
+#include "hosts/common/command_line.hpp"
+
+namespace headless {
+
+std::unique_ptr<host_common::HostChoice> MakeHostChoice();
+
+}  // namespace headless

@@ -1,0 +1,120 @@
+// The core of the real-screen hosts, with a screen that only counts its pictures and a
+// keyboard that types what the test gives it: when a wait draws, the keys beyond the BIOS
+// buffer, the end message and the wait for a key at the end.
+#include "hosts/common/screen_host.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/program_end.hpp"
+
+namespace host_common {
+namespace {
+
+using platform::BiosKey;
+using platform::OrdinaryKey;
+using platform::Pc;
+
+class CountingHost final : public ScreenHost {
+ public:
+  bool screen_takes_pictures = true;
+  int pictures = 0;
+  std::vector<BiosKey> typed;  // arrives all at once, at the next look at the input
+  bool break_typed = false;
+
+ private:
+  bool Draw(const Pc& /*pc*/, std::uint64_t /*now_micros*/) override {
+    ++pictures;
+    return screen_takes_pictures;
+  }
+  void TakeInput(std::uint64_t /*now_micros*/, KeyQueue& keys) override {
+    for (const BiosKey key : typed) keys.Push(key);
+    typed.clear();
+    if (std::exchange(break_typed, false)) keys.NoteBreak();
+  }
+  void WaitForInput(std::uint64_t /*now_micros*/, std::uint64_t /*wake_micros*/) override {}
+};
+
+TEST(ScreenHost, AWaitDrawsOnlyWhatChangedAndRetriesAPictureTheScreenCouldNotTake) {
+  CountingHost host;
+  Pc pc(host);
+  pc.Delay(1);
+  EXPECT_EQ(host.pictures, 1) << "the first wait shows the machine";
+  pc.Delay(1);
+  EXPECT_EQ(host.pictures, 1) << "nothing changed";
+  pc.Write(std::string_view("x"));
+  pc.Delay(1);
+  EXPECT_EQ(host.pictures, 2);
+  pc.GotoXY(9, 9);
+  pc.Delay(1);
+  EXPECT_EQ(host.pictures, 3) << "a cursor move is a change";
+  host.screen_takes_pictures = false;
+  pc.Video().SetCursorShape({0x20, 0});
+  pc.Delay(1);
+  pc.Delay(1);
+  EXPECT_EQ(host.pictures, 5) << "a picture the screen could not take is drawn again";
+  host.screen_takes_pictures = true;
+  pc.Delay(1);
+  pc.Delay(1);
+  EXPECT_EQ(host.pictures, 6);
+}
+
+TEST(ScreenHost, AllTheKeysOfABurstArriveInOrder) {
+  CountingHost host;
+  Pc pc(host);
+  std::string burst;
+  for (int i = 0; i < 40; ++i) {
+    const auto key = static_cast<std::uint8_t>('A' + i % 26);
+    host.typed.push_back(OrdinaryKey(key));
+    burst.push_back(static_cast<char>(key));
+  }
+  std::string read;
+  while (read.size() < burst.size()) read.push_back(static_cast<char>(pc.ReadKey()));
+  EXPECT_EQ(read, burst);
+}
+
+TEST(ScreenHost, TheEndMessageIsTheTextSinceTheLastWaitAfterAStop) {
+  struct Case {
+    const char* what;
+    platform::ProgramFn program;
+    int exit_code;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a stop", [](Pc& pc) {
+         pc.Delay(1);
+         pc.WriteLine("Data file missing");
+         platform::Halt(1);
+       }, 1, "Data file missing\n"},
+      {"text before a wait is no message", [](Pc& pc) {
+         pc.WriteLine("Working");
+         pc.Delay(1);
+         platform::Halt(2);
+       }, 2, ""},
+      {"a normal end prints nothing", [](Pc& pc) { pc.WriteLine("Bye"); }, 0, ""},
+  };
+  for (const Case& c : cases) {
+    CountingHost host;
+    const ScreenRunResult result = RunOnScreen(host, c.program, false);
+    EXPECT_EQ(result.exit_code, c.exit_code) << c.what;
+    EXPECT_EQ(result.message, c.message) << c.what;
+  }
+}
+
+TEST(ScreenHost, AtTheEndOfAShowOneKeyOrACtrlBreakEndsTheDisplay) {
+  const auto program = [](Pc& pc) { pc.Write(std::string_view("art")); };
+  CountingHost key_host;
+  key_host.typed.push_back(OrdinaryKey(' '));
+  EXPECT_EQ(RunOnScreen(key_host, program, true).exit_code, platform::kExitNormal);
+  EXPECT_GE(key_host.pictures, 1) << "the art is shown before the wait";
+  CountingHost break_host;
+  break_host.break_typed = true;
+  EXPECT_EQ(RunOnScreen(break_host, program, true).exit_code, platform::kExitCtrlBreak);
+}
+
+}  // namespace
+}  // namespace host_common
