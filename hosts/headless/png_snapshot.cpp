@@ -1,11 +1,15 @@
 #include "hosts/headless/png_snapshot.hpp"
 
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #if ZARNE_HAVE_PNG
 #include <png.h>
@@ -23,11 +27,11 @@ std::string Failure(const std::string& path, const std::string& what) {
 // crosses our code. The guard frees what it holds on every way out.
 class PngImage {
  public:
-  explicit PngImage(const platform::RgbImage& image) {
+  PngImage(int width, int height, png_uint_32 format) {
     image_.version = PNG_IMAGE_VERSION;
-    image_.width = static_cast<png_uint_32>(image.width);
-    image_.height = static_cast<png_uint_32>(image.height);
-    image_.format = PNG_FORMAT_RGB;
+    image_.width = static_cast<png_uint_32>(width);
+    image_.height = static_cast<png_uint_32>(height);
+    image_.format = format;
   }
   ~PngImage() { png_image_free(&image_); }
   PngImage(const PngImage&) = delete;
@@ -40,6 +44,68 @@ class PngImage {
   png_image image_{};
 };
 
+// The picture as palette indices, one byte a pixel, with the palette in the order the
+// colours first appear (three bytes an entry).
+struct IndexedImage {
+  std::vector<std::uint8_t> palette;
+  std::vector<std::uint8_t> indices;
+};
+
+// nullopt when the picture has more than 256 colours. A VGA picture has runs of one
+// colour, so the last colour is tried first; the rest go through a small hash table.
+std::optional<IndexedImage> IndexColours(const platform::RgbImage& image) {
+  constexpr std::size_t kMaxColours = 256;
+  constexpr std::uint32_t kEmpty = 0xFFFFFFFF;  // no 24-bit colour
+  std::array<std::uint32_t, 1024> colour_at{};  // open addressing, at most a quarter full
+  std::array<std::uint8_t, 1024> index_at{};
+  colour_at.fill(kEmpty);
+  IndexedImage indexed;
+  indexed.indices.resize(image.pixels.size() / 3);
+  std::uint32_t last_colour = kEmpty;
+  std::uint8_t last_index = 0;
+  const std::uint8_t* rgb = image.pixels.data();
+  for (std::uint8_t& index : indexed.indices) {
+    const std::uint32_t colour =
+        (std::uint32_t{rgb[0]} << 16) | (std::uint32_t{rgb[1]} << 8) | rgb[2];
+    rgb += 3;
+    if (colour != last_colour) {
+      std::size_t slot = (colour * 2654435761u) >> 22;  // the top 10 bits
+      while (colour_at[slot] != colour && colour_at[slot] != kEmpty) slot = (slot + 1) % 1024;
+      if (colour_at[slot] == kEmpty) {
+        const std::size_t count = indexed.palette.size() / 3;
+        if (count == kMaxColours) return std::nullopt;
+        colour_at[slot] = colour;
+        index_at[slot] = static_cast<std::uint8_t>(count);
+        indexed.palette.insert(indexed.palette.end(), rgb - 3, rgb);
+      }
+      last_colour = colour;
+      last_index = index_at[slot];
+    }
+    index = last_index;
+  }
+  return indexed;
+}
+
+// Hands `image` to libpng; nullopt on success, else libpng's message. A picture of at
+// most 256 colours goes as a palette image (libpng packs the indices into 1, 2, 4 or 8
+// bits by the palette's size and writes them unfiltered: a fraction of the bytes of RGB
+// to deflate, and a smaller file); one of more colours goes as 8-bit RGB.
+std::optional<std::string> Encode(std::FILE* file, const platform::RgbImage& image) {
+  const std::optional<IndexedImage> indexed = IndexColours(image);
+  PngImage png(image.width, image.height,
+               indexed ? PNG_FORMAT_RGB_COLORMAP : PNG_FORMAT_RGB);
+  int written = 0;
+  if (indexed) {
+    png.Get()->colormap_entries = static_cast<png_uint_32>(indexed->palette.size() / 3);
+    written = png_image_write_to_stdio(png.Get(), file, 0, indexed->indices.data(), 0,
+                                       indexed->palette.data());
+  } else {
+    written = png_image_write_to_stdio(png.Get(), file, 0, image.pixels.data(), 0, nullptr);
+  }
+  if (written != 0) return std::nullopt;
+  return png.Message();
+}
+
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -47,13 +113,12 @@ struct FileCloser {
 // Writes the open file; an empty string on success.
 std::string WriteOpen(const std::string& path, std::unique_ptr<std::FILE, FileCloser> file,
                       const platform::RgbImage& image) {
-  PngImage png(image);
   errno = 0;
-  if (png_image_write_to_stdio(png.Get(), file.get(), 0, image.pixels.data(), 0, nullptr) == 0) {
+  if (const std::optional<std::string> message = Encode(file.get(), image)) {
     // libpng's words for a failed write ("Write Error") gain the system's reason.
     const int write_errno = errno;
-    return Failure(path, write_errno != 0 ? png.Message() + ": " + std::strerror(write_errno)
-                                          : png.Message());
+    return Failure(path, write_errno != 0 ? *message + ": " + std::strerror(write_errno)
+                                          : *message);
   }
   // Buffered bytes that can't be stored (a full disk) show only at the flush and close.
   errno = 0;
