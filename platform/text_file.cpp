@@ -1,7 +1,7 @@
 #include "platform/text_file.hpp"
 
 #include <algorithm>
-#include <span>
+#include <cstring>
 #include <utility>
 
 #include "platform/program_end.hpp"
@@ -13,6 +13,20 @@ constexpr std::uint8_t kCr = 13;
 constexpr std::uint8_t kLf = 10;
 
 bool EndsLine(std::uint8_t byte) { return byte == kCr || byte == TextFile::kEndOfText; }
+
+// How many of the `size` bytes come before the first CR or 26. memchr scans many bytes at
+// a time, where a loop over both tests goes byte by byte; 26 is rare, so its scan is kept
+// to the bytes in front of the CR.
+std::size_t LineRunLength(const std::uint8_t* bytes, std::size_t size) {
+  const void* cr = std::memchr(bytes, kCr, size);
+  const std::size_t to_cr = cr != nullptr ? static_cast<std::size_t>(
+                                                static_cast<const std::uint8_t*>(cr) - bytes)
+                                          : size;
+  const void* end_of_text = std::memchr(bytes, TextFile::kEndOfText, to_cr);
+  return end_of_text != nullptr
+             ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(end_of_text) - bytes)
+             : to_cr;
+}
 
 }  // namespace
 
@@ -113,19 +127,22 @@ std::uint8_t TextFile::ReadChar() {
 }
 
 std::string TextFile::ReadString(std::size_t max_chars) {
-  RequireInput();
   std::string text;
-  while (text.size() < max_chars) {
-    if (buffer_pos_ == buffer_len_ && !FillBuffer()) break;
-    const std::size_t room = std::min(max_chars - text.size(), buffer_len_ - buffer_pos_);
-    const auto first = buffer_.begin() + static_cast<std::ptrdiff_t>(buffer_pos_);
-    const auto stop = std::find_if(first, first + static_cast<std::ptrdiff_t>(room), EndsLine);
-    const auto count = static_cast<std::size_t>(stop - first);
-    text.append(reinterpret_cast<const char*>(&*first), count);
-    buffer_pos_ += count;
-    if (count < room) break;  // in front of a line end or the end of the text
+  for (;;) {
+    const std::span<const std::uint8_t> run = ReadRun(max_chars - text.size());
+    if (run.empty()) break;
+    text.append(reinterpret_cast<const char*>(run.data()), run.size());
   }
   return text;
+}
+
+std::span<const std::uint8_t> TextFile::ReadRun(std::size_t max_chars) {
+  RequireInput();
+  if (max_chars == 0 || (buffer_pos_ == buffer_len_ && !FillBuffer())) return {};
+  const std::uint8_t* first = buffer_.data() + buffer_pos_;
+  const std::size_t count = LineRunLength(first, std::min(max_chars, buffer_len_ - buffer_pos_));
+  buffer_pos_ += count;
+  return {first, count};
 }
 
 void TextFile::ReadLn() {

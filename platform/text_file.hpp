@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,11 @@ class TextFile {
   std::uint8_t ReadChar();
   // Up to `max_chars` characters, stopping in front of the line end.
   std::string ReadString(std::size_t max_chars);
+  // The characters ReadString would give, handed out as runs of the buffer: up to
+  // `max_chars` of them, stopping in front of the line end and at the buffer's end. Empty
+  // only in front of the line end (or for `max_chars` 0); the next call may hand out more
+  // of the same line. The run is valid until the next call on the file.
+  std::span<const std::uint8_t> ReadRun(std::size_t max_chars);
   // Skips up to and including the line end (CR, and an LF right behind it).
   void ReadLn();
 
