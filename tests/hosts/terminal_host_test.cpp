@@ -324,7 +324,7 @@ TEST(FrameWriter, CursorShownAtTheMachinesCursorOnlyWhenVisible) {
   machine.cursor_visible = true;
   EXPECT_EQ(Render(writer, machine), "\x1b[4;3H\x1b[?25h");
   machine.cursor = {3, 5};
-  EXPECT_EQ(Render(writer, machine), "\x1b[5;3H");
+  EXPECT_EQ(Render(writer, machine), "\x1b[B");  // one row down: CUD is shorter than CUP
   machine.cursor_visible = false;
   EXPECT_EQ(Render(writer, machine), "\x1b[?25l");
 }
