@@ -14,20 +14,6 @@ constexpr std::uint8_t kLf = 10;
 
 bool EndsLine(std::uint8_t byte) { return byte == kCr || byte == TextFile::kEndOfText; }
 
-// How many of the `size` bytes come before the first CR or 26. memchr scans many bytes at
-// a time, where a loop over both tests goes byte by byte; 26 is rare, so its scan is kept
-// to the bytes in front of the CR.
-std::size_t LineRunLength(const std::uint8_t* bytes, std::size_t size) {
-  const void* cr = std::memchr(bytes, kCr, size);
-  const std::size_t to_cr = cr != nullptr ? static_cast<std::size_t>(
-                                                static_cast<const std::uint8_t*>(cr) - bytes)
-                                          : size;
-  const void* end_of_text = std::memchr(bytes, TextFile::kEndOfText, to_cr);
-  return end_of_text != nullptr
-             ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(end_of_text) - bytes)
-             : to_cr;
-}
-
 }  // namespace
 
 void TextFile::Assign(const DosDirectory& dir, std::string_view dos_name) {
@@ -95,6 +81,7 @@ bool TextFile::FillBuffer() {
   if (end_of_data_) return false;
   buffer_len_ = file_.Read(buffer_);
   end_of_data_ = buffer_len_ < buffer_.size();
+  end_of_text_at_ = FindEndOfText(0);
   return buffer_len_ > 0;
 }
 
@@ -136,11 +123,26 @@ std::string TextFile::ReadString(std::size_t max_chars) {
   return text;
 }
 
+// The position of the first 26 at or behind `from` in the buffer, else its length: found
+// once a buffer, since a run looks for it in front of every CR.
+std::size_t TextFile::FindEndOfText(std::size_t from) const {
+  const void* found = std::memchr(buffer_.data() + from, kEndOfText, buffer_len_ - from);
+  return found != nullptr
+             ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - buffer_.data())
+             : buffer_len_;
+}
+
 std::span<const std::uint8_t> TextFile::ReadRun(std::size_t max_chars) {
   RequireInput();
   if (max_chars == 0 || (buffer_pos_ == buffer_len_ && !FillBuffer())) return {};
+  // A 26 that ReadChar took is behind the position: the next one is looked for.
+  if (end_of_text_at_ < buffer_pos_) end_of_text_at_ = FindEndOfText(buffer_pos_);
   const std::uint8_t* first = buffer_.data() + buffer_pos_;
-  const std::size_t count = LineRunLength(first, std::min(max_chars, buffer_len_ - buffer_pos_));
+  const std::size_t room =
+      std::min(max_chars, std::min(buffer_len_, end_of_text_at_) - buffer_pos_);
+  const void* cr = std::memchr(first, kCr, room);  // many bytes at a time
+  const std::size_t count =
+      cr != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(cr) - first) : room;
   buffer_pos_ += count;
   return {first, count};
 }

@@ -32,6 +32,8 @@ bool CheckKeys(platform::Pc& pc) {
   return false;
 }
 
+using LinePiece = std::array<std::uint8_t, 4096>;
+
 // One line: characters read and sent until the end-of-line test holds; the first one is
 // read in any case, so a line may start with the CR (and LF) that ended the last one, and
 // a 26 that is the file's very first byte goes out. The rest of the line comes from the
@@ -40,8 +42,6 @@ bool CheckKeys(platform::Pc& pc) {
 // past a piece (a file without line ends can be any size) gets a key check after each
 // piece, so that it can be paused and aborted in bounded time like a file of short lines;
 // the bytes sent are the same. Returns true when the display was aborted there.
-using LinePiece = std::array<std::uint8_t, 4096>;
-
 bool SendLine(platform::Pc& pc, platform::TextFile& file, LinePiece& pending) {
   std::size_t count = 0;
   const auto flush = [&] {
