@@ -112,7 +112,7 @@ std::pair<int, int> HeaderTypeAndDepth(const std::string& path) {
 // runs a VGA picture has, with one colour's components far apart from the next.
 platform::RgbImage PictureOf(int colours) {
   platform::RgbImage image;
-  image.pixels.resize(static_cast<std::size_t>(image.width) * image.height * 3);
+  image.pixels.resize(static_cast<std::size_t>(image.width * image.height) * 3);
   for (std::size_t pixel = 0; pixel < image.pixels.size() / 3; ++pixel) {
     const auto colour = static_cast<std::uint32_t>((pixel / 9) % static_cast<std::size_t>(colours));
     const std::uint32_t rgb = colour * 0x9E3779u;  // spread over the 24 bits
