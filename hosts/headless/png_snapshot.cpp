@@ -112,8 +112,18 @@ std::optional<IndexedImage> IndexColours(const platform::RgbImage& image) {
     out[i] = *last_index;
     return true;
   };
-  for (std::size_t i = 0; i + 1 < pixels; ++i, rgb += 3) {
+  for (std::size_t i = 0; i + 1 < pixels;) {
+    // Four pixels that repeat the one before them (the 12 bytes from it equal the 12 from
+    // the next) take its index at once.
+    if (i > 0 && i + 4 < pixels && std::memcmp(rgb - 3, rgb, 12) == 0) {
+      std::memset(out + i, out[i - 1], 4);
+      i += 4;
+      rgb += 12;
+      continue;
+    }
     if (!take(i, ColourAtBeforeLast(rgb))) return std::nullopt;
+    ++i;
+    rgb += 3;
   }
   if (!take(pixels - 1, ColourAt(rgb))) return std::nullopt;
   indexed.palette = palette.Take();
