@@ -8,7 +8,6 @@ namespace platform {
 namespace {
 
 constexpr std::uint8_t kEscapeByte = 27;
-constexpr std::size_t kRowBytes = 2 * kColumns;
 constexpr int kBlock = 8;  // glyphs drawn at once
 
 // What a byte does in text: almost every byte is a glyph, so the text loop asks one table.
@@ -146,8 +145,9 @@ std::uint8_t* ConsoleDriver::RowBytes(int y) {
   return screen_.MutableBytes().data() + kRowBytes * static_cast<std::size_t>(buffer_row);
 }
 
-// Scrolls by turning the ring of rows: the old top row becomes the blank bottom row.
+// Scrolls by turning the ring of rows: the old top row, kept, becomes the blank bottom row.
 void ConsoleDriver::ScrollUp() {
+  kept_.Keep(RowBytes(1));
   top_row_ = (top_row_ + 1) % kRows;
   BlankCells(RowBytes(kRows), kColumns);
 }
@@ -529,6 +529,7 @@ void ConsoleDriver::SetMode(bool set) {
 
 void ConsoleDriver::EraseDisplay(std::uint8_t attribute) {
   screen_.Fill(' ', attribute);
+  kept_.Clear();
   top_row_ = 0;  // every row is alike now
   cursor_ = {1, 1};
 }

@@ -21,13 +21,18 @@ class PngPictures {
     options_.blink_visible = true;
   }
 
-  bool Snap(const platform::Pc& pc) { return Write(pc, NumberedPngName(final_path_, ++snaps_)); }
-  bool Final(const platform::Pc& pc) { return Write(pc, final_path_); }
+  // `shown`: the cells as the host shows them.
+  bool Snap(const platform::Pc& pc, const platform::ScreenBuffer& shown) {
+    return Write(pc, shown, NumberedPngName(final_path_, ++snaps_));
+  }
+  bool Final(const platform::Pc& pc, const platform::ScreenBuffer& shown) {
+    return Write(pc, shown, final_path_);
+  }
   const std::string& Error() const { return error_; }
 
  private:
-  bool Write(const platform::Pc& pc, const std::string& path) {
-    picture::RasteriseScreen(pc.Screen(), pc.Video(), font_, options_, image_);
+  bool Write(const platform::Pc& pc, const platform::ScreenBuffer& shown, const std::string& path) {
+    picture::RasteriseScreen(shown, pc.Video(), font_, options_, image_);
     error_ = WritePng(path, image_);
     return error_.empty();
   }
@@ -49,13 +54,16 @@ SessionResult RunOnMachine(std::vector<ScriptToken> tokens, const std::string& d
                            PngPictures* pictures, const TimedProgramFn& program) {
   SessionResult result;
   const platform::Pc* machine = nullptr;
+  const ScriptedHost* shown_by = nullptr;
   bool program_ended = false;
   const auto dump_and_picture = [&](std::string_view text) {
     if (!sink(text)) return false;
     if (pictures == nullptr || machine == nullptr) return true;
-    return program_ended ? pictures->Final(*machine) : pictures->Snap(*machine);
+    const platform::ScreenBuffer& shown = shown_by->ShownCells();
+    return program_ended ? pictures->Final(*machine, shown) : pictures->Snap(*machine, shown);
   };
   ScriptedHost host(std::move(tokens), dump_and_picture);
+  shown_by = &host;
   platform::Pc pc(host, directory);
   machine = &pc;
   result.exit_code = platform::RunProgram(pc, [&] { program(pc, host); });

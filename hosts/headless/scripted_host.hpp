@@ -1,12 +1,19 @@
 #pragma once
 // The headless host's machine side: a virtual clock and a key script, with dumps written
 // through a sink. The clock starts at 0 and moves only when the program waits.
+//
+// The look-back tokens move the host's view over the rows kept above the screen, as the
+// real screens' look-back keys do: while the view is up the program is held at the wait
+// that took the token and its clock stands; the tokens behind it are taken one after the
+// other, snaps dump the view, and the first key token (or ctrl-break) returns to the live
+// screen and reaches the program, its typing gap counted from there.
 
 #include <cstdint>
 #include <functional>
 #include <string_view>
 #include <vector>
 
+#include "hosts/common/look_back.hpp"
 #include "hosts/headless/key_script.hpp"
 #include "platform/host.hpp"
 #include "platform/pc.hpp"
@@ -43,6 +50,8 @@ class ScriptedHost final : public platform::Host {
   bool ScriptEnded() const { return script_ended_; }
   // Whether a dump could not be stored (the session then ends with exit code 2).
   bool DumpFailed() const { return dump_failed_; }
+  // The cells the host shows: the machine's, or the view looked back at.
+  const platform::ScreenBuffer& ShownCells() const;
 
  private:
   bool UsedUp() const { return next_token_ == tokens_.size(); }
@@ -51,6 +60,12 @@ class ScriptedHost final : public platform::Host {
   void TakeDueToken(platform::Keyboard& keyboard, std::uint64_t poll_micros);
   [[noreturn]] void EndScript(std::uint64_t end_micros);
   void Snap(std::uint64_t at_micros);
+  std::string ShownDump(std::uint64_t at_micros);
+  // Takes `token` at the poll at `poll_micros`.
+  void TakeToken(const ScriptToken& token, platform::Keyboard& keyboard,
+                 std::uint64_t poll_micros);
+  // The view is up: the tokens that follow are taken at once until it goes.
+  void HoldWhileLookingBack(platform::Keyboard& keyboard, std::uint64_t poll_micros);
 
   std::vector<ScriptToken> tokens_;
   DumpSink sink_;
@@ -62,6 +77,8 @@ class ScriptedHost final : public platform::Host {
   std::uint64_t idle_micros_ = 0;
   bool script_ended_ = false;
   bool dump_failed_ = false;
+  host_common::LookBack look_;
+  platform::ScreenBuffer view_;
 };
 
 }  // namespace headless

@@ -26,6 +26,18 @@ class TerminalChoice final : public host_common::HostChoice {
   std::string_view Flag() const override { return {}; }
 
   bool TakeOption(host_common::OptionReader& reader) override {
+    if (reader.Is("--align")) {
+      if (const auto value = reader.Value("--align")) {
+        if (*value == "centre" || *value == "center") {
+          options_.align = Align::kCentre;
+        } else if (*value == "top-left") {
+          options_.align = Align::kTopLeft;
+        } else {
+          reader.Fail("unknown alignment '" + *value + "' (centre or top-left)");
+        }
+      }
+      return true;
+    }
     if (!reader.Is("--colors")) return false;
     if (const auto value = reader.Value("--colors")) {
       if (const auto mode = ParseColourMode(*value)) {
@@ -40,7 +52,9 @@ class TerminalChoice final : public host_common::HostChoice {
   bool Chosen() const override { return false; }
 
   std::string Usage() const override {
-    return "  --colors MODE     terminal: auto, truecolor, 256 or 16\n";
+    return "  --colors MODE     terminal: auto, truecolor, 256 or 16\n"
+           "  --align PLACE     terminal: the screen in the middle of a larger terminal\n"
+           "                    (centre, the default) or at its top left (top-left)\n";
   }
 
   int Run(const host_common::RunRequest& request, const platform::ProgramFn& program) override {
@@ -51,6 +65,7 @@ class TerminalChoice final : public host_common::HostChoice {
     }
     Options options = options_;
     options.wait_for_key_at_end = request.wait_for_key_at_end;
+    options.blink = request.picture.blink;
     return terminal::Run(options, program);
   }
 

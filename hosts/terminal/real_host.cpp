@@ -17,12 +17,20 @@ timespec ToTimespec(std::uint64_t nanos) {
 
 }  // namespace
 
-RealHost::RealHost(TerminalSession& session, ColourMode mode)
-    : session_(session), writer_(mode) {
-  const TerminalSize size = session_.Size();
-  if (size.columns < platform::kColumns || size.rows < platform::kRows) {
-    too_small_ = true;
+RealHost::RealHost(TerminalSession& session, ColourMode mode, picture::BlinkMode blink,
+                   Align align)
+    : session_(session), writer_(mode, blink), align_(align) {
+  FitTo(session_.Size());
+}
+
+void RealHost::FitTo(TerminalSize size) {
+  too_small_ = size.columns < platform::kColumns || size.rows < platform::kRows;
+  if (too_small_) {
     ShowSizeNotice(size);
+  } else if (align_ == Align::kCentre) {
+    writer_.SetOrigin((size.columns - platform::kColumns) / 2, (size.rows - platform::kRows) / 2);
+  } else {
+    writer_.SetOrigin(0, 0);
   }
 }
 
@@ -30,9 +38,9 @@ bool RealHost::Draw(const platform::Pc& pc, std::uint64_t /*now_micros*/) {
   if (too_small_ || !session_.Active()) return false;
   const platform::Vga& vga = pc.Video();
   const FrameSource source{
-      std::span<const std::uint8_t, platform::kScreenBytes>(pc.Screen().Bytes()),
+      std::span<const std::uint8_t, platform::kScreenBytes>(ShownCells().Bytes()),
       std::span<const std::uint8_t, platform::kDacBytes>(vga.Dac()),
-      pc.Console().Cursor(), vga.GetCursorShape().Visible()};
+      pc.Console().Cursor(), vga.GetCursorShape().Visible() && CursorShown()};
   frame_.clear();
   writer_.Write(source, frame_);
   if (!frame_.empty()) session_.Write(frame_);  // an unchanged look sends nothing
@@ -47,6 +55,7 @@ void RealHost::TakeInput(std::uint64_t now_micros, host_common::KeyQueue& keys) 
     switch (event.kind) {
       case KeyEvent::Kind::kKey: keys.Push(event.key); break;
       case KeyEvent::Kind::kBreak: keys.NoteBreak(); break;
+      case KeyEvent::Kind::kLookBack: TakeLookBackKey(event.look_back); break;
       case KeyEvent::Kind::kSuspend:
         session_.Suspend();
         TakeScreenEvents();
@@ -78,10 +87,8 @@ void RealHost::TakeScreenEvents() {
   const bool resumed = session_.TakeResumed();
   const bool resized = session_.TakeResized();
   if (!resumed && !resized) return;
-  const TerminalSize size = session_.Size();
-  too_small_ = size.columns < platform::kColumns || size.rows < platform::kRows;
   writer_.Invalidate();
-  if (too_small_) ShowSizeNotice(size);
+  FitTo(session_.Size());
   Redraw();
 }
 
@@ -98,7 +105,7 @@ void RealHost::ReadInput() {
   std::array<std::uint8_t, 256> buffer{};
   const std::size_t got = session_.Read(buffer);
   if (got == 0) return;
-  decoder_.Feed(std::span(buffer.data(), got), NowMicros(), events_);
+  decoder_.Feed(std::span(buffer.data(), got), HostNowMicros(), events_);
 }
 
 }  // namespace terminal

@@ -28,7 +28,7 @@ int Run(const Options& options, const platform::ProgramFn& program) {
   host_common::ScreenRunResult result;
   try {
     TerminalSession session;
-    RealHost host(session, mode);
+    RealHost host(session, mode, options.blink, options.align);
     result = host_common::RunOnScreen(host, program, options.wait_for_key_at_end);
     session.Restore();
   } catch (const std::exception& error) {
