@@ -68,16 +68,21 @@ void DrawCell(std::uint8_t* cell_origin, const VgaFont::Glyph& glyph, bool ninth
 
 void RasteriseScreen(const platform::ScreenBuffer& screen, const platform::Vga& vga,
                      const VgaFont& font, const RasterOptions& options, RgbImage& out) {
+  RasteriseRows(screen.Bytes(), vga, font, options, out);
+}
+
+void RasteriseRows(std::span<const std::uint8_t> cells, const platform::Vga& vga,
+                   const VgaFont& font, const RasterOptions& options, RgbImage& out) {
+  const int rows = static_cast<int>(cells.size() / platform::kRowBytes);
   out.width = kScreenPixelWidth;
-  out.height = kScreenPixelHeight;
-  out.pixels.resize(kRowStride * kScreenPixelHeight);
+  out.height = rows * kCellPixelHeight;
+  out.pixels.resize(kRowStride * static_cast<std::size_t>(out.height));
   const std::array<Rgb, 16> colours = AttributeColours(vga);
-  const auto& bytes = screen.Bytes();
-  for (int y = 0; y < platform::kRows; ++y) {
+  for (int y = 0; y < rows; ++y) {
     for (int x = 0; x < platform::kColumns; ++x) {
       const auto cell = static_cast<std::size_t>(y * platform::kColumns + x);
-      const std::uint8_t character = bytes[2 * cell];
-      const CellLook look = LookOf(bytes[2 * cell + 1], options);
+      const std::uint8_t character = cells[2 * cell];
+      const CellLook look = LookOf(cells[2 * cell + 1], options);
       std::uint8_t* origin = out.pixels.data() +
                              static_cast<std::size_t>(y * kCellPixelHeight) * kRowStride +
                              static_cast<std::size_t>(x * kCellPixelWidth) * kBytesPerPixel;

@@ -5,6 +5,7 @@
 // 8 bits as dac_colour.hpp says.
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/screen_buffer.hpp"
@@ -45,5 +46,9 @@ struct RasterOptions {
 // Draws the whole screen into `out` (resized as needed).
 void RasteriseScreen(const platform::ScreenBuffer& screen, const platform::Vga& vga,
                      const VgaFont& font, const RasterOptions& options, RgbImage& out);
+// Draws rows of 80 cells in the screen's layout (two bytes a cell, row after row; any
+// number of whole rows) into `out`, 720 pixels wide and 16 a row.
+void RasteriseRows(std::span<const std::uint8_t> cells, const platform::Vga& vga,
+                   const VgaFont& font, const RasterOptions& options, RgbImage& out);
 
 }  // namespace picture

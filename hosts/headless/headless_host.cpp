@@ -8,6 +8,7 @@
 #include "hosts/headless/png_snapshot.hpp"
 #include "hosts/headless/screen_dump.hpp"
 #include "hosts/headless/scripted_host.hpp"
+#include "hosts/headless/whole_piece.hpp"
 
 namespace headless {
 namespace {
@@ -15,8 +16,8 @@ namespace {
 // The PNGs of a session: one for each snap, numbered, and the final one.
 class PngPictures {
  public:
-  PngPictures(std::string final_path, picture::VgaFont font, picture::BlinkMode blink)
-      : final_path_(std::move(final_path)), font_(std::move(font)) {
+  PngPictures(std::string final_path, picture::VgaFont font, picture::BlinkMode blink, bool whole)
+      : final_path_(std::move(final_path)), font_(std::move(font)), whole_(whole) {
     options_.blink = blink;
     options_.blink_visible = true;
   }
@@ -32,13 +33,19 @@ class PngPictures {
 
  private:
   bool Write(const platform::Pc& pc, const platform::ScreenBuffer& shown, const std::string& path) {
-    picture::RasteriseScreen(shown, pc.Video(), font_, options_, image_);
+    if (whole_) {
+      picture::RasteriseRows(WholePieceCells(pc, options_.blink), pc.Video(), font_, options_,
+                             image_);
+    } else {
+      picture::RasteriseScreen(shown, pc.Video(), font_, options_, image_);
+    }
     error_ = WritePng(path, image_);
     return error_.empty();
   }
 
   std::string final_path_;
   picture::VgaFont font_;
+  bool whole_ = false;
   picture::RasterOptions options_;
   picture::RgbImage image_;
   int snaps_ = 0;
@@ -97,7 +104,7 @@ int Run(const Options& options, const platform::ProgramFn& program) {
     }
     try {
       pictures.emplace(*options.png_file, picture::VgaFont::Load(options.font_path),
-                       options.blink);
+                       options.blink, options.whole);
     } catch (const picture::FontError& error) {
       std::fprintf(stderr, "zarneview: %s\n", error.what());
       return kExitBadInput;
