@@ -88,6 +88,10 @@ ParseResult ParseHostOptions(const std::vector<std::string>& args) {
       TakeValue(args, i, "--dump", o.dump_file, result.error);
     } else if (IsOption(arg, "--show")) {
       TakeValue(args, i, "--show", o.show_file, result.error);
+    } else if (IsOption(arg, "--pack")) {
+      std::optional<std::string> value;
+      TakeValue(args, i, "--pack", value, result.error);
+      if (value) o.pack = *value;
     } else if (IsOption(arg, "--png")) {
       TakeValue(args, i, "--png", o.png_file, result.error);
     } else if (IsOption(arg, "--font")) {
@@ -135,13 +139,15 @@ ParseResult ParseHostOptions(const std::vector<std::string>& args) {
 std::string UsageText() {
   return "usage: zarneview [HOST OPTIONS] [--] [ARGUMENT...]\n"
          "\n"
-         "A full-screen viewer for ANSI art packs, started in the pack's directory.\n"
+         "A full-screen viewer for ANSI art packs (the current directory, or --pack).\n"
          "With the argument /ASSIGN it runs the pack maker's assign mode instead.\n"
          "\n"
          "host options:\n"
          "  --headless        run without a terminal, on a virtual clock\n"
          "  --keys SCRIPT     headless: the keys to type (tokens, or @FILE)\n"
          "  --dump FILE       headless: append screen dumps to FILE (else standard output)\n"
+         "  --pack PATH       the pack: a directory (default: the current one) or an\n"
+         "                    archive (ZIP, LHA, 7z, RAR, tar...); it is only read\n"
          "  --show ARTFILE    draw ARTFILE through the console driver and end\n"
          "  --png FILE        headless: write the final screen to FILE as a PNG, as a VGA\n"
          "                    shows it; each snap writes the next numbered PNG beside it\n"

@@ -23,6 +23,7 @@ struct HostOptions {
   std::optional<std::string> dump_file;  // headless dump file
   std::optional<std::string> show_file;  // draw this file and end
   std::optional<std::string> png_file;   // headless: the final screen as a PNG
+  std::string pack = ".";                // the pack: a directory or an archive
   platform::BlinkMode blink = platform::BlinkMode::kBlink;    // pictures of the screen
   std::string font_path = platform::VgaFont::kDefaultPath;  // their 8x16 font
   ColourMode colours = ColourMode::kAuto;

@@ -12,6 +12,7 @@
 #include "hosts/window/window_host.hpp"
 #endif
 #include "main/host_options.hpp"
+#include "main/pack_session.hpp"
 #include "platform/show_file.hpp"
 #include "viewer/program.hpp"
 
@@ -77,16 +78,24 @@ int main(int argc, char** argv) {
   }
 
   const platform::ProgramFn program = ChooseProgram(options);
-  if (options.headless) {
-    return headless::Run({options.keys, options.dump_file, options.png_file, options.blink,
-                          options.font_path},
-                         program);
-  }
-  if (options.window) return RunWindow(options, program);
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+  if (!options.headless && !options.window &&
+      (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))) {
     std::fputs("zarneview: standard input and output must be a terminal "
                "(or use --headless)\n", stderr);
     return kExitBadCommandLine;
   }
-  return terminal::Run({TerminalColours(options.colours), options.show_file.has_value()}, program);
+  const auto run_host = [&] {
+    if (options.headless) {
+      return headless::Run({options.keys, options.dump_file, options.png_file, options.blink,
+                            options.font_path},
+                           program);
+    }
+    if (options.window) return RunWindow(options, program);
+    return terminal::Run({TerminalColours(options.colours), options.show_file.has_value()},
+                         program);
+  };
+  if (options.show_file) return run_host();  // draws a host file: no pack
+  const bool assign_mode =
+      !options.program_arguments.empty() && options.program_arguments.front() == "/ASSIGN";
+  return zarne_main::RunOnPack({options.pack, assign_mode, options.window}, run_host);
 }

@@ -3,7 +3,7 @@
 # `install-deps.sh bench` adds what the benchmarks need.
 set -euo pipefail
 packages=(cmake g++ make libgtest-dev libgmock-dev python3 tmux
-          libpng-dev zlib1g-dev console-data
+          libpng-dev zlib1g-dev libarchive-dev console-data
           libsdl2-dev xvfb xauth libx11-dev libxtst-dev openbox
           clang libclang-rt-14-dev)
 if [ "${1:-}" = bench ]; then
