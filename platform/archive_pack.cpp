@@ -156,7 +156,12 @@ void ArchivePack::List() {
     ArchiveEntry entry;
   };
   std::vector<Listed> files;
-  std::set<std::string> root_folders;  // first components of anything below the root
+  // The folders at the two levels that may be the pack, named or implied by deeper names.
+  std::vector<std::vector<std::string>> folders;
+  std::set<std::vector<std::string>> folders_seen;
+  const auto add_folder = [&](std::vector<std::string> parts) {
+    if (folders_seen.insert(parts).second) folders.push_back(std::move(parts));
+  };
   bool root_has_files = false;
 
   Reader reader(*this);
@@ -164,30 +169,44 @@ void ArchivePack::List() {
   for (std::size_t header = 0; reader.Next(entry); ++header) {
     if (archive_entry_is_encrypted(entry)) throw ArchiveError("is encrypted");
     const char* raw = PathOf(entry);
-    const std::vector<std::string_view> parts = Components(raw != nullptr ? raw : "");
+    const std::vector<std::string_view> views = Components(raw != nullptr ? raw : "");
+    if (views.empty()) continue;
+    const std::vector<std::string> parts(views.begin(), views.end());
     const mode_t type = archive_entry_filetype(entry);
-    const bool is_file = type == AE_IFREG && archive_entry_hardlink(entry) == nullptr;
-    if (!parts.empty() && (parts.size() > 1 || type == AE_IFDIR)) {
-      root_folders.insert(std::string(parts.front()));
+    for (std::size_t depth = 1; depth < parts.size() && depth <= 2; ++depth) {
+      add_folder({parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(depth)});
     }
-    if (!parts.empty() && parts.size() == 1 && type != AE_IFDIR) root_has_files = true;
-    if (is_file && !parts.empty()) {
-      const la_int64_t size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0;
-      Listed listed{{parts.begin(), parts.end()},
-                    {std::string(parts.back()), static_cast<std::uint64_t>(size < 0 ? 0 : size),
-                     header}};
-      files.push_back(std::move(listed));
+    if (type == AE_IFDIR) {
+      if (parts.size() <= 2) add_folder(parts);
+      continue;
     }
+    if (parts.size() == 1) root_has_files = true;
+    if (type != AE_IFREG || archive_entry_hardlink(entry) != nullptr) continue;
+    const la_int64_t size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0;
+    files.push_back({parts, {parts.back(), static_cast<std::uint64_t>(size < 0 ? 0 : size),
+                             header, false}});
   }
   if (archive_read_has_encrypted_entries(reader.handle) > 0) throw ArchiveError("is encrypted");
 
   // One top folder and nothing else at the root: its entries are the pack.
-  const bool one_top_folder = root_folders.size() == 1 && !root_has_files;
+  std::vector<std::string> top;
+  std::size_t root_folders = 0;
+  for (const auto& folder : folders) {
+    if (folder.size() == 1) {
+      ++root_folders;
+      top = folder;
+    }
+  }
+  const bool one_top_folder = root_folders == 1 && !root_has_files;
   const std::size_t depth = one_top_folder ? 2 : 1;
+  const auto inside = [&](const std::vector<std::string>& parts) {
+    return parts.size() == depth && (!one_top_folder || parts.front() == top.front());
+  };
+  for (const auto& folder : folders) {
+    if (inside(folder)) entries_.push_back({folder.back(), 0, 0, true});
+  }
   for (Listed& listed : files) {
-    if (listed.parts.size() != depth) continue;
-    if (one_top_folder && listed.parts.front() != *root_folders.begin()) continue;
-    entries_.push_back(std::move(listed.entry));
+    if (inside(listed.parts)) entries_.push_back(std::move(listed.entry));
   }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // A pack that is an archive (ZIP, LHA/LZH, 7z, RAR, tar and its compressed forms, cpio, ISO
 // 9660, CAB), read through libarchive. Listing reads the headers only; an entry's data is
-// read when it is extracted. Only regular files count, under the last component of their
-// names: absolute names, "..", links and devices can't reach anything outside the
+// read when it is extracted. Only regular files and folders count, under the last
+// component of their names: absolute names, "..", links and devices can't reach anything outside the
 // archive. The pack is the archive's root, or its one top folder when the root holds that
 // folder and nothing else.
 
@@ -23,6 +23,7 @@ struct ArchiveEntry {
   std::string name;         // the last component, as the archive spells it
   std::uint64_t size = 0;   // as declared
   std::size_t header = 0;   // its place among the archive's headers
+  bool directory = false;   // a folder (listed, never read)
 };
 
 class ArchivePack {

@@ -106,7 +106,9 @@ void PackDrive::ListArchive() {
   const std::vector<std::optional<std::string>> dos_names = DosNamesOf(names);
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (!dos_names[i]) continue;
-    entries_.push_back({*dos_names[i], names[i], attribute::kArchive, i});
+    const bool folder = archive_->Entries()[i].directory;
+    entries_.push_back({*dos_names[i], names[i],
+                        folder ? attribute::kDirectory : attribute::kArchive, i});
   }
   listed_ = true;
   Index();
@@ -178,6 +180,8 @@ std::string PackDrive::ReadablePath(const Entry& entry) {
 }
 
 std::string PackDrive::CopyIntoLayer(const Entry& entry) {
+  // A folder opens as no file, as DOS refuses to open a directory.
+  if ((entry.attributes & attribute::kDirectory) != 0) RaiseRunTimeError(error::kAccessDenied);
   const std::string layer_name = Cp437ToUtf8(entry.dos_name);
   const std::string target = layer_.Path() + "/" + layer_name;
   struct stat info {};

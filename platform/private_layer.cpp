@@ -2,12 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -22,9 +22,11 @@ constexpr std::string_view kLayerPrefix = "zarneview-";
 
 // What RemoveLayerNow() needs, ready before any signal can come: the path and the open
 // directory of each live layer. A slot is in use while `fd` is not -1.
+static_assert(std::atomic<int>::is_always_lock_free);
+
 struct LayerSlot {
   std::array<char, PATH_MAX> path{};
-  volatile sig_atomic_t fd = -1;
+  std::atomic<int> fd = -1;  // lock-free: safe to use from a signal handler
 };
 constexpr int kSlots = 4;
 std::array<LayerSlot, kSlots> g_slots;
@@ -66,10 +68,11 @@ void RemoveOpenLayer(int fd, const char* path) noexcept {
 
 int TakeSlot(const std::string& path, int fd) {
   for (int i = 0; i < kSlots; ++i) {
-    if (g_slots[i].fd != -1) continue;
-    if (path.size() >= g_slots[i].path.size()) return -1;
-    std::memcpy(g_slots[i].path.data(), path.c_str(), path.size() + 1);
-    g_slots[i].fd = fd;
+    LayerSlot& slot = g_slots[static_cast<std::size_t>(i)];
+    if (slot.fd != -1) continue;
+    if (path.size() >= slot.path.size()) return -1;
+    std::memcpy(slot.path.data(), path.c_str(), path.size() + 1);
+    slot.fd = fd;
     return i;
   }
   return -1;
@@ -80,6 +83,13 @@ bool IsUsableParent(const char* value) {
   if (value == nullptr || value[0] != '/') return false;
   struct stat info {};
   return ::stat(value, &info) == 0 && S_ISDIR(info.st_mode) && ::access(value, W_OK | X_OK) == 0;
+}
+
+// Whether process `pid` still runs: its /proc entry is there. Where /proc is missing,
+// every process counts as running, so nothing is removed on a guess.
+bool ProcessRuns(pid_t pid) {
+  if (::access("/proc/self", F_OK) != 0) return true;
+  return ::access(("/proc/" + std::to_string(pid)).c_str(), F_OK) == 0;
 }
 
 // The owner's process id in a layer's name, or 0 when the name is no layer's.
@@ -130,16 +140,15 @@ PrivateLayer::PrivateLayer() {
 }
 
 PrivateLayer::~PrivateLayer() {
-  g_slots[slot_].fd = -1;
+  g_slots[static_cast<std::size_t>(slot_)].fd = -1;
   RemoveOpenLayer(fd_, path_.c_str());
   ::close(fd_);
 }
 
 void RemoveLayerNow() noexcept {
   for (LayerSlot& slot : g_slots) {
-    const int fd = slot.fd;
+    const int fd = slot.fd.exchange(-1);
     if (fd == -1) continue;
-    slot.fd = -1;
     RemoveOpenLayer(fd, slot.path.data());
   }
 }
@@ -151,7 +160,7 @@ void RemoveStaleLayers(const std::string& parent) {
   while (const dirent* entry = ::readdir(dir)) {
     const pid_t owner = OwnerOf(entry->d_name);
     if (owner <= 0 || owner == ::getpid()) continue;
-    if (::kill(owner, 0) == 0 || errno != ESRCH) continue;  // alive, or not ours to ask
+    if (ProcessRuns(owner)) continue;
     const int fd = ::openat(::dirfd(dir), entry->d_name,
                             O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) continue;
