@@ -105,7 +105,10 @@ void PackDrive::ListArchive() {
   for (const ArchiveEntry& entry : archive_->Entries()) names.push_back(entry.name);
   const std::vector<std::optional<std::string>> dos_names = DosNamesOf(names);
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (!dos_names[i]) continue;
+    if (!dos_names[i]) {
+      unseen_.push_back(names[i]);
+      continue;
+    }
     const bool folder = archive_->Entries()[i].directory;
     entries_.push_back({*dos_names[i], names[i],
                         folder ? attribute::kDirectory : attribute::kArchive, i});
@@ -123,6 +126,7 @@ void PackDrive::ListDirectory() {
     return;
   }
   entries_.clear();
+  unseen_.clear();
   listed_ = true;
   listed_mtime_ = now.st_mtim;
   listed_ctime_ = now.st_ctim;
@@ -155,7 +159,11 @@ void PackDrive::ListDirectory() {
   ::closedir(dir);
   const std::vector<std::optional<std::string>> dos_names = DosNamesOf(names);
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (dos_names[i]) entries_.push_back({*dos_names[i], names[i], attributes[i], i});
+    if (dos_names[i]) {
+      entries_.push_back({*dos_names[i], names[i], attributes[i], i});
+    } else {
+      unseen_.push_back(names[i]);
+    }
   }
   Index();
 }

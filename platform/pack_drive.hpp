@@ -61,6 +61,9 @@ class PackDrive {
   // The pack's entries in the pack's order, erased ones included (see IsErased). A
   // directory is listed again when it has changed.
   const std::vector<Entry>& Entries();
+  // The pack's names that have no DOS name (not code page 437, control characters), as of
+  // the last listing.
+  const std::vector<std::string>& Unseen() const { return unseen_; }
   // The pack entry under `dos_name` (any case), unless it was erased.
   const Entry* Lookup(std::string_view dos_name);
   bool IsErased(const Entry& entry) const { return erased_.count(entry.dos_name) != 0; }
@@ -90,6 +93,7 @@ class PackDrive {
   std::unique_ptr<ArchivePack> archive_;
   PrivateLayer layer_;
   std::vector<Entry> entries_;
+  std::vector<std::string> unseen_;
   std::unordered_map<std::string, std::size_t> by_name_;
   std::set<std::string> erased_;
   bool listed_ = false;

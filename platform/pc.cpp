@@ -20,8 +20,10 @@ DosDirectory DirectoryOf(std::string directory) {
 
 }  // namespace
 
-Pc::Pc(Host& host, std::string directory)
-    : host_(host), console_(screen_), dos_(DirectoryOf(std::move(directory))) {
+Pc::Pc(Host& host, std::string directory) : Pc(host, DirectoryOf(std::move(directory))) {}
+
+Pc::Pc(Host& host, DosDirectory directory)
+    : host_(host), console_(screen_), dos_(std::move(directory)) {
   screen_.Fill(' ', 0x07);
   clear_attribute_ = static_cast<std::uint8_t>(screen_.Attribute(1, 1) & 0x7F);
 }

@@ -27,6 +27,7 @@ class Pc {
   // live in `directory`; "." (the default) is the mounted pack drive when there is one
   // (MountCurrentDrive), else the process's current directory.
   explicit Pc(Host& host, std::string directory = ".");
+  Pc(Host& host, DosDirectory directory);
   Pc(const Pc&) = delete;
   Pc& operator=(const Pc&) = delete;
 
