@@ -11,7 +11,7 @@ seconds=$2
 shift 2
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(console_driver crypt_table info_database text_file
-                                     key_decoder headless_session)
+                                     key_decoder headless_session pack_listing)
 work=$(mktemp -d "${TMPDIR:-/tmp}/zarne-fuzz-run-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 failed=()
