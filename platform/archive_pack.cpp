@@ -55,7 +55,8 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
 // its own offset, and seeks, so that formats with a directory at the end (ZIP) find an
 // entry without reading the data before it.
 struct ArchivePack::Reader {
-  explicit Reader(const ArchivePack& pack) : pack_(pack), handle(archive_read_new()) {
+  explicit Reader(const ArchivePack& pack)
+      : pack_(pack), owner_(archive_read_new(), &archive_read_free), handle(owner_.get()) {
     if (handle == nullptr) throw ArchiveError("out of memory");
     for (auto* support : {archive_read_support_format_zip_seekable, archive_read_support_format_lha,
                           archive_read_support_format_7zip, archive_read_support_format_rar,
@@ -76,7 +77,6 @@ struct ArchivePack::Reader {
     archive_read_set_callback_data(handle, this);
     if (archive_read_open1(handle) != ARCHIVE_OK) Fail("");
   }
-  ~Reader() { archive_read_free(handle); }
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
 
@@ -127,6 +127,8 @@ struct ArchivePack::Reader {
   }
 
   const ArchivePack& pack_;
+  // Freed however the reader ends, a failed open included.
+  std::unique_ptr<archive, int (*)(archive*)> owner_;
   archive* handle;
   la_int64_t offset_ = 0;
   std::array<char, kBlock> buffer_{};
