@@ -62,10 +62,13 @@ int RunOnPack(const PackRun& run, const std::function<int()>& run_host) {
   }
   if (!run.assign_mode && exit_code == kExitMissingDataFile &&
       drive->Lookup(kDatabaseName) == nullptr) {
+    // zarnepack builds into a directory only: an archive's files must be unpacked first.
+    const std::string build_target = drive->IsArchive() ? "DIR" : run.pack_path;
     std::fprintf(stderr,
-                 "zarneview: '%s' holds no ZARNE.DAT: make one with 'zarnepack build %s "
+                 "zarneview: '%s' holds no ZARNE.DAT: make one with %s'zarnepack build %s "
                  "SOURCE.tsv', or draw a single file with 'zarneview --show FILE'\n",
-                 run.pack_path.c_str(), run.pack_path.c_str());
+                 run.pack_path.c_str(), drive->IsArchive() ? "its files unpacked and " : "",
+                 build_target.c_str());
   }
   return exit_code;
 }

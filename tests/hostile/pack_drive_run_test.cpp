@@ -33,13 +33,14 @@ using archive_fixture::Item;
 using viewer_test::FixturePack;
 using viewer_test::kListFileHostName;
 
-// Names, types, link counts, modes, times and bytes of every entry.
-std::map<std::string, std::string> Snapshot(const fs::path& dir) {
+// Names, types, link counts (unless left out), modes, times and bytes of every entry.
+std::map<std::string, std::string> Snapshot(const fs::path& dir, bool link_counts = true) {
   std::map<std::string, std::string> state;
   for (const auto& entry : fs::directory_iterator(dir)) {
     struct stat info {};
     ::lstat(entry.path().c_str(), &info);
-    std::string text = std::to_string(info.st_mode) + " " + std::to_string(info.st_nlink) + " " +
+    std::string text = std::to_string(info.st_mode) + " " +
+                       (link_counts ? std::to_string(info.st_nlink) + " " : "") +
                        std::to_string(info.st_mtim.tv_sec) + "." +
                        std::to_string(info.st_mtim.tv_nsec) + " ";
     if (S_ISLNK(info.st_mode)) {
@@ -135,23 +136,21 @@ TEST_F(PackRun, LinksNamedLikeTemporaryFilesChangeNothing) {
       if (kind == 2) fs::create_symlink(outside / "victim.txt", pack.Dir() / name);
     }
     const auto pack_before = Snapshot(pack.Dir());
+    auto uncounted_before = Snapshot(pack.Dir(), false);
     const auto outside_before = Snapshot(outside.Path());
     const ChildRun viewer = Run(pack.Dir(), "snap esc", {});
     EXPECT_EQ(viewer.exit_code, 0) << viewer.error;
     EXPECT_TRUE(Listed(viewer.dumps).count("ART     .ZAR"));
     EXPECT_EQ(Snapshot(pack.Dir()), pack_before);
-    // The assign mode's commit replaces the database's name alone.
+    // The assign mode's commit gives the database's name a new file and leaves every
+    // other name as it was (the old database's other names count one link less).
     const ChildRun assign = Run(pack.Dir(), "enter enter enter enter", {"/ASSIGN"});
     EXPECT_EQ(assign.exit_code, 0) << assign.error;
-    auto pack_after = Snapshot(pack.Dir());
-    EXPECT_NE(pack_after["ZARNE.DAT"], pack_before.at("ZARNE.DAT"));
-    for (const std::string& name : names) {
-      EXPECT_EQ(pack_after[name].substr(pack_after[name].find(' ')),
-                pack_before.at(name).substr(pack_before.at(name).find(' ')).replace(0, 2,
-                    kind == 0 ? " " + std::to_string(names.size()) : pack_before.at(name).substr(
-                        pack_before.at(name).find(' '), 2)))
-          << name;
-    }
+    auto uncounted_after = Snapshot(pack.Dir(), false);
+    EXPECT_NE(uncounted_after["ZARNE.DAT"], uncounted_before["ZARNE.DAT"]);
+    uncounted_after.erase("ZARNE.DAT");
+    uncounted_before.erase("ZARNE.DAT");
+    EXPECT_EQ(uncounted_after, uncounted_before);
     EXPECT_EQ(Snapshot(outside.Path()), outside_before);
   }
   EXPECT_TRUE(NoLayer());

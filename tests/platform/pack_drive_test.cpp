@@ -283,17 +283,31 @@ TEST_F(PackDriveTest, AnEntryOverTheLimitEndsTheProgram) {
   std::snprintf(checksum, sizeof checksum, "%06o", sum);
   header.replace(148, 7, std::string(checksum, 6) + '\0');
   pack_.Put("big.tar", header + std::string(4096, '\0'));
+  const auto drive = std::make_shared<PackDrive>(pack_.File("big.tar"));
+  const DosDirectory dir(drive);
+  EXPECT_EQ(Found(dir), std::vector<std::string>{"BIG.ZAR"});
   try {
-    const DosDirectory dir(std::make_shared<PackDrive>(pack_.File("big.tar")));
     ReadAll(dir, "BIG.ZAR");
     ADD_FAILURE() << "read out";
-  } catch (const platform::PackError& error) {
-    SUCCEED() << error.what();  // damaged: the data isn't there
   } catch (const platform::ProgramEnd& end) {
     EXPECT_EQ(end.exit_code, platform::kExitPackFailure);
   }
-  EXPECT_TRUE(NoLayerLeft());
-  EXPECT_LE(fs::file_size(pack_.File("big.tar")), 8192u);
+  EXPECT_NE(drive->Failure().find("larger than the limit"), std::string::npos) << drive->Failure();
+  EXPECT_TRUE(fs::is_empty(dir.Root()));
+}
+
+// A crowd of entries lists whole, in the archive's order.
+TEST_F(PackDriveTest, AHundredThousandEntriesAreListed) {
+  std::vector<Item> items;
+  constexpr int kEntries = 100000;
+  items.reserve(kEntries);
+  for (int i = 0; i < kEntries; ++i) items.emplace_back("F" + std::to_string(1000000 + i) + ".ZAR");
+  archive_fixture::Write(pack_.File("crowd.zip"), items);
+  const DosDirectory dir(std::make_shared<PackDrive>(pack_.File("crowd.zip")));
+  const std::vector<std::string> names = Found(dir, "*.ZAR");
+  ASSERT_EQ(names.size(), static_cast<std::size_t>(kEntries));
+  EXPECT_EQ(names.front(), "F1000000.ZAR");
+  EXPECT_EQ(names.back(), "F1099999.ZAR");
 }
 
 TEST_F(PackDriveTest, LayersOfDeadRunsGoAtTheNextStartAndLiveOnesStay) {
