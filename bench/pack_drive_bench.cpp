@@ -129,7 +129,11 @@ void BM_OpenOneFileInALargeZip(benchmark::State& state) {
   state.counters["read_MiB"] = read_mib;
   state.counters["peak_growth_KiB"] = peak_growth_kib;
 }
-BENCHMARK(BM_OpenOneFileInALargeZip)->Arg(64)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenOneFileInALargeZip)
+    ->Arg(64)
+    ->Arg(1024)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // The same 100,000 names as a directory and as a ZIP, built in turns.
 void BM_BuildListZipAgainstDirectory(benchmark::State& state) {

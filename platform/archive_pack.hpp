@@ -2,8 +2,8 @@
 // A pack that is an archive (ZIP, LHA/LZH, 7z, RAR, tar and its compressed forms, cpio, ISO
 // 9660, CAB), read through libarchive. Listing reads the headers only; an entry's data is
 // read when it is extracted. Only regular files and folders count, under the last
-// component of their names: absolute names, "..", links and devices can't reach anything outside the
-// archive. The pack is the archive's root, or its one top folder when the root holds that
+// component of their names: absolute names, "..", links and devices can't reach anything
+// outside the archive. The pack is the archive's root, or its one top folder when the root holds that
 // folder and nothing else.
 
 #include <cstdint>

@@ -76,8 +76,7 @@ DosDirectory::DosDirectory(std::shared_ptr<PackDrive> drive)
 // into the layer when it is an archive's).
 std::optional<std::string> DosDirectory::Find(std::string_view dos_name) const {
   if (std::optional<std::string> own = FindInRoot(dos_name)) return own;
-  if (!drive_ || !IsPlainName(dos_name)) return std::nullopt;
-  const PackDrive::Entry* entry = drive_->Lookup(dos_name);
+  const PackDrive::Entry* entry = PackEntry(dos_name);
   if (entry == nullptr) return std::nullopt;
   return drive_->ReadablePath(*entry);
 }
@@ -113,14 +112,18 @@ DosDirectory::CreateTarget DosDirectory::TargetForCreate(std::string_view dos_na
   return {JoinPath(root_, Cp437ToUtf8(dos_name)), false};
 }
 
+const PackDrive::Entry* DosDirectory::PackEntry(std::string_view dos_name) const {
+  return drive_ && IsPlainName(dos_name) ? drive_->Lookup(dos_name) : nullptr;
+}
+
 std::string DosDirectory::PackNameOf(std::string_view dos_name) const {
-  const PackDrive::Entry* entry = drive_ && IsPlainName(dos_name) ? drive_->Lookup(dos_name) : nullptr;
+  const PackDrive::Entry* entry = PackEntry(dos_name);
   return entry != nullptr ? entry->dos_name : std::string();
 }
 
 std::string DosDirectory::PathForWrite(std::string_view dos_name) const {
   if (std::optional<std::string> own = FindInRoot(dos_name)) return *std::move(own);
-  const PackDrive::Entry* entry = drive_ && IsPlainName(dos_name) ? drive_->Lookup(dos_name) : nullptr;
+  const PackDrive::Entry* entry = PackEntry(dos_name);
   if (entry == nullptr) RaiseRunTimeError(error::kFileNotFound);
   return drive_->CopyIntoLayer(*entry);
 }
@@ -129,7 +132,7 @@ std::string DosDirectory::PathForWrite(std::string_view dos_name) const {
 // any, goes too.
 void DosDirectory::Erase(std::string_view dos_name) {
   const std::optional<std::string> path = FindInRoot(dos_name);
-  const PackDrive::Entry* entry = drive_ && IsPlainName(dos_name) ? drive_->Lookup(dos_name) : nullptr;
+  const PackDrive::Entry* entry = PackEntry(dos_name);
   if (!path && entry == nullptr) RaiseRunTimeError(error::kFileNotFound);
   // unlink removes a symbolic link itself; a directory is refused (EISDIR: error 5).
   if (path && ::unlink(path->c_str()) != 0) RaiseRunTimeError(DosErrorOfErrno(errno));
@@ -137,11 +140,11 @@ void DosDirectory::Erase(std::string_view dos_name) {
 }
 
 void DosDirectory::Rename(std::string_view from, std::string_view to) {
-  const bool exists = FindInRoot(from) || (drive_ && IsPlainName(from) && drive_->Lookup(from));
+  const bool exists = FindInRoot(from) || PackEntry(from) != nullptr;
   if (!exists) RaiseRunTimeError(error::kFileNotFound);
   if (!IsPlainName(to)) RaiseRunTimeError(error::kPathNotFound);
   const bool same_entry = EqualsIgnoringAsciiCase(from, to);
-  const bool target_exists = FindInRoot(to) || (drive_ && drive_->Lookup(to));
+  const bool target_exists = FindInRoot(to) || PackEntry(to) != nullptr;
   if (target_exists && !same_entry) RaiseRunTimeError(error::kAccessDenied);
   const std::string hidden = PackNameOf(from);
   const std::string source = PathForWrite(from);

@@ -20,6 +20,7 @@
 namespace platform {
 
 class PackDrive;
+struct DriveEntry;
 
 class DosDirectory {
  public:
@@ -59,6 +60,8 @@ class DosDirectory {
 
  private:
   std::optional<std::string> FindInRoot(std::string_view dos_name) const;
+  // The visible pack entry `dos_name` (on the drive only), or null.
+  const DriveEntry* PackEntry(std::string_view dos_name) const;
   // The DOS name of the visible pack entry `dos_name`; empty when there is none.
   std::string PackNameOf(std::string_view dos_name) const;
 

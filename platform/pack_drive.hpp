@@ -34,6 +34,14 @@ class PackError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// One entry of the pack as the drive shows it.
+struct DriveEntry {
+  std::string dos_name;   // upper case 8.3, code page 437 (a short name for a long one)
+  std::string host_name;  // the name in the pack (UTF-8 for a directory)
+  std::uint8_t attributes = 0;
+  std::size_t source = 0;  // its place in the archive's list
+};
+
 class PackDrive {
  public:
   static constexpr std::uint64_t kEntryLimit = 256ull << 20;  // 256 MiB
@@ -52,12 +60,7 @@ class PackDrive {
   // Why the program was ended by the drive (a limit, a damaged entry); empty if it wasn't.
   const std::string& Failure() const { return failure_; }
 
-  struct Entry {
-    std::string dos_name;   // upper case 8.3, code page 437 (a short name for a long one)
-    std::string host_name;  // the name in the pack (UTF-8 for a directory)
-    std::uint8_t attributes = 0;
-    std::size_t source = 0;  // its place in the archive's list
-  };
+  using Entry = DriveEntry;
   // The pack's entries in the pack's order, erased ones included (see IsErased). A
   // directory is listed again when it has changed.
   const std::vector<Entry>& Entries();

@@ -65,7 +65,9 @@ ShortStem ShortStemOf(std::string_view cp437_name) {
   const std::size_t dot = name.rfind('.');
   ShortStem stem;
   stem.base = CleanPart(name.substr(0, dot), kStemBase);
-  if (dot != std::string_view::npos) stem.extension = CleanPart(name.substr(dot + 1), kExtensionWidth);
+  if (dot != std::string_view::npos) {
+    stem.extension = CleanPart(name.substr(dot + 1), kExtensionWidth);
+  }
   if (stem.base.empty()) stem.base = "_";
   return stem;
 }

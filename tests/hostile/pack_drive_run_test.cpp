@@ -285,12 +285,16 @@ class SignalledRun {
       pollfd in{master_, POLLIN, 0};
       if (::poll(&in, 1, 20) > 0) {
         char buffer[4096];
-        if (::read(master_, buffer, sizeof buffer) <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (::read(master_, buffer, sizeof buffer) <= 0) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
       }
     }
     return done();
   }
-  void Type(std::string_view keys) { [[maybe_unused]] auto n = ::write(master_, keys.data(), keys.size()); }
+  void Type(std::string_view keys) {
+    [[maybe_unused]] const auto n = ::write(master_, keys.data(), keys.size());
+  }
   // The wait status once the program ended, or -1.
   int End() {
     int status = -1;

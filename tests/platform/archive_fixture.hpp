@@ -90,7 +90,8 @@ inline void WriteLha(const std::string& path, const std::vector<Item>& files) {
     bytes += file.data;
   }
   bytes += '\0';
-  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace archive_fixture

@@ -215,7 +215,8 @@ TEST_F(PackDriveTest, ArchivesOfEachFormatShowTheirRootOrTheirOneTopFolder) {
     EXPECT_EQ(ReadAll(dir, "art.zar"), "art");
     EXPECT_EQ(ReadAll(dir, "ZARNE.DAT"), "db");
   }
-  archive_fixture::WriteLha(pack_.File("pack.lzh"), {{"ART.ZAR", "lha art"}, {"long name.ans", "x"}});
+  archive_fixture::WriteLha(pack_.File("pack.lzh"),
+                            {{"ART.ZAR", "lha art"}, {"long name.ans", "x"}});
   const DosDirectory lha(std::make_shared<PackDrive>(pack_.File("pack.lzh")));
   EXPECT_EQ(Found(lha), (std::vector<std::string>{"ART.ZAR", "LONGNA~1.ANS"}));
   EXPECT_EQ(ReadAll(lha, "ART.ZAR"), "lha art");
