@@ -190,6 +190,22 @@ TEST_F(PackRun, EveryEndLeavesThePackAndNoLayer) {
   }
 }
 
+// The assign mode's temporary files (the plain records, the encrypted result) meet a
+// full disk: a run-time error, the pack as it was, nothing left anywhere.
+TEST_F(PackRun, AssignModeOnAFullDiskLeavesNothing) {
+  FixturePack pack;
+  MakePack(pack);
+  const auto before = Snapshot(pack.Dir());
+  const ChildRun run = RunViewerBinary(
+      pack.Dir(), "enter enter enter enter",
+      {.file_size_bytes = 200, .unprivileged = false, .args = {"/ASSIGN"},
+       .layer_parent = layers_.Str()});
+  EXPECT_EQ(run.exit_code, platform::kExitRunTimeError) << run.error;
+  EXPECT_TRUE(ScreenHolds(LastScreen(run.dumps), "Run-time error 101")) << run.dumps;
+  EXPECT_EQ(Snapshot(pack.Dir()), before);
+  EXPECT_TRUE(NoLayer());
+}
+
 TEST_F(PackRun, MissingDatabaseAddsOneLineOnHowToMakeAPack) {
   const test_support::TempDir empty("zarne-empty");
   const ChildRun run = Run(empty.Path(), "esc", {"--pack", empty.Str()});
