@@ -135,6 +135,28 @@ BENCHMARK(BM_OpenOneFileInALargeZip)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
+// The large entry itself read out of the ZIP (into the private layer): peak memory must
+// not grow with the entry's size either.
+void BM_ReadOutALargeEntry(benchmark::State& state) {
+  const std::uint64_t entry_mib = static_cast<std::uint64_t>(state.range(0));
+  bench::ScratchDir scratch;
+  const std::string path = scratch.Path() + "/big.zip";
+  WriteZip(path, 0, entry_mib << 20);
+  double peak_growth_kib = 0;
+  for (auto _ : state) {
+    bench::ResetPeak();
+    const std::int64_t peak_before = bench::PeakResidentKiB();
+    Machine machine(path);
+    platform::DosFile file;
+    file.Open(machine.pc.Dos(), "FILLER.BIN", platform::FileAccess::kReadOnly);
+    if (file.Size() != entry_mib << 20) state.SkipWithError("wrong size");
+    peak_growth_kib = static_cast<double>(bench::PeakResidentKiB() - peak_before);
+  }
+  state.counters["entry_MiB"] = static_cast<double>(entry_mib);
+  state.counters["peak_growth_KiB"] = peak_growth_kib;
+}
+BENCHMARK(BM_ReadOutALargeEntry)->Arg(16)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(2);
+
 // The same 100,000 names as a directory and as a ZIP, built in turns.
 void BM_BuildListZipAgainstDirectory(benchmark::State& state) {
   static bench::ScratchDir scratch;
@@ -161,6 +183,8 @@ void BM_BuildListZipAgainstDirectory(benchmark::State& state) {
   state.counters["directory_first_ms"] =
       std::chrono::duration<double, std::milli>(between - start).count();
   state.counters["zip_first_ms"] = std::chrono::duration<double, std::milli>(end - between).count();
+  state.counters["first_zip_over_directory"] =
+      state.counters["zip_first_ms"] / state.counters["directory_first_ms"];
   (void)directory_first_ms;
   (void)zip_first_ms;
   std::vector<double> directory_ms;

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -36,6 +37,24 @@ const char* PathOf(archive_entry* entry) {
   const char* utf8 = archive_entry_pathname_utf8(entry);
   return utf8 != nullptr ? utf8 : archive_entry_pathname(entry);
 }
+
+// The C library looks at /etc/localtime again on every local-time conversion while TZ is
+// unset, and the readers convert each entry's DOS time: two file lookups an entry, most
+// of a long listing's time. Naming the same zone in TZ while listing makes it one lookup.
+class LocalTimeZoneNamed {
+ public:
+  LocalTimeZoneNamed() : named_(std::getenv("TZ") == nullptr) {
+    if (named_) ::setenv("TZ", ":/etc/localtime", 0);
+  }
+  ~LocalTimeZoneNamed() {
+    if (named_) ::unsetenv("TZ");
+  }
+  LocalTimeZoneNamed(const LocalTimeZoneNamed&) = delete;
+  LocalTimeZoneNamed& operator=(const LocalTimeZoneNamed&) = delete;
+
+ private:
+  bool named_;
+};
 
 bool WriteAll(int fd, const void* data, std::size_t size) {
   const auto* bytes = static_cast<const char*>(data);
@@ -166,6 +185,7 @@ void ArchivePack::List() {
   };
   bool root_has_files = false;
 
+  const LocalTimeZoneNamed time_zone;
   Reader reader(*this);
   archive_entry* entry = nullptr;
   for (std::size_t header = 0; reader.Next(entry); ++header) {
