@@ -272,7 +272,7 @@ TEST_F(PackDriveTest, AnEntryOverTheLimitEndsTheProgram) {
   header.replace(100, 7, "0000644");
   header[124] = static_cast<char>(0x80);
   const std::uint64_t size = 10ull << 30;
-  for (int i = 0; i < 8; ++i) header[135 - i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+  for (std::size_t i = 0; i < 8; ++i) header[135 - i] = static_cast<char>((size >> (8 * i)) & 0xFF);
   header.replace(136, 11, "00000000000");
   header[156] = '0';
   header.replace(257, 6, std::string("ustar\0", 6));
