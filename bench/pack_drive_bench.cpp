@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/bench_support.hpp"
+#include "packdata/pack_files.hpp"
 #include "platform/dos_file.hpp"
 #include "platform/pack_drive.hpp"
 #include "platform/pc.hpp"
@@ -82,7 +83,7 @@ struct Machine {
   explicit Machine(const std::string& pack)
       : drive(std::make_shared<platform::PackDrive>(pack)),
         pc(host, platform::DosDirectory(drive)) {
-    state.ListFile.Assign(pc.Dos(), viewer::kListFileName);
+    state.ListFile.Assign(pc.Dos(), packdata::kListFileName);
     state.GroupMask.fill(0);
     state.GroupMask[0] = 1;
   }
