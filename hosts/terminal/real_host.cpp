@@ -70,8 +70,10 @@ void RealHost::WaitForKeys(platform::Keyboard& keyboard, std::uint64_t deadline_
       session_.DrainWakeups();
       TakeTerminalEvents();
     }
-    if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-      ReadInput(keyboard);
+    constexpr short kGone = POLLHUP | POLLERR | POLLNVAL;
+    if (ready > 0 && (fds[0].revents & (POLLIN | kGone)) != 0) {
+      // A hang-up that no SIGHUP announced is reported at every poll from now on.
+      if (!ReadInput(keyboard) && (fds[0].revents & kGone) != 0) session_.HangUp();
     }
     now = NowMicros();
   }
@@ -146,12 +148,13 @@ void RealHost::ShowSizeNotice(TerminalSize size) {
   session_.Write(notice);
 }
 
-void RealHost::ReadInput(platform::Keyboard& keyboard) {
+bool RealHost::ReadInput(platform::Keyboard& keyboard) {
   std::array<std::uint8_t, 256> buffer{};
   const std::size_t got = session_.Read(buffer);
-  if (got == 0) return;
+  if (got == 0) return false;
   decoder_.Feed(std::span(buffer.data(), got), NowMicros(), events_);
   Deliver(keyboard);
+  return true;
 }
 
 void RealHost::Deliver(platform::Keyboard& keyboard) {

@@ -48,7 +48,8 @@ class RealHost final : public platform::Host {
   bool ScreenChanged(const platform::Pc& pc) const;
   void TakeTerminalEvents();
   void ShowSizeNotice(TerminalSize size);
-  void ReadInput(platform::Keyboard& keyboard);
+  // Whether any input was read.
+  bool ReadInput(platform::Keyboard& keyboard);
   void Deliver(platform::Keyboard& keyboard);
 
   TerminalSession& session_;

@@ -1,5 +1,7 @@
 #include "hosts/terminal/terminal_host.hpp"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -43,8 +45,8 @@ int Run(const Options& options, const platform::ProgramFn& program) {
     return kExitNoTerminal;
   }
   // The program's own message, on the restored terminal, where the user can read it.
-  std::fputs(message.c_str(), stdout);
-  std::fflush(stdout);
+  // Bounded as the rest of the way out, for a terminal that no longer reads.
+  WriteWithin(STDOUT_FILENO, message, kLeaveBudgetMs);
   return exit_code;
 }
 

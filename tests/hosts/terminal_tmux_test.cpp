@@ -246,6 +246,24 @@ TEST(TerminalInTmux, EveryWayOutRestoresTheTerminal) {
   }
 }
 
+// Every signal whose default ends the process gives the terminal back first, then ends it
+// as that signal does (with a core dump where the signal makes one).
+TEST(TerminalInTmux, EveryEndingSignalRestoresTheTerminal) {
+  REQUIRE_TMUX();
+  const int signals[] = {SIGXFSZ, SIGXCPU, SIGPIPE, SIGALRM,   SIGUSR1, SIGUSR2,     SIGTRAP,
+                         SIGSYS,  SIGVTALRM, SIGPROF, SIGQUIT, SIGIO,   SIGRTMIN + 3, SIGRTMAX};
+  for (const int signal_number : signals) {
+    const std::string name = "signal " + std::to_string(signal_number);
+    TmuxPane pane(ShellQuote(kProbe) + " wait", "ulimit -c 0");
+    pane.Start();
+    ASSERT_TRUE(pane.WaitForScreen("waiting")) << name;
+    std::system(("kill -" + std::to_string(signal_number) + " " + std::to_string(pane.Pid())).c_str());
+    EXPECT_EQ(pane.ExitStatus(), 128 + signal_number) << name;
+    EXPECT_TRUE(pane.SettingsKept()) << name;
+    EXPECT_EQ(pane.Format("#{alternate_on} #{cursor_flag}"), "0 1") << name;
+  }
+}
+
 TEST(TerminalInTmux, SuspendGivesTheTerminalBackAndResumeTakesItAgain) {
   REQUIRE_TMUX();
   // A shell with job control: the program stops, the shell goes on, and fg continues it.
