@@ -158,6 +158,26 @@ TEST(TerminalInTmux, ShowDrawsTheFileThenAnyKeyEnds) {
   EXPECT_NE(pane.Format("#{pane_title}"), "PWNED");
 }
 
+// An endless file (here a link to /dev/zero) can be left while it is drawn: Esc ends the
+// show, Ctrl-C the program.
+TEST(TerminalInTmux, ShowOfAnEndlessFileCanBeLeft) {
+  REQUIRE_TMUX();
+  struct Case {
+    const char* key;
+    int status;
+  };
+  for (const Case c : {Case{"Escape", 0}, Case{"C-c", 255}}) {
+    TmuxPane pane(ShellQuote(ZARNE_BINARY) + " --show endless.ans");
+    ASSERT_EQ(symlink("/dev/zero", (pane.Dir() + "/endless.ans").c_str()), 0);
+    pane.Start();
+    ASSERT_TRUE(pane.WaitFor([&] { return pane.Format("#{alternate_on}") == "1"; })) << c.key;
+    std::this_thread::sleep_for(200ms);
+    pane.Keys({c.key});
+    EXPECT_EQ(pane.ExitStatus(), c.status) << c.key;
+    EXPECT_TRUE(pane.SettingsKept()) << c.key;
+  }
+}
+
 TEST(TerminalInTmux, KeysArriveAsBiosCodes) {
   REQUIRE_TMUX();
   TmuxPane pane(ShellQuote(kProbe) + " keys");
