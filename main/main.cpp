@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 namespace {
 
 constexpr int kExitBadCommandLine = 2;
+constexpr int kExitUnexpected = 3;
 
 terminal::ColourMode TerminalColours(zarne_main::ColourMode mode) {
   switch (mode) {
@@ -53,9 +55,7 @@ int RunWindow(const zarne_main::HostOptions& options, const platform::ProgramFn&
 #endif
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const zarne_main::ParseResult parsed = zarne_main::ParseHostOptions(args);
   if (!parsed.error.empty()) {
@@ -89,4 +89,19 @@ int main(int argc, char** argv) {
     return kExitBadCommandLine;
   }
   return terminal::Run({TerminalColours(options.colours), options.show_file.has_value()}, program);
+}
+
+}  // namespace
+
+// The last catch: whatever escaped (memory ran out) ends with a message, after the
+// unwinding gave the terminal back.
+int main(int argc, char** argv) {
+  try {
+    return Main(argc, argv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "zarneview: %s\n", error.what());
+  } catch (...) {
+    std::fputs("zarneview: an unexpected failure\n", stderr);
+  }
+  return kExitUnexpected;
 }

@@ -43,7 +43,7 @@ class PngPictures {
 // One session on a new machine whose files live in `directory`; the exit code, the
 // message for standard error and the end time. The dumps go to `sink`, and to `pictures`
 // as PNGs when given.
-SessionResult RunOnMachine(std::vector<ScriptToken> tokens, const std::string& directory,
+SessionResult RunOnMachine(KeyScript script, const std::string& directory,
                            const ScriptedHost::DumpSink& sink,
                            const std::function<std::string()>& sink_error,
                            PngPictures* pictures, const platform::ProgramFn& program) {
@@ -55,7 +55,7 @@ SessionResult RunOnMachine(std::vector<ScriptToken> tokens, const std::string& d
     if (pictures == nullptr || machine == nullptr) return true;
     return program_ended ? pictures->Final(*machine) : pictures->Snap(*machine);
   };
-  ScriptedHost host(std::move(tokens), dump_and_picture);
+  ScriptedHost host(std::move(script), dump_and_picture);
   platform::Pc pc(host, directory);
   host.Attach(pc);
   machine = &pc;
@@ -66,6 +66,8 @@ SessionResult RunOnMachine(std::vector<ScriptToken> tokens, const std::string& d
     result.error = pictures != nullptr && !pictures->Error().empty()
                        ? "zarneview: " + pictures->Error()
                        : sink_error();
+  } else if (!host.ScriptError().empty()) {
+    result.error = "zarneview: " + host.ScriptError();
   } else if (host.ScriptEnded()) {
     result.error = "key script ended";
   }
@@ -76,10 +78,11 @@ SessionResult RunOnMachine(std::vector<ScriptToken> tokens, const std::string& d
 }  // namespace
 
 int Run(const Options& options, const platform::ProgramFn& program) {
-  // A bad script is reported before the dump file is touched.
-  ParsedScript script = ParseKeyScript(options.keys.value_or(""));
-  if (!script.error.empty()) {
-    std::fprintf(stderr, "zarneview: %s\n", script.error.c_str());
+  // A bad script is reported before the dump file is touched: it is read through once
+  // here, then again as the session uses it.
+  const std::string script_error = CheckKeyScript(options.keys.value_or(""));
+  if (!script_error.empty()) {
+    std::fprintf(stderr, "zarneview: %s\n", script_error.c_str());
     return kExitBadInput;
   }
   std::optional<PngPictures> pictures;
@@ -104,7 +107,7 @@ int Run(const Options& options, const platform::ProgramFn& program) {
     return kExitBadInput;
   }
   const SessionResult result = RunOnMachine(
-      std::move(script.tokens), ".",
+      KeyScript(options.keys.value_or("")), ".",
       [&dump, dumps_wanted](std::string_view text) { return !dumps_wanted || dump.Append(text); },
       [&dump] { return "zarneview: " + dump.Error(); }, pictures ? &*pictures : nullptr,
       program);
@@ -114,16 +117,16 @@ int Run(const Options& options, const platform::ProgramFn& program) {
 
 SessionResult RunSession(std::string_view key_script, const std::string& directory,
                          const platform::ProgramFn& program) {
-  ParsedScript script = ParseKeyScript(key_script);
-  if (!script.error.empty()) {
+  std::string script_error = CheckKeyScript(key_script);
+  if (!script_error.empty()) {
     SessionResult failed;
     failed.exit_code = kExitBadInput;
-    failed.error = std::move(script.error);
+    failed.error = std::move(script_error);
     return failed;
   }
   std::string dumps;
   SessionResult result = RunOnMachine(
-      std::move(script.tokens), directory,
+      KeyScript(std::string(key_script)), directory,
       [&dumps](std::string_view text) {
         dumps += text;
         return true;

@@ -164,6 +164,7 @@ TEST(KeyScript, ABadTokenIsAnErrorThatNamesIt) {
       {"@", "'@'"},
       {"\"\xE2\x82\xAC\"", "\"\xE2\x82\xAC\""},  // the euro sign has no code page 437 form
       {"\"\xFF\"", "\"\xFF\""},                   // not UTF-8
+      {"up \"" + std::string(5000, 'x') + "\"", "longer than 4096"},
   };
   for (const Case& c : cases) {
     const ParsedScript parsed = ParseKeyScript(c.script);
@@ -452,6 +453,23 @@ TEST(ZarneviewBinary, BadInputGivesExitCode2AndAClearMessage) {
     EXPECT_EQ(outcome.out, "") << joined;
   }
   EXPECT_FALSE(fs::exists(dir.File("d.txt"))) << "a bad script leaves the dump file alone";
+}
+
+// A key file is read as it is used, and only a regular file is: a device, a pipe or a
+// directory would be read without end or wait for a writer.
+TEST(ZarneviewBinary, OnlyARegularFileIsAKeyFile) {
+  if (!HaveBinary()) GTEST_SKIP() << "no zarneview binary at " << ZARNE_BINARY;
+  const TempDir dir;
+  dir.Put("a.ans", "abc");
+  ASSERT_EQ(::mkfifo(dir.File("pipe").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("/dev/zero", dir.File("zero").c_str()), 0);
+  dir.Put("outer.keys", "up @zero");
+  for (const std::string name : {"/dev/zero", "zero", "pipe", ".", "outer.keys"}) {
+    const Outcome outcome =
+        RunBinary({"--headless", "--keys", "@" + name, "--show", "a.ans"}, dir.Str());
+    EXPECT_EQ(outcome.exit_code, 2) << name << ": " << outcome.err;
+    EXPECT_NE(outcome.err.find("is not a regular file"), std::string::npos) << name << ": " << outcome.err;
+  }
 }
 
 TEST(ZarneviewBinary, HelpAndVersion) {
