@@ -21,14 +21,18 @@ class PngPictures {
     options_.blink_visible = true;
   }
 
-  bool Snap(const platform::Pc& pc) { return Write(pc, NumberedPngName(final_path_, ++snaps_)); }
-  bool Final(const platform::Pc& pc) { return Write(pc, final_path_); }
+  // The user named the final picture's path; the numbered snaps are the host's names.
+  bool Snap(const platform::Pc& pc) {
+    return Write(pc, NumberedPngName(final_path_, ++snaps_), WritePngBeside);
+  }
+  bool Final(const platform::Pc& pc) { return Write(pc, final_path_, WritePng); }
   const std::string& Error() const { return error_; }
 
  private:
-  bool Write(const platform::Pc& pc, const std::string& path) {
+  using Writer = std::string (*)(const std::string&, const platform::RgbImage&);
+  bool Write(const platform::Pc& pc, const std::string& path, Writer write) {
     platform::RasteriseScreen(pc.Screen(), pc.Video(), font_, options_, image_);
-    error_ = WritePng(path, image_);
+    error_ = write(path, image_);
     return error_.empty();
   }
 
