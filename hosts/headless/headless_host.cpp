@@ -8,6 +8,7 @@
 #include "hosts/headless/png_snapshot.hpp"
 #include "hosts/headless/screen_dump.hpp"
 #include "hosts/headless/scripted_host.hpp"
+#include "platform/escaped_text.hpp"
 
 namespace headless {
 namespace {
@@ -79,6 +80,12 @@ SessionResult RunOnMachine(KeyScript script, const std::string& directory,
   return result;
 }
 
+// A message on standard error; the names it quotes (a key file's token, a path) are
+// escaped, so no control code in them reaches the terminal.
+void PrintError(const std::string& message) {
+  std::fprintf(stderr, "%s\n", platform::EscapedText(message).c_str());
+}
+
 }  // namespace
 
 int Run(const Options& options, const platform::ProgramFn& program) {
@@ -86,7 +93,7 @@ int Run(const Options& options, const platform::ProgramFn& program) {
   // here, then again as the session uses it.
   const std::string script_error = CheckKeyScript(options.keys.value_or(""));
   if (!script_error.empty()) {
-    std::fprintf(stderr, "zarneview: %s\n", script_error.c_str());
+    PrintError("zarneview: " + script_error);
     return kExitBadInput;
   }
   std::optional<PngPictures> pictures;
@@ -99,7 +106,7 @@ int Run(const Options& options, const platform::ProgramFn& program) {
       pictures.emplace(*options.png_file, platform::VgaFont::Load(options.font_path),
                        options.blink);
     } catch (const platform::FontError& error) {
-      std::fprintf(stderr, "zarneview: %s\n", error.what());
+      PrintError(std::string("zarneview: ") + error.what());
       return kExitBadInput;
     }
   }
@@ -107,7 +114,7 @@ int Run(const Options& options, const platform::ProgramFn& program) {
   const bool dumps_wanted = options.dump_file.has_value() || !options.png_file;
   DumpFile dump(options.dump_file.value_or(""));
   if (dumps_wanted && !dump.Open()) {
-    std::fprintf(stderr, "zarneview: %s\n", dump.Error().c_str());
+    PrintError("zarneview: " + dump.Error());
     return kExitBadInput;
   }
   const SessionResult result = RunOnMachine(
@@ -115,7 +122,7 @@ int Run(const Options& options, const platform::ProgramFn& program) {
       [&dump, dumps_wanted](std::string_view text) { return !dumps_wanted || dump.Append(text); },
       [&dump] { return "zarneview: " + dump.Error(); }, pictures ? &*pictures : nullptr,
       program);
-  if (!result.error.empty()) std::fprintf(stderr, "%s\n", result.error.c_str());
+  if (!result.error.empty()) PrintError(result.error);
   return result.exit_code;
 }
 

@@ -472,6 +472,20 @@ TEST(ZarneviewBinary, OnlyARegularFileIsAKeyFile) {
   }
 }
 
+// A message that quotes a name from outside (here a key file's token) prints it escaped.
+TEST(ZarneviewBinary, MessagesQuoteNamesEscaped) {
+  if (!HaveBinary()) GTEST_SKIP() << "no zarneview binary at " << ZARNE_BINARY;
+  const TempDir dir;
+  dir.Put("a.ans", "abc");
+  dir.Put("k.keys", "up \x1B]0;PWNED\x07\xC2\x9B" "2J");
+  const Outcome outcome =
+      RunBinary({"--headless", "--keys", "@k.keys", "--show", "a.ans"}, dir.Str());
+  EXPECT_EQ(outcome.exit_code, 2);
+  EXPECT_NE(outcome.err.find("'\\x1B]0;PWNED\\x07\\xC2\\x9B2J'"), std::string::npos)
+      << outcome.err;
+  EXPECT_EQ(outcome.err.find_first_of("\x1B\x07\x9B"), std::string::npos) << outcome.err;
+}
+
 TEST(ZarneviewBinary, HelpAndVersion) {
   if (!HaveBinary()) GTEST_SKIP() << "no zarneview binary at " << ZARNE_BINARY;
   const TempDir dir;

@@ -12,6 +12,7 @@
 #include "packdata/info_record.hpp"
 #include "platform/cp437.hpp"
 #include "platform/directory_search.hpp"
+#include "platform/escaped_text.hpp"
 #include "tools/zarnepack/crypt_io.hpp"
 #include "tools/zarnepack/records.hpp"
 #include "tools/zarnepack/tool_machine.hpp"
@@ -77,7 +78,7 @@ void CheckHostNames(const std::string& directory, std::vector<std::string>& prob
     if (!LooksLikeArt(host_name)) continue;
     const std::optional<std::string> dos_name = platform::DosNameOf(host_name);
     if (!dos_name) {
-      problems.push_back("\"" + host_name +
+      problems.push_back("\"" + platform::EscapedText(host_name) +
                          "\" does not fit 8.3 (up to 8 characters, a dot, up to 3): the "
                          "viewer never lists it");
       continue;
@@ -89,7 +90,9 @@ void CheckHostNames(const std::string& directory, std::vector<std::string>& prob
     if (host_names.size() < 2) continue;
     std::sort(host_names.begin(), host_names.end());
     std::string names;
-    for (const std::string& name : host_names) names += (names.empty() ? "\"" : ", \"") + name + "\"";
+    for (const std::string& name : host_names) {
+      names += (names.empty() ? "\"" : ", \"") + platform::EscapedText(name) + "\"";
+    }
     problems.push_back(names + " are the one DOS name " + Quoted(dos_name) +
                        ": the viewer lists each but shows only one of them");
   }
