@@ -51,7 +51,8 @@ class PngPictures {
 SessionResult RunOnMachine(KeyScript script, const std::string& directory,
                            const ScriptedHost::DumpSink& sink,
                            const std::function<std::string()>& sink_error,
-                           PngPictures* pictures, const platform::ProgramFn& program) {
+                           PngPictures* pictures, const platform::ProgramFn& program,
+                           std::uint64_t typing_gap_micros = kTypingGapMicros) {
   SessionResult result;
   const platform::Pc* machine = nullptr;
   bool program_ended = false;
@@ -60,7 +61,7 @@ SessionResult RunOnMachine(KeyScript script, const std::string& directory,
     if (pictures == nullptr || machine == nullptr) return true;
     return program_ended ? pictures->Final(*machine) : pictures->Snap(*machine);
   };
-  ScriptedHost host(std::move(script), dump_and_picture);
+  ScriptedHost host(std::move(script), dump_and_picture, typing_gap_micros);
   platform::Pc pc(host, directory);
   host.Attach(pc);
   machine = &pc;
@@ -127,7 +128,8 @@ int Run(const Options& options, const platform::ProgramFn& program) {
 }
 
 SessionResult RunSession(std::string_view key_script, const std::string& directory,
-                         const platform::ProgramFn& program) {
+                         const platform::ProgramFn& program, std::uint64_t typing_gap_micros) {
+  static_assert(kTypingGapMicros == 100'000, "RunSession's default gap is the host's");
   std::string script_error = CheckKeyScript(key_script);
   if (!script_error.empty()) {
     SessionResult failed;
@@ -142,7 +144,7 @@ SessionResult RunSession(std::string_view key_script, const std::string& directo
         dumps += text;
         return true;
       },
-      [] { return std::string(); }, nullptr, program);
+      [] { return std::string(); }, nullptr, program, typing_gap_micros);
   result.dumps = std::move(dumps);
   return result;
 }

@@ -21,8 +21,8 @@ std::uint64_t CeilDiv(std::uint64_t a, std::uint64_t b) { return (a + b - 1) / b
 
 }  // namespace
 
-ScriptedHost::ScriptedHost(KeyScript script, DumpSink sink)
-    : script_(std::move(script)), sink_(std::move(sink)) {}
+ScriptedHost::ScriptedHost(KeyScript script, DumpSink sink, std::uint64_t typing_gap_micros)
+    : script_(std::move(script)), sink_(std::move(sink)), typing_gap_micros_(typing_gap_micros) {}
 
 const ScriptToken* ScriptedHost::Upcoming() {
   if (!upcoming_) {
@@ -83,7 +83,7 @@ void ScriptedHost::WaitForKeys(platform::Keyboard& keyboard, std::uint64_t deadl
 }
 
 std::uint64_t ScriptedHost::DueMicros(const ScriptToken& token) const {
-  const std::uint64_t gap = token.kind == TokenKind::kEnd ? 0 : kTypingGapMicros;
+  const std::uint64_t gap = token.kind == TokenKind::kEnd ? 0 : typing_gap_micros_;
   return last_token_micros_ + gap + token.extra_wait_ms * 1000;
 }
 

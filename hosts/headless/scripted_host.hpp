@@ -29,7 +29,9 @@ class ScriptedHost final : public platform::Host {
   // Receives each dump block; returns false when it could not store it.
   using DumpSink = std::function<bool(std::string_view)>;
 
-  ScriptedHost(KeyScript script, DumpSink sink);
+  // `typing_gap_micros` replaces kTypingGapMicros (for tests and fuzzing only).
+  ScriptedHost(KeyScript script, DumpSink sink,
+               std::uint64_t typing_gap_micros = kTypingGapMicros);
 
   // The machine that snaps and the final dump show.
   void Attach(const platform::Pc& pc) { pc_ = &pc; }
@@ -62,6 +64,7 @@ class ScriptedHost final : public platform::Host {
   KeyScript script_;
   std::optional<ScriptToken> upcoming_;
   DumpSink sink_;
+  std::uint64_t typing_gap_micros_;
   const platform::Pc* pc_ = nullptr;
   std::uint64_t now_micros_ = 0;
   std::uint64_t last_token_micros_ = 0;
