@@ -14,7 +14,7 @@
 namespace terminal {
 
 // The longest the way out waits for the terminal to take what is written then.
-inline constexpr int kLeaveBudgetMs = 300;
+inline constexpr int kLeaveBudgetMs = 1000;
 
 // Writes `bytes` to `fd` without blocking, waiting at most `budget_ms` in all for the
 // terminal to take them; false when not all went out (the terminal is gone or doesn't
