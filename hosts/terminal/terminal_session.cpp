@@ -4,9 +4,8 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
-#include <unistd.h>
-
 #include <time.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -27,10 +26,11 @@ constexpr std::string_view kEnter = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
 // Every signal whose default action ends the process (with a core dump or without): each
 // gives the terminal back before the process ends as the signal says. The real-time
 // signals, whose range is known only at run time, are taken as well (EachEndingSignal).
+// The handler of them all is OnEndingSignal.
 constexpr std::array kEndingSignals{
-    SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,  SIGFPE,
-    SIGUSR1, SIGSEGV, SIGUSR2,   SIGPIPE, SIGALRM,   SIGTERM, SIGXCPU, SIGXFSZ,
-    SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS,
+    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,
+    SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,   SIGXCPU, SIGXFSZ,
+    SIGIO,   SIGPWR,  SIGSYS,  SIGPROF, SIGVTALRM,
 #ifdef SIGSTKFLT
     SIGSTKFLT,
 #endif
