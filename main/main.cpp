@@ -13,6 +13,7 @@
 #include "hosts/window/window_host.hpp"
 #endif
 #include "main/host_options.hpp"
+#include "platform/escaped_text.hpp"
 #include "platform/show_file.hpp"
 #include "viewer/program.hpp"
 
@@ -99,7 +100,7 @@ int main(int argc, char** argv) {
   try {
     return Main(argc, argv);
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "zarneview: %s\n", error.what());
+    std::fprintf(stderr, "zarneview: %s\n", platform::EscapedText(error.what()).c_str());
   } catch (...) {
     std::fputs("zarneview: an unexpected failure\n", stderr);
   }
