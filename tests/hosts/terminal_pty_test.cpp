@@ -34,11 +34,12 @@ class PtyChild {
     std::vector<char*> args;
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
+    const std::string dir = dir_.Str();  // the child only makes async-signal-safe calls
     pid_ = ::fork();
     if (pid_ == 0) {
       ::setsid();
       const int fd = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
-      if (fd < 0 || ::chdir(dir_.Str().c_str()) != 0) ::_exit(126);
+      if (fd < 0 || ::chdir(dir.c_str()) != 0) ::_exit(126);
       ::dup2(fd, 0);
       ::dup2(fd, 1);
       const int null = ::open("/dev/null", O_WRONLY);
