@@ -27,7 +27,8 @@ class RealHost final : public host_common::ScreenHost {
   void TakeScreenEvents() override;
 
   void ShowSizeNotice(TerminalSize size);
-  void ReadInput();
+  // Whether any input was read.
+  bool ReadInput();
 
   TerminalSession& session_;
   FrameWriter writer_;
