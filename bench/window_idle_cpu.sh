@@ -11,9 +11,11 @@
 # ZARNEVIEW defaults to BUILD_DIR/main/zarneview; naming several (another build's binary,
 # main's) compares them in the same rounds. SCALE (default 1) is the window's --scale.
 # Prints one line per run, "window_idle/<name> <client cpu %> <X server cpu %>" (% of one
-# core, from /proc/PID/task/*/schedstat), then per contender the median over the rounds
-# and the ratio to the band program: of the medians, and the median (min-max) of the
-# rounds' ratios.
+# core, from /proc/PID/task/*/schedstat; all threads, the GL driver's too), then per
+# contender the median over the rounds and the ratio to the band program: of the medians,
+# and the median (min-max) of the rounds' ratios; and the band program's step as it
+# counted its pictures (the viewer's, 35 ms of polls after each picture, came to 38-40 ms
+# a picture on Xvfb).
 set -euo pipefail
 build=$(realpath "$1")
 rounds=${2:-5}
@@ -75,6 +77,10 @@ measure() {
   kill "$client_pid" 2>/dev/null || true
   wait "$client_pid" 2>/dev/null || true
   client_pid=""
+  # The band program's own count of its pictures: its step, for the record.
+  if [ "$name" = band ]; then
+    awk '/presents in/ {printf "%.1f\n", $4 / $1}' "$scratch/out.txt" >>"$scratch/steps.txt"
+  fi
   awk -v n="$name" -v c="$client_ns" -v s="$server_ns" -v wall="$((wall_end - wall_start))" \
       'BEGIN {printf "window_idle/%s %.4f %.4f\n", n, 100 * c / wall, 100 * s / wall}' |
     tee -a "$results"
@@ -94,17 +100,19 @@ for round in $(seq 1 "$rounds"); do
 done
 
 for i in "${!binaries[@]}"; do echo "${names[$i]}: ${binaries[$i]}"; done
-python3 - "$results" "$rounds" "${names[@]}" <<'EOF'
+python3 - "$results" "$scratch/steps.txt" "${names[@]}" <<'EOF'
 import statistics, sys
-path, rounds, names = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
+path, steps_path, names = sys.argv[1], sys.argv[2], sys.argv[3:]
 runs = {}
 for line in open(path):
     name, client, server = line.split()
     runs.setdefault(name.split("/", 1)[1], []).append((float(client), float(server)))
 band = runs["band"]
 def median(values): return statistics.median(values)
+steps = [float(line) for line in open(steps_path) if line.strip()]
 print(f"band (reference): client {median([c for c, _ in band]):.3f}%, "
-      f"X server {median([s for _, s in band]):.3f}%")
+      f"X server {median([s for _, s in band]):.3f}%, "
+      f"a picture every {median(steps) if steps else float('nan'):.1f} ms")
 for name in names:
     own = runs[name]
     ratios = [a[0] / b[0] for a, b in zip(own, band) if b[0] > 0]
