@@ -53,12 +53,12 @@ bool ParseArguments(int argc, char** argv, Settings& settings) {
 // Two screen widths of cyan-on-black stripes, 16 rows: the band shows 720 pixels of it
 // from a moving offset.
 std::vector<std::uint8_t> MakeStrip() {
-  constexpr int kStripWidth = 2 * kWidth;
-  std::vector<std::uint8_t> strip(static_cast<std::size_t>(kStripWidth) * kBandHeight * 3);
-  for (int y = 0; y < kBandHeight; ++y) {
-    for (int x = 0; x < kStripWidth; ++x) {
+  constexpr std::size_t kStripWidth = 2 * kWidth;
+  std::vector<std::uint8_t> strip(kStripWidth * kBandHeight * 3);
+  for (std::size_t y = 0; y < kBandHeight; ++y) {
+    for (std::size_t x = 0; x < kStripWidth; ++x) {
       const bool lit = ((x / kCellWidth) * 7 + y * 3 + x) % 5 < 2;
-      std::uint8_t* at = &strip[(static_cast<std::size_t>(y) * kStripWidth + x) * 3];
+      std::uint8_t* at = &strip[(y * kStripWidth + x) * 3];
       at[0] = 0;
       at[1] = lit ? 170 : 0;
       at[2] = lit ? 170 : 0;
