@@ -5,8 +5,9 @@
 // band at the top changes once a news step: the band is sent with SDL_UpdateTexture and
 // the picture presented. Between steps it waits in SDL_WaitEventTimeout and takes the
 // window's events, as the host does; as in the viewer, a step's wait starts once its
-// picture is drawn. At its end it prints how many pictures it presented in how long. The band's pixels come from a strip drawn once, read
-// from a further offset at each step, so that the band changes at no cost of drawing.
+// picture is drawn. The band's pixels come from a strip drawn once, read from a further
+// offset at each step, so that the band changes at no cost of drawing. At its end it
+// prints how many pictures it presented in how long.
 //
 // Usage: bench_window_band [--scale N] [--step-micros US]
 // Runs until the window is closed or SIGTERM/SIGINT comes (SDL makes those a quit event).
