@@ -1,5 +1,6 @@
 #include "picture/text_rasteriser.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -68,11 +69,39 @@ void DrawCell(std::uint8_t* cell_origin, const VgaFont::Glyph& glyph, bool ninth
 
 void RasteriseScreen(const platform::ScreenBuffer& screen, const platform::Vga& vga,
                      const VgaFont& font, const RasterOptions& options, RgbImage& out) {
-  RasteriseRows(screen.Bytes(), vga, font, options, out);
+  RasteriseRows(screen, vga, font, options, 0, platform::kRows, out);
 }
 
-void RasteriseRows(std::span<const std::uint8_t> cells, const platform::Vga& vga,
-                   const VgaFont& font, const RasterOptions& options, RgbImage& out) {
+void RasteriseRows(const platform::ScreenBuffer& screen, const platform::Vga& vga,
+                   const VgaFont& font, const RasterOptions& options, int first_row,
+                   int row_count, RgbImage& out) {
+  if (out.width != kScreenPixelWidth || out.height != kScreenPixelHeight ||
+      out.pixels.size() != kRowStride * kScreenPixelHeight) {
+    out.width = kScreenPixelWidth;
+    out.height = kScreenPixelHeight;
+    out.pixels.resize(kRowStride * kScreenPixelHeight);
+  }
+  const int begin = std::max(first_row, 0);
+  const int end = std::min(first_row + std::max(row_count, 0), platform::kRows);
+  const std::array<Rgb, 16> colours = AttributeColours(vga);
+  const auto& bytes = screen.Bytes();
+  for (int y = begin; y < end; ++y) {
+    for (int x = 0; x < platform::kColumns; ++x) {
+      const auto cell = static_cast<std::size_t>(y * platform::kColumns + x);
+      const std::uint8_t character = bytes[2 * cell];
+      const CellLook look = LookOf(bytes[2 * cell + 1], options);
+      std::uint8_t* origin = out.pixels.data() +
+                             static_cast<std::size_t>(y * kCellPixelHeight) * kRowStride +
+                             static_cast<std::size_t>(x * kCellPixelWidth) * kBytesPerPixel;
+      DrawCell(origin, font.GlyphOf(character), RepeatsEighthColumn(character),
+               colours[static_cast<std::size_t>(look.foreground)],
+               colours[static_cast<std::size_t>(look.background)], look.glyph_shown);
+    }
+  }
+}
+
+void RasteriseCellRows(std::span<const std::uint8_t> cells, const platform::Vga& vga,
+                       const VgaFont& font, const RasterOptions& options, RgbImage& out) {
   const int rows = static_cast<int>(cells.size() / platform::kRowBytes);
   out.width = kScreenPixelWidth;
   out.height = rows * kCellPixelHeight;

@@ -46,9 +46,17 @@ struct RasterOptions {
 // Draws the whole screen into `out` (resized as needed).
 void RasteriseScreen(const platform::ScreenBuffer& screen, const platform::Vga& vga,
                      const VgaFont& font, const RasterOptions& options, RgbImage& out);
+
+// Draws only the text rows `first_row` .. `first_row + row_count - 1` (0-based, clipped to
+// the screen) into `out`, whose other pixels stay as they are; an `out` not yet of the
+// screen's size is sized first. The rows come out as RasteriseScreen draws them.
+void RasteriseRows(const platform::ScreenBuffer& screen, const platform::Vga& vga,
+                   const VgaFont& font, const RasterOptions& options, int first_row,
+                   int row_count, RgbImage& out);
+
 // Draws rows of 80 cells in the screen's layout (two bytes a cell, row after row; any
-// number of whole rows) into `out`, 720 pixels wide and 16 a row.
-void RasteriseRows(std::span<const std::uint8_t> cells, const platform::Vga& vga,
-                   const VgaFont& font, const RasterOptions& options, RgbImage& out);
+// number of whole rows, as a whole piece has) into `out`, 720 pixels wide and 16 a row.
+void RasteriseCellRows(std::span<const std::uint8_t> cells, const platform::Vga& vga,
+                       const VgaFont& font, const RasterOptions& options, RgbImage& out);
 
 }  // namespace picture

@@ -1,5 +1,10 @@
 #include "hosts/headless/png_snapshot.hpp"
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -277,12 +282,16 @@ std::string WriteOpen(const std::string& path, std::unique_ptr<std::FILE, FileCl
   return {};
 }
 
-std::string Write(const std::string& path, const picture::RgbImage& image) {
+bool SizeMatches(const picture::RgbImage& image) {
   const std::size_t expected =
       static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 3;
-  if (image.width <= 0 || image.height <= 0 || image.pixels.size() != expected) {
-    return Failure(path, "the picture's size does not match its pixels");
-  }
+  return image.width > 0 && image.height > 0 && image.pixels.size() == expected;
+}
+
+constexpr std::string_view kSizeMismatch = "the picture's size does not match its pixels";
+
+std::string Write(const std::string& path, const picture::RgbImage& image) {
+  if (!SizeMatches(image)) return Failure(path, std::string(kSizeMismatch));
   errno = 0;
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
   if (!file) return Failure(path, std::strerror(errno));
@@ -292,6 +301,38 @@ std::string Write(const std::string& path, const picture::RgbImage& image) {
   if (!error.empty() && std::filesystem::is_regular_file(path, ignored)) {
     std::filesystem::remove(path, ignored);
   }
+  return error;
+}
+
+// A name the host made beside the user's path may be taken by anything the directory
+// holds (a pack's link to a file elsewhere). The picture goes to a new file of its own
+// (O_EXCL: no link followed, nothing that exists opened), which replaces the name once
+// whole; so nothing that stands there is cut or written through. Only a regular file is
+// replaced; anything else at the name is an error and stays as it is.
+std::string WriteBeside(const std::string& path, const picture::RgbImage& image) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    return Failure(path, "something that is not a regular file stands there");
+  }
+  std::string temporary = path + ".XXXXXX";
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return Failure(path, std::strerror(errno));
+  // mkostemp makes the file for its owner alone; a picture gets the modes any new file gets.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, static_cast<mode_t>(0666 & ~mask));
+  std::unique_ptr<std::FILE, FileCloser> file(::fdopen(fd, "wb"));
+  if (!file) {
+    const int open_errno = errno;
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    return Failure(path, std::strerror(open_errno));
+  }
+  std::string error = WriteOpen(path, std::move(file), image);
+  if (error.empty() && ::rename(temporary.c_str(), path.c_str()) != 0) {
+    error = Failure(path, std::strerror(errno));
+  }
+  if (!error.empty()) ::unlink(temporary.c_str());
   return error;
 }
 #endif
@@ -304,10 +345,19 @@ bool PngWritingAvailable() { return true; }
 std::string WritePng(const std::string& path, const picture::RgbImage& image) {
   return Write(path, image);
 }
+
+std::string WritePngBeside(const std::string& path, const picture::RgbImage& image) {
+  if (!SizeMatches(image)) return Failure(path, std::string(kSizeMismatch));
+  return WriteBeside(path, image);
+}
 #else
 bool PngWritingAvailable() { return false; }
 
 std::string WritePng(const std::string& path, const picture::RgbImage&) {
+  return Failure(path, "this build lacks libpng");
+}
+
+std::string WritePngBeside(const std::string& path, const picture::RgbImage&) {
   return Failure(path, "this build lacks libpng");
 }
 #endif

@@ -80,7 +80,11 @@ void RealHost::WaitForInput(std::uint64_t now_micros, std::uint64_t wake_micros)
     session_.DrainWakeups();
     TakeScreenEvents();
   }
-  if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) ReadInput();
+  constexpr short kGone = POLLHUP | POLLERR | POLLNVAL;
+  if (ready > 0 && (fds[0].revents & (POLLIN | kGone)) != 0) {
+    // A hang-up that no SIGHUP announced is reported at every poll from now on.
+    if (!ReadInput() && (fds[0].revents & kGone) != 0) session_.HangUp();
+  }
 }
 
 void RealHost::TakeScreenEvents() {
@@ -101,11 +105,12 @@ void RealHost::ShowSizeNotice(TerminalSize size) {
   session_.Write(notice);
 }
 
-void RealHost::ReadInput() {
+bool RealHost::ReadInput() {
   std::array<std::uint8_t, 256> buffer{};
   const std::size_t got = session_.Read(buffer);
-  if (got == 0) return;
+  if (got == 0) return false;
   decoder_.Feed(std::span(buffer.data(), got), HostNowMicros(), events_);
+  return true;
 }
 
 }  // namespace terminal

@@ -33,7 +33,8 @@ class RealHost final : public host_common::ScreenHost {
   // Takes the terminal's size: the notice, or the picture's place.
   void FitTo(TerminalSize size);
   void ShowSizeNotice(TerminalSize size);
-  void ReadInput();
+  // Whether any input was read.
+  bool ReadInput();
 
   TerminalSession& session_;
   FrameWriter writer_;

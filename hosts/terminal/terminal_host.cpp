@@ -1,5 +1,7 @@
 #include "hosts/terminal/terminal_host.hpp"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -9,6 +11,7 @@
 #include "hosts/terminal/colour_model.hpp"
 #include "hosts/terminal/real_host.hpp"
 #include "hosts/terminal/terminal_session.hpp"
+#include "platform/escaped_text.hpp"
 
 namespace terminal {
 namespace {
@@ -33,11 +36,13 @@ int Run(const Options& options, const platform::ProgramFn& program) {
     session.Restore();
   } catch (const std::exception& error) {
     // The session's end has given the terminal back.
-    std::fprintf(stderr, "zarneview: %s\n", error.what());
+    std::fprintf(stderr, "zarneview: %s\n", platform::EscapedText(error.what()).c_str());
     return kExitNoTerminal;
   }
   // The program's own message, on the restored terminal, where the user can read it.
-  return host_common::FinishRun(result);
+  // Bounded as the rest of the way out, for a terminal that no longer reads.
+  WriteWithin(STDOUT_FILENO, result.message, kLeaveBudgetMs);
+  return result.exit_code;
 }
 
 }  // namespace terminal

@@ -303,6 +303,38 @@ TEST_F(PngBinaryTest, PicturesThatCannotBeWrittenAreErrors) {
   EXPECT_NE(run.err.find("cannot write PNG 'shot-001.png'"), std::string::npos) << run.err;
 }
 
+// The numbered snaps are names the host makes inside the pack, where the pack may have put
+// anything: a link is neither followed nor replaced, and a file of an earlier run is
+// replaced without being cut (a hard link to it keeps what it held). The name the user
+// gave is written as any program writes a named file, through a link too.
+TEST_F(PngBinaryTest, SnapsNeverWriteThroughWhatThePackPutAtTheirNames) {
+  viewer_test::FixturePack pack;
+  const TempDir outside("zarne-png-outside");
+  outside.Put("victim", "not to be cut");
+  const auto at = [&](const char* name) { return (pack.Dir() / name).string(); };
+  ASSERT_EQ(::symlink(outside.File("victim").c_str(), at("shot-001.png").c_str()), 0);
+  const Outcome linked =
+      RunBinary({"--headless", "--keys", "snap esc", "--png", "shot.png"}, pack.Dir().string());
+  EXPECT_EQ(linked.exit_code, 2);
+  EXPECT_NE(linked.err.find("cannot write PNG 'shot-001.png'"), std::string::npos) << linked.err;
+  EXPECT_EQ(outside.Get("victim"), "not to be cut");
+  EXPECT_TRUE(std::filesystem::is_symlink(at("shot-001.png")));
+
+  pack.AddFile("EARLIER.PNG", "an earlier run's snap");
+  ASSERT_EQ(::link(at("EARLIER.PNG").c_str(), at("named-001.png").c_str()), 0);
+  ASSERT_EQ(::symlink(outside.File("named.png").c_str(), at("named.png").c_str()), 0);
+  const Outcome again =
+      RunBinary({"--headless", "--keys", "snap esc", "--png", "named.png"}, pack.Dir().string());
+  ASSERT_EQ(again.exit_code, 0) << again.err;
+  EXPECT_EQ(pack.ReadFile("EARLIER.PNG"), "an earlier run's snap");
+  EXPECT_EQ(ReadPng(at("named-001.png")).error, "");
+  EXPECT_EQ(ReadPng(outside.File("named.png")).error, "") << "the named path follows its link";
+  for (const auto& entry : std::filesystem::directory_iterator(pack.Dir())) {
+    EXPECT_EQ(entry.path().filename().string().find(".png."), std::string::npos)
+        << "a temporary left: " << entry.path();
+  }
+}
+
 TEST_F(PngBinaryTest, BadPictureOptionsStopBeforeTheProgramRuns) {
   dir_.Put("art.ans", "abc");
   dir_.Put("bad.psf", "not a font");
