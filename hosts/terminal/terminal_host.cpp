@@ -1,12 +1,20 @@
 #include "hosts/terminal/terminal_host.hpp"
 
+#include <poll.h>
+#include <time.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "hosts/common/screen_host.hpp"
+#include "hosts/pixels/graphics_probe.hpp"
 #include "hosts/terminal/colour_model.hpp"
+#include "hosts/terminal/pixel_screen.hpp"
 #include "hosts/terminal/real_host.hpp"
 #include "hosts/terminal/terminal_session.hpp"
 
@@ -20,6 +28,78 @@ std::string_view Environment(const char* name) {
   return value == nullptr ? std::string_view() : std::string_view(value);
 }
 
+// The probe's way to the terminal: the session's output, its input waited for in poll.
+class SessionProbeChannel final : public pixels::ProbeChannel {
+ public:
+  explicit SessionProbeChannel(TerminalSession& session) : session_(session) {}
+
+  void Write(std::string_view bytes) override { session_.Write(bytes); }
+
+  std::size_t Read(std::span<char> buffer, int timeout_ms) override {
+    pollfd input{session_.InputFd(), POLLIN, 0};
+    if (::poll(&input, 1, std::max(timeout_ms, 0)) <= 0) return 0;
+    return session_.Read(
+        std::span(reinterpret_cast<std::uint8_t*>(buffer.data()), buffer.size()));
+  }
+
+  std::int64_t NowMs() override {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+  }
+
+ private:
+  TerminalSession& session_;
+};
+
+// The protocol to show the picture in: the one asked for, or under kAuto the one the
+// terminal answered that it shows (kitty first: its colours are exact and its edits
+// smaller); none for cells.
+std::optional<pixels::Protocol> ChooseProtocol(DisplayMode mode,
+                                               const pixels::GraphicsSupport& support) {
+  switch (mode) {
+    case DisplayMode::kCells: return std::nullopt;
+    case DisplayMode::kSixel: return pixels::Protocol::kSixel;
+    case DisplayMode::kKitty: return pixels::Protocol::kKitty;
+    case DisplayMode::kAuto: break;
+  }
+  if (support.kitty) return pixels::Protocol::kKitty;
+  if (support.sixel) return pixels::Protocol::kSixel;
+  return std::nullopt;
+}
+
+struct ChosenDisplay {
+  std::unique_ptr<PixelScreen> pixels;  // null for cells
+  std::string early_input;              // keys typed while the terminal was asked
+};
+
+// Asks the terminal what it shows (once, within the probe's time limit) and makes the
+// picture display that the options and the answer choose. Under kAuto a picture that
+// can't be shown (no font, no room at scale 1) falls back to cells; a display asked for
+// by name fails with the reason, or shows the size notice until the terminal grows.
+ChosenDisplay ChooseDisplay(const Options& options, TerminalSession& session) {
+  ChosenDisplay chosen;
+  if (options.display == DisplayMode::kCells) return chosen;
+  SessionProbeChannel channel(session);
+  const pixels::GraphicsSupport support = pixels::ProbeGraphics(channel);
+  chosen.early_input = support.other_input;
+  const std::optional<pixels::Protocol> protocol = ChooseProtocol(options.display, support);
+  if (!protocol) return chosen;
+  const bool asked = options.display != DisplayMode::kAuto;
+  std::optional<picture::VgaFont> font;
+  try {
+    font = picture::VgaFont::Load(options.picture.font_path);
+  } catch (const picture::FontError&) {
+    if (asked) throw;
+    return chosen;
+  }
+  auto screen = std::make_unique<PixelScreen>(*protocol, support, std::move(*font),
+                                              options.picture.blink, pixels::Alignment::kTopLeft);
+  if (!asked && !screen->Resize(session.Size())) return chosen;
+  chosen.pixels = std::move(screen);
+  return chosen;
+}
+
 }  // namespace
 
 int Run(const Options& options, const platform::ProgramFn& program) {
@@ -28,7 +108,8 @@ int Run(const Options& options, const platform::ProgramFn& program) {
   host_common::ScreenRunResult result;
   try {
     TerminalSession session;
-    RealHost host(session, mode);
+    ChosenDisplay display = ChooseDisplay(options, session);
+    RealHost host(session, mode, std::move(display.pixels), display.early_input);
     result = host_common::RunOnScreen(host, program, options.wait_for_key_at_end);
     session.Restore();
   } catch (const std::exception& error) {

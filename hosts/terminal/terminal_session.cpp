@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -35,6 +36,9 @@ struct SessionState {
   volatile std::sig_atomic_t active = 0;  // raw mode and the alternate screen in force
   volatile std::sig_atomic_t resized = 0;
   volatile std::sig_atomic_t resumed = 0;
+  // Written before kLeave; set while no signal handler can be reading it in between.
+  std::array<char, TerminalSession::kMaxLeaveBytes> leave_first{};
+  volatile std::sig_atomic_t leave_first_length = 0;
   struct sigaction previous[NSIG]{};
 };
 
@@ -56,10 +60,17 @@ void WriteAll(int fd, std::string_view bytes) {
   }
 }
 
+// Async-signal-safe: write.
+void WriteLeaveFirst() {
+  const auto length = static_cast<std::size_t>(g_state.leave_first_length);
+  WriteAll(STDOUT_FILENO, std::string_view(g_state.leave_first.data(), length));
+}
+
 // Async-signal-safe: write, tcsetattr.
 void GiveBack() {
   if (!g_state.active) return;
   g_state.active = 0;
+  WriteLeaveFirst();
   WriteAll(STDOUT_FILENO, kLeave);
   ::tcsetattr(STDIN_FILENO, TCSANOW, &g_state.saved);
 }
@@ -187,6 +198,7 @@ TerminalSession::~TerminalSession() {
   g_state.wake_read = -1;
   g_state.wake_write = -1;
   g_state.open = false;
+  g_state.leave_first_length = 0;
 }
 
 void TerminalSession::Restore() {
@@ -197,9 +209,18 @@ void TerminalSession::Restore() {
   std::signal(SIGCONT, SIG_DFL);
   if (g_state.active) {
     g_state.active = 0;
+    WriteLeaveFirst();
     WriteAll(STDOUT_FILENO, kLeave);
     ::tcsetattr(STDIN_FILENO, TCSADRAIN, &g_state.saved);
   }
+}
+
+void TerminalSession::SetLeaveBytes(std::string_view bytes) {
+  if (bytes.size() > kMaxLeaveBytes) throw std::length_error("leave bytes too long");
+  // A handler that runs meanwhile writes none of them, never a half-copied string.
+  g_state.leave_first_length = 0;
+  std::copy(bytes.begin(), bytes.end(), g_state.leave_first.begin());
+  g_state.leave_first_length = static_cast<std::sig_atomic_t>(bytes.size());
 }
 
 void TerminalSession::Write(std::string_view bytes) {
@@ -240,7 +261,7 @@ TerminalSize TerminalSession::Size() const {
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) {
     return TerminalSize{80, 25};  // not told: assume the picture fits
   }
-  return TerminalSize{size.ws_col, size.ws_row};
+  return TerminalSize{size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel};
 }
 
 void TerminalSession::Suspend() { ::kill(0, SIGTSTP); }
