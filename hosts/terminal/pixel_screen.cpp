@@ -35,7 +35,7 @@ void PixelScreen::Draw(const platform::Pc& pc, std::uint64_t now_micros, std::st
   const picture::FrameLook look = LookOf(pc, now_micros);
   picture::DrawFrame(pc.Screen(), pc.Video(), font_, blink_, look, image_);
   if (!cleared_) {
-    out += "\x1B[0m\x1B[2J";  // a notice or an earlier picture's place
+    out += "\x1B[2J";  // a notice or an earlier picture's place
     cleared_ = true;
   }
   const bool new_colours = pc.Video().Dac() != shown_dac_;
