@@ -1,9 +1,5 @@
 #include "hosts/terminal/terminal_host.hpp"
 
-#include <poll.h>
-#include <time.h>
-
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -16,6 +12,7 @@
 #include "hosts/terminal/colour_model.hpp"
 #include "hosts/terminal/pixel_screen.hpp"
 #include "hosts/terminal/real_host.hpp"
+#include "hosts/terminal/session_probe_channel.hpp"
 #include "hosts/terminal/terminal_session.hpp"
 
 namespace terminal {
@@ -27,30 +24,6 @@ std::string_view Environment(const char* name) {
   const char* value = std::getenv(name);
   return value == nullptr ? std::string_view() : std::string_view(value);
 }
-
-// The probe's way to the terminal: the session's output, its input waited for in poll.
-class SessionProbeChannel final : public pixels::ProbeChannel {
- public:
-  explicit SessionProbeChannel(TerminalSession& session) : session_(session) {}
-
-  void Write(std::string_view bytes) override { session_.Write(bytes); }
-
-  std::size_t Read(std::span<char> buffer, int timeout_ms) override {
-    pollfd input{session_.InputFd(), POLLIN, 0};
-    if (::poll(&input, 1, std::max(timeout_ms, 0)) <= 0) return 0;
-    return session_.Read(
-        std::span(reinterpret_cast<std::uint8_t*>(buffer.data()), buffer.size()));
-  }
-
-  std::int64_t NowMs() override {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
-  }
-
- private:
-  TerminalSession& session_;
-};
 
 // The protocol to show the picture in: the one asked for, or under kAuto the one the
 // terminal answered that it shows (kitty first: its colours are exact and its edits
