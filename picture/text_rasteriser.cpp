@@ -1,5 +1,6 @@
 #include "picture/text_rasteriser.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -68,12 +69,18 @@ void DrawCell(std::uint8_t* cell_origin, const VgaFont::Glyph& glyph, bool ninth
 
 void RasteriseScreen(const platform::ScreenBuffer& screen, const platform::Vga& vga,
                      const VgaFont& font, const RasterOptions& options, RgbImage& out) {
+  RasteriseRows(screen, vga, font, options, 0, platform::kRows, out);
+}
+
+void RasteriseRows(const platform::ScreenBuffer& screen, const platform::Vga& vga,
+                   const VgaFont& font, const RasterOptions& options, int first_row,
+                   int end_row, RgbImage& out) {
   out.width = kScreenPixelWidth;
   out.height = kScreenPixelHeight;
   out.pixels.resize(kRowStride * kScreenPixelHeight);
   const std::array<Rgb, 16> colours = AttributeColours(vga);
   const auto& bytes = screen.Bytes();
-  for (int y = 0; y < platform::kRows; ++y) {
+  for (int y = std::max(first_row, 0); y < std::min(end_row, platform::kRows); ++y) {
     for (int x = 0; x < platform::kColumns; ++x) {
       const auto cell = static_cast<std::size_t>(y * platform::kColumns + x);
       const std::uint8_t character = bytes[2 * cell];

@@ -45,5 +45,10 @@ struct RasterOptions {
 // Draws the whole screen into `out` (resized as needed).
 void RasteriseScreen(const platform::ScreenBuffer& screen, const platform::Vga& vga,
                      const VgaFont& font, const RasterOptions& options, RgbImage& out);
+// Draws only the text rows [first_row, end_row) into `out` (resized as needed, the other
+// rows left as they are): a picture kept up to date where its cells changed.
+void RasteriseRows(const platform::ScreenBuffer& screen, const platform::Vga& vga,
+                   const VgaFont& font, const RasterOptions& options, int first_row,
+                   int end_row, RgbImage& out);
 
 }  // namespace picture

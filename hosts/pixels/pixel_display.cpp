@@ -13,10 +13,10 @@ void PixelDisplay::SetLayout(const PixelLayout& layout) {
 }
 
 std::vector<RowBand> PixelDisplay::ChangedBands(const PictureView& before,
-                                                const PictureView& after) {
+                                                const PictureView& after, RowBand rows) {
   std::vector<RowBand> bands;
   const auto row_bytes = static_cast<std::size_t>(after.width) * 3;
-  for (int y = 0; y < after.height; ++y) {
+  for (int y = std::max(rows.top, 0); y < std::min(rows.bottom, after.height); ++y) {
     const auto offset = static_cast<std::size_t>(y) * row_bytes;
     if (std::memcmp(before.rgb.data() + offset, after.rgb.data() + offset, row_bytes) == 0) {
       continue;
@@ -30,10 +30,14 @@ std::vector<RowBand> PixelDisplay::ChangedBands(const PictureView& before,
   return bands;
 }
 
-void PixelDisplay::Update(const PictureView& picture, bool whole, std::string& out) {
+void PixelDisplay::Update(const PictureView& picture, bool whole, std::string& out,
+                          std::optional<RowBand> may_differ) {
   const bool known = !sent_.empty() && sent_width_ == picture.width &&
                      sent_height_ == picture.height;
-  if (!known || whole) {
+  if (known && whole && protocol_ == Protocol::kKitty) {
+    // The image edited whole where it is: no delete and place again, which may flicker.
+    kitty_.AppendBand(out, picture, layout_.scale, {0, picture.height});
+  } else if (!known || whole) {
     if (protocol_ == Protocol::kKitty) {
       kitty_.AppendFrame(out, picture, layout_.scale, layout_.place);
     } else {
@@ -41,7 +45,15 @@ void PixelDisplay::Update(const PictureView& picture, bool whole, std::string& o
     }
   } else {
     const PictureView before{sent_width_, sent_height_, sent_};
-    for (const RowBand band : ChangedBands(before, picture)) SendBand(picture, band, out);
+    const RowBand rows = may_differ.value_or(RowBand{0, picture.height});
+    for (const RowBand band : ChangedBands(before, picture, rows)) {
+      SendBand(picture, band, out);
+      const auto row_bytes = static_cast<std::size_t>(picture.width) * 3;
+      std::copy_n(picture.rgb.begin() + static_cast<std::ptrdiff_t>(row_bytes) * band.top,
+                  row_bytes * static_cast<std::size_t>(band.bottom - band.top),
+                  sent_.begin() + static_cast<std::ptrdiff_t>(row_bytes) * band.top);
+    }
+    return;
   }
   sent_.assign(picture.rgb.begin(), picture.rgb.end());
   sent_width_ = picture.width;

@@ -1,15 +1,19 @@
 #pragma once
 // The terminal host's picture display: the machine rasterised as the window and the PNGs
 // show it (same font, DAC colours, blink and cursor phases), sent in sixel or kitty
-// graphics. Only changed rows go out; a DAC change (a fade step, a flash) sends the frame.
+// graphics. Only the text rows whose cells changed are rasterised again, and only pixel
+// rows that changed go out; a DAC change (a fade step, a flash) sends the frame.
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "hosts/pixels/graphics_probe.hpp"
 #include "hosts/pixels/pixel_display.hpp"
 #include "hosts/pixels/pixel_layout.hpp"
 #include "hosts/terminal/terminal_session.hpp"
+#include "picture/dac_colour.hpp"
 #include "picture/screen_frame.hpp"
 #include "picture/text_rasteriser.hpp"
 #include "picture/vga_font.hpp"
@@ -42,6 +46,9 @@ class PixelScreen {
 
  private:
   picture::FrameLook LookOf(const platform::Pc& pc, std::uint64_t now_micros) const;
+  // Brings image_ up to the machine in `look`; returns the pixel rows that may have
+  // changed, or nothing when all may have.
+  std::optional<pixels::RowBand> Rasterise(const platform::Pc& pc, const picture::FrameLook& look);
 
   pixels::Protocol protocol_;
   pixels::GraphicsSupport reports_;
@@ -53,6 +60,9 @@ class PixelScreen {
   picture::RgbImage image_;
   picture::FrameLook shown_look_;
   platform::DacTable shown_dac_{};
+  std::array<picture::Rgb8, 16> shown_colours_{};
+  std::array<std::uint8_t, platform::kScreenBytes> shown_cells_{};
+  bool drawn_ = false;    // image_ holds a picture of shown_cells_ in shown_look_
   bool cleared_ = false;  // the terminal's text cleared since the last resize
 };
 

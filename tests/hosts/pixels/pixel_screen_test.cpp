@@ -84,9 +84,9 @@ class PixelScreenCases : public ::testing::TestWithParam<Case> {
   static int Columns() { return 72 * GetParam().scale + 3; }
   static int Rows() { return 20 * GetParam().scale + 2; }
 
-  std::string Draw() {
+  std::string Draw(std::uint64_t now_micros = 0) {
     std::string out;
-    screen_->Draw(pc_, 0, out);
+    screen_->Draw(pc_, now_micros, out);
     if (GetParam().protocol == Protocol::kKitty) {
       kitty_.Feed(out);
     } else {
@@ -96,10 +96,10 @@ class PixelScreenCases : public ::testing::TestWithParam<Case> {
   }
 
   // What the models show against the rasteriser's picture of the machine now.
-  void ExpectShown() {
+  void ExpectShown(std::uint64_t now_micros = 0) {
     picture::RgbImage want;
     picture::DrawFrame(pc_.Screen(), pc_.Video(), font_, picture::BlinkMode::kBlink,
-                       picture::LookAt(0, pc_.Screen(), picture::BlinkMode::kBlink,
+                       picture::LookAt(now_micros, pc_.Screen(), picture::BlinkMode::kBlink,
                                        pc_.Console().Cursor(), pc_.Video().GetCursorShape()),
                        want);
     const int scale = GetParam().scale;
@@ -164,10 +164,29 @@ TEST_P(PixelScreenCases, FrameNewsStepAndFadeStepArriveAsTheRasterisersPicture) 
   pc_.Video().WriteDac(dac);
   const std::string fade = Draw();
   ASSERT_NO_FATAL_FAILURE(ExpectShown());
+  EXPECT_GT(fade.size(), step.size() * 4) << "a fade step is a frame";
   if (GetParam().protocol == Protocol::kSixel) {
     EXPECT_EQ(sixel_.Images().back().height, 400 * GetParam().scale) << "a fade step is a frame";
   } else {
-    EXPECT_NE(fade.find("a=T"), std::string::npos) << "a fade step is a frame";
+    EXPECT_EQ(fade.find("a=T"), std::string::npos) << "the image is edited, not placed again";
+  }
+}
+
+// The cursor drawn, moved (its old cell drawn again) and in its hidden phase; a blinking
+// cell in both phases: the rows the display draws again are the ones that changed.
+TEST_P(PixelScreenCases, CursorAndBlinkPhasesArriveAsTheyShow) {
+  FillScreen(pc_, 3);
+  pc_.Screen().SetCell(7 * platform::kColumns + 9, 'B', 0x8E);  // blinking yellow on black
+  pc_.Video().SetCursorShape({13, 15});
+  pc_.GotoXY(5, 10);
+  // Moments of the 70 Hz frame count: the cursor shows for 8 frames of 16, blink for 16 of 32.
+  constexpr std::uint64_t kFrameMicros = 1'000'000 / 70 + 1;
+  const std::uint64_t moments[] = {0, 9 * kFrameMicros, 17 * kFrameMicros, 20 * kFrameMicros};
+  for (const std::uint64_t now : moments) {
+    SCOPED_TRACE("at " + std::to_string(now) + " us");
+    Draw(now);
+    ASSERT_NO_FATAL_FAILURE(ExpectShown(now));
+    pc_.GotoXY(static_cast<int>(6 + now % 7), static_cast<int>(12 + now % 5));
   }
 }
 
