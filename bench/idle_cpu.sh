@@ -3,16 +3,16 @@
 # a private tmux server in 80x25 windows, each in its own copy of a generated pack, and
 # their CPU time over SECONDS is read from /proc. Cases: the browser with its news line
 # scrolling, a file display's end prompt, the browser with an empty news text. Then the
-# picture displays at scale 2: the browser with its news scrolling in xterm (a VT340 on
-# Xvfb, large enough for 1440x800 pixels), once in sixel, once in kitty graphics (which
-# xterm ignores: what is measured is the viewer's own work); left out, with a note, when
-# xterm or xvfb-run is missing.
+# picture displays at scale 2: the browser with its news scrolling, in sixel and in kitty
+# graphics, on a stand-in terminal (pixel_terminal.py) that answers the probe and drops
+# the pictures: what is measured is the viewer's own work.
 #
 # Usage: idle_cpu.sh BUILD_DIR [RUNS] [SECONDS]
 # Prints one line per run: "idle/<case> <cpu %> <utime+stime %>", where cpu % comes from
 # /proc/PID/schedstat (nanoseconds) and utime+stime % from /proc/PID/stat (clock ticks,
 # 10 ms each: too coarse to tell 0.05% from 0.1% over 10 s, so both are shown).
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 build=$(realpath "$1")
 runs=${2:-5}
 seconds=${3:-10}
@@ -88,31 +88,23 @@ run_case() {
   done
 }
 
-# run_pixel_case NAME DISPLAY: RUNS viewers with --display DISPLAY in xterms on one Xvfb
-# display, measured as run_case measures.
+# run_pixel_case NAME DISPLAY: RUNS viewers with --display DISPLAY, each on the stand-in
+# graphics terminal of pixel_terminal.py (260x75 cells of 6x13 pixels: room for scale 2),
+# measured as run_case measures.
 run_pixel_case() {
   local name=$1 display=$2
-  local dir="$scratch/$name"
-  mkdir -p "$dir"
-  cat >"$dir/run.sh" <<SCRIPT
-#!/usr/bin/env bash
-for i in \$(seq 1 $runs); do
-  mkdir -p "$dir/\$i"
-  "$make_pack" "$dir/\$i" scrolling
-  xterm -ti vt340 -xrm 'XTerm*maxGraphicSize: 2000x2000' -geometry 260x75+0+0 \\
-    -e sh -c "cd '$dir/\$i' && echo \\\$\\\$ > pid && exec '$binary' --display $display" &
-done
-sleep 4  # the start-up's flash and fade
-for i in \$(seq 1 $runs); do cat "$dir/\$i/pid"; done > "$dir/pids"
-sleep $((seconds + 2))
-SCRIPT
-  chmod +x "$dir/run.sh"
-  xvfb-run -a -s "-screen 0 2200x1300x24" "$dir/run.sh" &
-  local runner=$!
-  for _ in $(seq 1 100); do [ -s "$dir/pids" ] && break; sleep 0.1; done
-  sleep 0.5
-  local pids=() start_ns=() start_ticks=()
-  mapfile -t pids <"$dir/pids"
+  local pids=() runners=()
+  for i in $(seq 1 "$runs"); do
+    local pack="$scratch/$name-$i"
+    mkdir -p "$pack"
+    "$make_pack" "$pack" scrolling
+    (cd "$pack" && exec python3 "$here/pixel_terminal.py" "$pack/pid" 260 75 6 13 \
+       "$binary" --display "$display") &
+    runners+=($!)
+  done
+  sleep 3  # the start-up's flash and fade
+  for i in $(seq 1 "$runs"); do pids+=("$(cat "$scratch/$name-$i/pid")"); done
+  local start_ns=() start_ticks=()
   for pid in "${pids[@]}"; do
     start_ns+=("$(cpu_ns "$pid")")
     start_ticks+=("$(cpu_ticks "$pid")")
@@ -132,16 +124,13 @@ SCRIPT
     awk -v n="$name" -v ns="$ns" -v t="$ticks" -v hz="$ticks_per_second" \
         -v wall="$((wall_end - wall_start))" \
         'BEGIN {printf "idle/%s %.4f %.4f\n", n, 100 * ns / wall, 100 * t / hz / (wall / 1e9)}'
+    kill "$pid" 2>/dev/null || true
   done
-  wait "$runner" 2>/dev/null || true
+  wait "${runners[@]}" 2>/dev/null || true
 }
 
 run_case news_scrolling scrolling ""
 run_case end_prompt scrolling Enter
 run_case empty_news empty ""
-if command -v xterm >/dev/null && command -v xvfb-run >/dev/null; then
-  run_pixel_case sixel_news_scale2 sixel
-  run_pixel_case kitty_news_scale2 kitty
-else
-  echo "idle_cpu.sh: the picture displays not measured: needs xterm and xvfb-run" >&2
-fi
+run_pixel_case sixel_news_scale2 sixel
+run_pixel_case kitty_news_scale2 kitty
