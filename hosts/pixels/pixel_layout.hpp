@@ -32,7 +32,6 @@ struct PixelLayout {
   CellPlace place;
   int cell_width_px = 0;  // 0 when unknown
   int cell_height_px = 0;
-  friend bool operator==(const PixelLayout&, const PixelLayout&) = default;
 };
 
 // The layout of a picture of `width` x `height` pixels. A sixel terminal that doesn't say

@@ -36,7 +36,8 @@ struct SessionState {
   volatile std::sig_atomic_t active = 0;  // raw mode and the alternate screen in force
   volatile std::sig_atomic_t resized = 0;
   volatile std::sig_atomic_t resumed = 0;
-  // Written before kLeave; set while no signal handler can be reading it in between.
+  // Written before kLeave; its length is 0 while it is being set, so that a handler
+  // writes all of it or none.
   std::array<char, TerminalSession::kMaxLeaveBytes> leave_first{};
   volatile std::sig_atomic_t leave_first_length = 0;
   struct sigaction previous[NSIG]{};
@@ -60,9 +61,12 @@ void WriteAll(int fd, std::string_view bytes) {
   }
 }
 
-// Async-signal-safe: write.
+// Async-signal-safe: write. A CAN first, so that a sequence cut off by a signal doesn't
+// swallow them.
 void WriteLeaveFirst() {
   const auto length = static_cast<std::size_t>(g_state.leave_first_length);
+  if (length == 0) return;
+  WriteAll(STDOUT_FILENO, "\x18");
   WriteAll(STDOUT_FILENO, std::string_view(g_state.leave_first.data(), length));
 }
 

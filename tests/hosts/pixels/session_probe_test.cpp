@@ -1,7 +1,8 @@
 // The graphics probe on a real terminal session: the test process opens a pseudo-terminal,
 // a child takes it as its terminal (TerminalSession) and asks it through the terminal
 // host's own channel, and the test plays the terminal: one that answers (kitty graphics,
-// sixel, its cell size, its image limit), one that refuses, one that stays silent.
+// sixel, its cell size, its image limit), one that refuses, one that stays silent. And the
+// bytes that remove a picture, written on the way out by a signal.
 
 #include "hosts/terminal/session_probe_channel.hpp"
 
@@ -12,6 +13,7 @@
 
 #include <array>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -105,6 +107,33 @@ TEST(SessionProbe, TerminalsThatAnswerRefuseOrStaySilent) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(RunProbe(c.answer), c.want);
   }
+}
+
+TEST(SessionProbe, LeaveBytesGoOutWhenASignalEndsTheSession) {
+  const std::string leave = "\x1B_Ga=d,d=I,q=2,i=7\x1B\\";
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    terminal::TerminalSession session;
+    session.SetLeaveBytes(leave);
+    session.Write("\x1B_Ga=T,m=1;AAAA");  // a command cut off by the signal
+    std::raise(SIGTERM);
+    _exit(0);
+  }
+  std::string got;
+  std::array<char, 512> buffer{};
+  ssize_t n = 0;
+  while ((n = read(master, buffer.data(), buffer.size())) > 0) {
+    got.append(buffer.data(), static_cast<std::size_t>(n));
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(master);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  const std::size_t at = got.find("\x18" + leave);
+  ASSERT_NE(at, std::string::npos) << "a CAN, then the picture's removal";
+  EXPECT_NE(got.find("\x1B[?1049l", at), std::string::npos) << "then the main screen back";
 }
 
 }  // namespace
