@@ -215,7 +215,8 @@ for name, label, goal in (("views/display_16MiB", "display by Enter, 16 MiB, FAS
                  verdict(entry["ratio"] <= goal)))
 
 # 5. Idle CPU.
-idle_goals = {"news_scrolling": 1.0, "end_prompt": 0.1, "empty_news": 5.0}
+idle_goals = {"news_scrolling": 1.0, "end_prompt": 0.1, "empty_news": 5.0,
+              "sixel_news_scale2": 1.0, "kitty_news_scale2": 1.0}
 samples = {}
 idle_file = os.path.join(out_dir, "idle.txt")
 if os.path.exists(idle_file):

@@ -45,7 +45,6 @@ struct RasterOptions {
 // Draws the whole screen into `out` (resized as needed).
 void RasteriseScreen(const platform::ScreenBuffer& screen, const platform::Vga& vga,
                      const VgaFont& font, const RasterOptions& options, RgbImage& out);
-
 // Draws only the text rows `first_row` .. `first_row + row_count - 1` (0-based, clipped to
 // the screen) into `out`, whose other pixels stay as they are; an `out` not yet of the
 // screen's size is sized first. The rows come out as RasteriseScreen draws them.
