@@ -10,9 +10,6 @@ namespace {
 
 using Rgb = Rgb8;
 
-constexpr std::size_t kBytesPerPixel = 3;
-constexpr std::size_t kRowStride = kScreenPixelWidth * kBytesPerPixel;
-
 // The sixteen attribute colours as the DAC shows them now.
 std::array<Rgb, 16> AttributeColours(const platform::Vga& vga) {
   std::array<Rgb, 16> colours{};
@@ -45,47 +42,93 @@ CellLook LookOf(std::uint8_t attribute, const RasterOptions& options) {
 // horizontal lines join across cells.
 bool RepeatsEighthColumn(std::uint8_t character) { return character >= 0xC0 && character <= 0xDF; }
 
+// A pixel is an RGB colour (three bytes) or an attribute colour number (one byte).
 void PutPixel(std::uint8_t* at, const Rgb& rgb) {
   at[0] = rgb[0];
   at[1] = rgb[1];
   at[2] = rgb[2];
 }
+void PutPixel(std::uint8_t* at, std::uint8_t number) { *at = number; }
 
+template <typename Pixel>
 void DrawCell(std::uint8_t* cell_origin, const VgaFont::Glyph& glyph, bool ninth_repeats,
-              const Rgb& foreground, const Rgb& background, bool glyph_shown) {
+              const Pixel& foreground, const Pixel& background, bool glyph_shown) {
+  constexpr std::size_t kRowStride = kScreenPixelWidth * sizeof(Pixel);
   for (int row = 0; row < kCellPixelHeight; ++row) {
     std::uint8_t* at = cell_origin + static_cast<std::size_t>(row) * kRowStride;
     const unsigned bits = glyph_shown ? glyph[static_cast<std::size_t>(row)] : 0U;
     for (int column = 0; column < VgaFont::kGlyphWidth; ++column) {
       PutPixel(at, (bits & (0x80U >> column)) != 0 ? foreground : background);
-      at += kBytesPerPixel;
+      at += sizeof(Pixel);
     }
     PutPixel(at, ninth_repeats && (bits & 0x01U) != 0 ? foreground : background);
   }
 }
 
-}  // namespace
+// The colours a cell drawn as DrawCell draws it shows, one bit each: the foreground where a
+// pixel of the glyph is set, the background where one of its 9x16 is not.
+std::uint16_t ColoursShown(const VgaFont::Glyph& glyph, bool ninth_repeats, const CellLook& look) {
+  unsigned any = 0;
+  unsigned all = 0xFF;
+  if (look.glyph_shown) {
+    for (const std::uint8_t bits : glyph) {
+      any |= bits;
+      all &= bits;
+    }
+  } else {
+    all = 0;
+  }
+  const bool background_shown = all != 0xFF || !ninth_repeats;
+  return static_cast<std::uint16_t>((any != 0 ? 1U << look.foreground : 0U) |
+                                    (background_shown ? 1U << look.background : 0U));
+}
 
-void RasteriseScreen(const platform::ScreenBuffer& screen, const platform::Vga& vga,
-                     const VgaFont& font, const RasterOptions& options, RgbImage& out) {
-  out.width = kScreenPixelWidth;
-  out.height = kScreenPixelHeight;
-  out.pixels.resize(kRowStride * kScreenPixelHeight);
-  const std::array<Rgb, 16> colours = AttributeColours(vga);
+// Every cell into `pixels` (720x400 of `Pixel`), the attribute colours as `colours` has them;
+// returns the colours shown, one bit each.
+template <typename Pixel>
+std::uint16_t DrawScreen(const platform::ScreenBuffer& screen, const VgaFont& font,
+                         const RasterOptions& options, const std::array<Pixel, 16>& colours,
+                         std::uint8_t* pixels) {
+  std::uint16_t shown = 0;
+  constexpr std::size_t kRowStride = kScreenPixelWidth * sizeof(Pixel);
   const auto& bytes = screen.Bytes();
   for (int y = 0; y < platform::kRows; ++y) {
     for (int x = 0; x < platform::kColumns; ++x) {
       const auto cell = static_cast<std::size_t>(y * platform::kColumns + x);
       const std::uint8_t character = bytes[2 * cell];
       const CellLook look = LookOf(bytes[2 * cell + 1], options);
-      std::uint8_t* origin = out.pixels.data() +
+      std::uint8_t* origin = pixels +
                              static_cast<std::size_t>(y * kCellPixelHeight) * kRowStride +
-                             static_cast<std::size_t>(x * kCellPixelWidth) * kBytesPerPixel;
+                             static_cast<std::size_t>(x * kCellPixelWidth) * sizeof(Pixel);
       DrawCell(origin, font.GlyphOf(character), RepeatsEighthColumn(character),
                colours[static_cast<std::size_t>(look.foreground)],
                colours[static_cast<std::size_t>(look.background)], look.glyph_shown);
+      shown |= ColoursShown(font.GlyphOf(character), RepeatsEighthColumn(character), look);
     }
   }
+  return shown;
+}
+
+}  // namespace
+
+void RasteriseScreen(const platform::ScreenBuffer& screen, const platform::Vga& vga,
+                     const VgaFont& font, const RasterOptions& options, RgbImage& out) {
+  static_assert(sizeof(Rgb) == 3);
+  out.width = kScreenPixelWidth;
+  out.height = kScreenPixelHeight;
+  out.pixels.resize(std::size_t{3} * kScreenPixelWidth * kScreenPixelHeight);
+  DrawScreen(screen, font, options, AttributeColours(vga), out.pixels.data());
+}
+
+void RasteriseScreen(const platform::ScreenBuffer& screen, const platform::Vga& vga,
+                     const VgaFont& font, const RasterOptions& options, ColourNumberImage& out) {
+  out.width = kScreenPixelWidth;
+  out.height = kScreenPixelHeight;
+  out.colours = AttributeColours(vga);
+  out.pixels.resize(std::size_t{kScreenPixelWidth} * kScreenPixelHeight);
+  std::array<std::uint8_t, 16> numbers{};
+  for (std::size_t n = 0; n < numbers.size(); ++n) numbers[n] = static_cast<std::uint8_t>(n);
+  out.shown = DrawScreen(screen, font, options, numbers, out.pixels.data());
 }
 
 }  // namespace picture

@@ -35,7 +35,7 @@ class PngPictures {
   std::string final_path_;
   picture::VgaFont font_;
   picture::RasterOptions options_;
-  picture::RgbImage image_;
+  picture::ColourNumberImage image_;
   int snaps_ = 0;
   std::string error_;
 };

@@ -15,6 +15,8 @@ bool PngWritingAvailable();
 // Writes `image` to `path` (created or replaced). Returns an empty string on success, else
 // a message naming the file and what went wrong; a file left half written is removed.
 std::string WritePng(const std::string& path, const picture::RgbImage& image);
+// The same for a picture of colour numbers (what the headless host draws: no colour search).
+std::string WritePng(const std::string& path, const picture::ColourNumberImage& image);
 
 // The name of the n-th snap beside the final picture: "out/shot.png" gives
 // "out/shot-001.png", "out/shot-002.png", ...; a name without an extension takes the
