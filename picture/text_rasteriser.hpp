@@ -46,7 +46,8 @@ struct RasterOptions {
 
 // The same picture as attribute colour numbers, one byte a pixel, beside the sixteen
 // colours as the DAC shows them: a third of the memory of RGB, and a picture file needs no
-// search for the colours in use.
+// search for the colours in use (`shown`, which the rasteriser fills as it draws; a writer
+// of the picture trusts it to hold every colour of the pixels).
 struct ColourNumberImage {
   int width = kScreenPixelWidth;
   int height = kScreenPixelHeight;

@@ -258,15 +258,16 @@ std::vector<std::uint8_t> EncodePng(const picture::RgbImage& image) {
   const std::optional<IndexedImage> indexed = IndexColours(image);
   if (!indexed) {
     return EncodeRows(image.width, image.height, 8, nullptr, [&](int y, std::uint8_t* out) {
-      std::copy_n(image.pixels.begin() + static_cast<std::ptrdiff_t>(3 * width * static_cast<std::size_t>(y)),
-                  3 * width, out);
+      const std::size_t first = 3 * width * static_cast<std::size_t>(y);
+      std::copy_n(image.pixels.begin() + static_cast<std::ptrdiff_t>(first), 3 * width, out);
     });
   }
   const int bits = BitsForPalette(indexed->palette.size() / 3);
-  return EncodeRows(image.width, image.height, bits, &indexed->palette, [&](int y, std::uint8_t* out) {
-    PackRow(bits, indexed->indices.data() + static_cast<std::size_t>(y) * width, width, nullptr,
-            out);
-  });
+  const auto pack = [&](int y, std::uint8_t* out) {
+    const std::uint8_t* indices = indexed->indices.data() + static_cast<std::size_t>(y) * width;
+    PackRow(bits, indices, width, nullptr, out);
+  };
+  return EncodeRows(image.width, image.height, bits, &indexed->palette, pack);
 }
 
 // A picture of colour numbers: its palette is the colours its pixels show, each RGB once
@@ -277,8 +278,11 @@ std::vector<std::uint8_t> EncodePng(const picture::ColourNumberImage& image) {
   for (std::size_t number = 0; number < 16; ++number) {
     if ((image.shown & (1U << number)) == 0) continue;
     const picture::Rgb8& rgb = image.colours[number];
+    const auto entry = [&](std::size_t index) {
+      return palette.begin() + static_cast<std::ptrdiff_t>(3 * index);
+    };
     std::size_t index = 0;
-    while (index < palette.size() / 3 && !std::equal(rgb.begin(), rgb.end(), palette.begin() + static_cast<std::ptrdiff_t>(3 * index))) {
+    while (index < palette.size() / 3 && !std::equal(rgb.begin(), rgb.end(), entry(index))) {
       ++index;
     }
     if (index == palette.size() / 3) palette.insert(palette.end(), rgb.begin(), rgb.end());

@@ -580,7 +580,8 @@ TEST(ConsoleDriverScroll, ScrolledRowsReadInScreenOrderEveryWay) {
   for (int y = 1; y <= 24; ++y) {
     const std::string text = "line " + std::to_string(y + 6);
     for (std::size_t i = 0; i < text.size(); ++i) {
-      in_order.SetCell(CellOf(1 + static_cast<int>(i), y), static_cast<std::uint8_t>(text[i]), 0x07);
+      const auto character = static_cast<std::uint8_t>(text[i]);
+      in_order.SetCell(CellOf(1 + static_cast<int>(i), y), character, 0x07);
     }
   }
   EXPECT_EQ(RowText(scrolled, 1).substr(0, 6), "line 7");  // Character reads the ring
