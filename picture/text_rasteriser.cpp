@@ -1,7 +1,9 @@
 #include "picture/text_rasteriser.hpp"
 
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstring>
 
 #include "picture/dac_colour.hpp"
 
@@ -42,14 +44,14 @@ CellLook LookOf(std::uint8_t attribute, const RasterOptions& options) {
 // horizontal lines join across cells.
 bool RepeatsEighthColumn(std::uint8_t character) { return character >= 0xC0 && character <= 0xDF; }
 
-// A pixel is an RGB colour (three bytes) or an attribute colour number (one byte).
 void PutPixel(std::uint8_t* at, const Rgb& rgb) {
   at[0] = rgb[0];
   at[1] = rgb[1];
   at[2] = rgb[2];
 }
-void PutPixel(std::uint8_t* at, std::uint8_t number) { *at = number; }
 
+// A pixel is an RGB colour (three bytes) or an attribute colour number (one byte, drawn by
+// the specialisation below).
 template <typename Pixel>
 void DrawCell(std::uint8_t* cell_origin, const VgaFont::Glyph& glyph, bool ninth_repeats,
               const Pixel& foreground, const Pixel& background, bool glyph_shown) {
@@ -62,6 +64,41 @@ void DrawCell(std::uint8_t* cell_origin, const VgaFont::Glyph& glyph, bool ninth
       at += sizeof(Pixel);
     }
     PutPixel(at, ninth_repeats && (bits & 0x01U) != 0 ? foreground : background);
+  }
+}
+
+// Colour numbers eight pixels at a time: each glyph row's bits spread to a byte mask that
+// picks the foreground's bytes from the background's, stored as one word.
+struct ByteMasks {
+  std::array<std::uint64_t, 256> of{};
+  constexpr ByteMasks() {
+    for (std::size_t bits = 0; bits < 256; ++bits) {
+      std::uint64_t mask = 0;
+      for (int column = 0; column < 8; ++column) {
+        // The leftmost pixel (bit 7) is the first byte in memory.
+        const int shift =
+            std::endian::native == std::endian::little ? 8 * column : 8 * (7 - column);
+        if ((bits & (0x80U >> column)) != 0) mask |= std::uint64_t{0xFF} << shift;
+      }
+      of[bits] = mask;
+    }
+  }
+};
+constexpr ByteMasks kByteMasks;
+
+template <>
+void DrawCell<std::uint8_t>(std::uint8_t* cell_origin, const VgaFont::Glyph& glyph,
+                            bool ninth_repeats, const std::uint8_t& foreground,
+                            const std::uint8_t& background, bool glyph_shown) {
+  const std::uint64_t fore = std::uint64_t{foreground} * 0x0101010101010101u;
+  const std::uint64_t back = std::uint64_t{background} * 0x0101010101010101u;
+  for (int row = 0; row < kCellPixelHeight; ++row) {
+    std::uint8_t* at = cell_origin + static_cast<std::size_t>(row) * kScreenPixelWidth;
+    const unsigned bits = glyph_shown ? glyph[static_cast<std::size_t>(row)] : 0U;
+    const std::uint64_t mask = kByteMasks.of[bits];
+    const std::uint64_t eight = (fore & mask) | (back & ~mask);
+    std::memcpy(at, &eight, sizeof eight);
+    at[8] = ninth_repeats && (bits & 0x01U) != 0 ? foreground : background;
   }
 }
 
