@@ -30,7 +30,7 @@ class PngPictures {
   const std::string& Error() const { return error_; }
 
  private:
-  using Writer = std::string (*)(const std::string&, const picture::RgbImage&);
+  using Writer = std::string (*)(const std::string&, const picture::ColourNumberImage&);
   bool Write(const platform::Pc& pc, const std::string& path, Writer write) {
     picture::RasteriseScreen(pc.Screen(), pc.Video(), font_, options_, image_);
     error_ = write(path, image_);
@@ -40,7 +40,7 @@ class PngPictures {
   std::string final_path_;
   picture::VgaFont font_;
   picture::RasterOptions options_;
-  picture::RgbImage image_;
+  picture::ColourNumberImage image_;
   int snaps_ = 0;
   std::string error_;
 };
