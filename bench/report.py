@@ -227,7 +227,8 @@ else:
                  verdict(entry["wall_ms"] < 1000)))
 
 # 5. Idle CPU.
-idle_goals = {"news_scrolling": 1.0, "end_prompt": 0.1, "empty_news": 5.0, "look_back": 0.1}
+idle_goals = {"news_scrolling": 1.0, "end_prompt": 0.1, "empty_news": 5.0, "look_back": 0.1,
+              "sixel_news_scale2": 1.0, "kitty_news_scale2": 1.0}
 samples = {}
 idle_file = os.path.join(out_dir, "idle.txt")
 if os.path.exists(idle_file):

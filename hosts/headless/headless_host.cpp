@@ -34,7 +34,7 @@ class PngPictures {
   const std::string& Error() const { return error_; }
 
  private:
-  using Writer = std::string (*)(const std::string&, const picture::RgbImage&);
+  using Writer = std::string (*)(const std::string&, const picture::ColourNumberImage&);
   bool Write(const platform::Pc& pc, const platform::ScreenBuffer& shown, const std::string& path,
              Writer write) {
     if (whole_) {
@@ -51,7 +51,7 @@ class PngPictures {
   picture::VgaFont font_;
   bool whole_ = false;
   picture::RasterOptions options_;
-  picture::RgbImage image_;
+  picture::ColourNumberImage image_;
   int snaps_ = 0;
   std::string error_;
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <utility>
 
 namespace terminal {
 namespace {
@@ -17,14 +18,20 @@ timespec ToTimespec(std::uint64_t nanos) {
 
 }  // namespace
 
-RealHost::RealHost(TerminalSession& session, ColourMode mode, picture::BlinkMode blink,
-                   Align align)
-    : session_(session), writer_(mode, blink), align_(align) {
+RealHost::RealHost(TerminalSession& session, ColourMode mode, std::unique_ptr<PixelScreen> pixels,
+                   std::string_view early_input, picture::BlinkMode blink, Align align)
+    : session_(session), writer_(mode, blink), pixels_(std::move(pixels)), align_(align) {
+  if (pixels_) session_.SetLeaveBytes(pixels_->LeaveBytes());
+  if (!early_input.empty()) {
+    decoder_.Feed(std::span(reinterpret_cast<const std::uint8_t*>(early_input.data()),
+                            early_input.size()),
+                  HostNowMicros(), events_);
+  }
   FitTo(session_.Size());
 }
 
 void RealHost::FitTo(TerminalSize size) {
-  too_small_ = size.columns < platform::kColumns || size.rows < platform::kRows;
+  too_small_ = TooSmall(size);
   if (too_small_) {
     ShowSizeNotice(size);
   } else if (align_ == Align::kCentre) {
@@ -34,8 +41,19 @@ void RealHost::FitTo(TerminalSize size) {
   }
 }
 
-bool RealHost::Draw(const platform::Pc& pc, std::uint64_t /*now_micros*/) {
+bool RealHost::TooSmall(TerminalSize size) {
+  if (pixels_) return !pixels_->Resize(size);
+  return size.columns < platform::kColumns || size.rows < platform::kRows;
+}
+
+bool RealHost::Draw(const platform::Pc& pc, std::uint64_t now_micros) {
   if (too_small_ || !session_.Active()) return false;
+  if (pixels_) {
+    frame_.clear();
+    pixels_->Draw(pc, now_micros, frame_);
+    if (!frame_.empty()) session_.Write(frame_);
+    return true;
+  }
   const platform::Vga& vga = pc.Video();
   const FrameSource source{
       std::span<const std::uint8_t, platform::kScreenBytes>(ShownCells().Bytes()),
@@ -96,7 +114,20 @@ void RealHost::TakeScreenEvents() {
   Redraw();
 }
 
+bool RealHost::LookChanged(std::uint64_t now_micros) const {
+  return pixels_ && Machine() != nullptr && pixels_->LookChanged(*Machine(), now_micros);
+}
+
+std::uint64_t RealHost::NextLookChangeMicros(std::uint64_t now_micros) const {
+  if (!pixels_ || Machine() == nullptr) return platform::kForever;
+  return pixels_->NextLookChangeMicros(*Machine(), now_micros);
+}
+
 void RealHost::ShowSizeNotice(TerminalSize size) {
+  if (pixels_) {
+    session_.Write(pixels_->TooSmallNotice(size));
+    return;
+  }
   std::string notice = "\x1b[0m\x1b[2J\x1b[H\x1b[?25l";
   // Short lines, so that a narrow terminal doesn't break them.
   notice += "zarneview needs at least 80x25.\r\n";

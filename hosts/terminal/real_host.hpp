@@ -2,25 +2,31 @@
 // The host of a real terminal, on the core of the real-screen hosts: frames of changed
 // cells written to the terminal, and the keys read from it. A resize or a resume redraws
 // at once; a terminal smaller than 80x25 gets a notice instead of the picture, and the
-// keys typed meanwhile wait until the picture is back. In a larger terminal the picture
-// stands in the middle (or at the top left). Waits for keys block in ppoll on the
-// terminal and on the session's wake-ups.
+// keys typed meanwhile wait until the picture is back. In a larger terminal the cells
+// stand in the middle (or at the top left). Waits for keys block in ppoll on the terminal
+// and on the session's wake-ups.
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hosts/common/screen_host.hpp"
 #include "hosts/terminal/frame_writer.hpp"
 #include "hosts/terminal/key_decoder.hpp"
+#include "hosts/terminal/pixel_screen.hpp"
 #include "hosts/terminal/terminal_session.hpp"
 
 namespace terminal {
 
 class RealHost final : public host_common::ScreenHost {
  public:
-  // `mode` is a resolved colour mode (not kAuto).
+  // `mode` is a resolved colour mode (not kAuto). With `pixels` the machine is shown as a
+  // picture instead of cells. `early_input` is what the terminal sent before the host
+  // ran (keys typed while it was asked what it shows).
   RealHost(TerminalSession& session, ColourMode mode,
+           std::unique_ptr<PixelScreen> pixels = nullptr, std::string_view early_input = {},
            picture::BlinkMode blink = picture::BlinkMode::kBlink, Align align = Align::kCentre);
 
  private:
@@ -29,15 +35,20 @@ class RealHost final : public host_common::ScreenHost {
   void WaitForInput(std::uint64_t now_micros, std::uint64_t wake_micros) override;
   void TakeScreenEvents() override;
   bool HoldsKeys() const override { return too_small_; }
-
-  // Takes the terminal's size: the notice, or the picture's place.
+  bool LookChanged(std::uint64_t now_micros) const override;
+  std::uint64_t NextLookChangeMicros(std::uint64_t now_micros) const override;
+  // Whether the terminal of `size` is too small for what is shown; lays a picture out.
+  bool TooSmall(TerminalSize size);
+  // Takes the terminal's size: the notice, or the cells' place.
   void FitTo(TerminalSize size);
+
   void ShowSizeNotice(TerminalSize size);
   // Whether any input was read.
   bool ReadInput();
 
   TerminalSession& session_;
   FrameWriter writer_;
+  std::unique_ptr<PixelScreen> pixels_;
   KeyDecoder decoder_;
   Align align_ = Align::kCentre;
   bool too_small_ = false;

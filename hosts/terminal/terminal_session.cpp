@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -56,6 +57,10 @@ struct SessionState {
   volatile std::sig_atomic_t active = 0;  // raw mode and the alternate screen in force
   volatile std::sig_atomic_t resized = 0;
   volatile std::sig_atomic_t resumed = 0;
+  // Written before kLeave; its length is 0 while it is being set, so that a handler
+  // writes all of it or none.
+  std::array<char, TerminalSession::kMaxLeaveBytes> leave_first{};
+  volatile std::sig_atomic_t leave_first_length = 0;
   struct sigaction previous[NSIG]{};
 };
 
@@ -116,11 +121,23 @@ bool WriteWithin(int fd, std::string_view bytes, int budget_ms) {
 
 namespace {
 
+// Async-signal-safe: WriteWithin. A CAN first, so that a sequence cut off by a signal
+// doesn't swallow them. Half the way out's budget: the rest is for leaving the screen.
+void WriteLeaveFirst() {
+  const auto length = static_cast<std::size_t>(g_state.leave_first_length);
+  if (length == 0) return;
+  std::array<char, TerminalSession::kMaxLeaveBytes + 1> bytes{};
+  bytes[0] = '\x18';
+  std::copy_n(g_state.leave_first.data(), length, bytes.begin() + 1);
+  WriteWithin(STDOUT_FILENO, std::string_view(bytes.data(), length + 1), kLeaveBudgetMs / 2);
+}
+
 // Async-signal-safe: WriteWithin, tcsetattr. The settings go back at once, not after the
 // output drained, so that a terminal that doesn't read can't hold the process.
 void GiveBack() {
   if (!g_state.active) return;
   g_state.active = 0;
+  WriteLeaveFirst();
   WriteWithin(STDOUT_FILENO, kLeave, kLeaveBudgetMs);
   ::tcsetattr(STDIN_FILENO, TCSANOW, &g_state.saved);
 }
@@ -249,6 +266,7 @@ TerminalSession::~TerminalSession() {
   g_state.wake_read = -1;
   g_state.wake_write = -1;
   g_state.open = false;
+  g_state.leave_first_length = 0;
 }
 
 void TerminalSession::Restore() {
@@ -258,6 +276,14 @@ void TerminalSession::Restore() {
   std::signal(SIGTSTP, SIG_DFL);
   std::signal(SIGCONT, SIG_DFL);
   GiveBack();
+}
+
+void TerminalSession::SetLeaveBytes(std::string_view bytes) {
+  if (bytes.size() > kMaxLeaveBytes) throw std::length_error("leave bytes too long");
+  // A handler that runs meanwhile writes none of them, never a half-copied string.
+  g_state.leave_first_length = 0;
+  std::copy(bytes.begin(), bytes.end(), g_state.leave_first.begin());
+  g_state.leave_first_length = static_cast<std::sig_atomic_t>(bytes.size());
 }
 
 void TerminalSession::Write(std::string_view bytes) {
@@ -298,7 +324,7 @@ TerminalSize TerminalSession::Size() const {
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) {
     return TerminalSize{80, 25};  // not told: assume the picture fits
   }
-  return TerminalSize{size.ws_col, size.ws_row};
+  return TerminalSize{size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel};
 }
 
 void TerminalSession::Suspend() { ::kill(0, SIGTSTP); }

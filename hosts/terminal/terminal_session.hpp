@@ -24,6 +24,8 @@ bool WriteWithin(int fd, std::string_view bytes, int budget_ms);
 struct TerminalSize {
   int columns = 0;
   int rows = 0;
+  int width_px = 0;  // the text area in pixels, as the system has it; 0 when not told
+  int height_px = 0;
 };
 
 class TerminalSession {
@@ -38,6 +40,12 @@ class TerminalSession {
   // The terminal as it was: attributes reset, cursor shown, the alternate screen left,
   // the saved settings back. Done once; later calls do nothing.
   void Restore();
+
+  // Bytes written first on every way out, before the terminal's settings are restored
+  // (what removes a picture from it): kept in the session's own storage, so that the
+  // signal handlers write them without allocating. At most kMaxLeaveBytes.
+  static constexpr std::size_t kMaxLeaveBytes = 128;
+  void SetLeaveBytes(std::string_view bytes);
 
   // Writes all of `bytes` in one write where the terminal takes it. Nothing is written
   // while the terminal is given back (suspended, or in the background).
