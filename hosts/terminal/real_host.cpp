@@ -50,7 +50,7 @@ bool RealHost::Draw(const platform::Pc& pc, std::uint64_t now_micros) {
   if (too_small_ || !session_.Active()) return false;
   if (pixels_) {
     frame_.clear();
-    pixels_->Draw(pc, now_micros, frame_);
+    pixels_->Draw(pc, ShownCells(), CursorShown(), now_micros, frame_);
     if (!frame_.empty()) session_.Write(frame_);
     return true;
   }
@@ -115,12 +115,13 @@ void RealHost::TakeScreenEvents() {
 }
 
 bool RealHost::LookChanged(std::uint64_t now_micros) const {
-  return pixels_ && Machine() != nullptr && pixels_->LookChanged(*Machine(), now_micros);
+  return pixels_ && Machine() != nullptr &&
+         pixels_->LookChanged(*Machine(), ShownCells(), CursorShown(), now_micros);
 }
 
 std::uint64_t RealHost::NextLookChangeMicros(std::uint64_t now_micros) const {
   if (!pixels_ || Machine() == nullptr) return platform::kForever;
-  return pixels_->NextLookChangeMicros(*Machine(), now_micros);
+  return pixels_->NextLookChangeMicros(*Machine(), ShownCells(), CursorShown(), now_micros);
 }
 
 void RealHost::ShowSizeNotice(TerminalSize size) {
