@@ -40,10 +40,14 @@ void WebHost::TakeInput(std::uint64_t now_micros, host_common::KeyQueue& keys) {
     if (action.kind == KeyAction::Kind::kKey) keys.Push(action.key);
     if (action.kind == KeyAction::Kind::kBreak) keys.NoteBreak();
   }
-  TakeScriptToken(now_micros, keys);
+  // A script's token is taken only at a poll of the keyboard (which always looks for input
+  // once before it ends), never while the program writes.
+  if (polled_) TakeScriptToken(now_micros, keys);
+  polled_ = false;
 }
 
 void WebHost::WaitForInput(std::uint64_t now_micros, std::uint64_t wake_micros) {
+  polled_ = true;
   if (ScriptLeft()) wake_micros = std::min(wake_micros, std::max(now_micros, NextTokenDueMicros()));
   if (wake_micros <= now_micros) {
     // Only a look: the browser gets the page once a frame.

@@ -52,6 +52,7 @@ class WebHost final : public host_common::ScreenHost {
   std::size_t next_token_ = 0;
   std::uint64_t last_token_micros_ = 0;
   std::uint64_t last_yield_micros_ = 0;
+  bool polled_ = false;  // the program polls the keyboard: the next input may take a token
   picture::FrameLook shown_look_{};
   picture::RgbImage image_{};
 };
