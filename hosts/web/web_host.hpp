@@ -30,6 +30,8 @@ host_common::ScreenRunResult Run(const Options& options, const platform::Program
 
 class WebHost final : public host_common::ScreenHost {
  public:
+  static constexpr std::uint64_t kIdleNapMicros = 100'000;
+
   WebHost(const picture::VgaFont& font, picture::BlinkMode blink,
           std::vector<headless::ScriptToken> script);
 
@@ -39,6 +41,9 @@ class WebHost final : public host_common::ScreenHost {
   void WaitForInput(std::uint64_t now_micros, std::uint64_t wake_micros) override;
   bool LookChanged(std::uint64_t now_micros) const override;
   std::uint64_t NextLookChangeMicros(std::uint64_t now_micros) const override;
+  // Every wake of a page's wait puts the program's stack back, so an idle key loop naps
+  // longer than in a terminal; a key event ends the nap at once all the same.
+  std::uint64_t IdleNapMicros() const override { return kIdleNapMicros; }
 
   picture::FrameLook LookOf(const platform::Pc& pc, std::uint64_t now_micros) const;
   bool ScriptLeft() const { return next_token_ < script_.size(); }
