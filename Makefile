@@ -20,7 +20,10 @@ build: deps
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
+# With emscripten and Chromium at hand, the web page is built too, for its browser test.
 test: build
+	@if command -v emcc >/dev/null && command -v chromium >/dev/null; then \
+	  $(MAKE) --no-print-directory web; fi
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # The tests again under the address and undefined-behaviour sanitizers.

@@ -106,7 +106,11 @@ class Browser:
                 return answer.get("result", {})
 
     def navigate(self, url):
+        """Opens `url` on a blank page, so that nothing read next comes from the page before."""
+        self.call("Page.navigate", session=True, url="about:blank")
+        self.wait_for("location.href === 'about:blank' && document.readyState === 'complete'")
         self.call("Page.navigate", session=True, url=url)
+        self.wait_for("location.href !== 'about:blank'")
 
     def evaluate(self, expression):
         result = self.call("Runtime.evaluate", session=True, expression=expression,

@@ -72,7 +72,7 @@ def headless_pngs(zarneview, quiet, work, script):
     """The snaps of the headless host, run in the pack's directory itself (a copy could
     list its files in another order)."""
     out = work / "pngs"
-    out.mkdir()
+    out.mkdir(parents=True)
     subprocess.run([zarneview, "--headless", "--keys", script, "--png", str(out / "shot.png")],
                    cwd=quiet, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     return sorted(out.glob("shot-*.png"))
@@ -101,6 +101,38 @@ def test_pixels(browser, base, zarneview, quiet, work):
         check(same, f"snap {number} equals {png.name} pixel for pixel{detail}")
 
 
+def press(browser, key, code, key_code):
+    for kind in ("rawKeyDown", "keyUp"):
+        browser.call("Input.dispatchKeyEvent", session=True, type=kind, key=key, code=code,
+                     windowsVirtualKeyCode=key_code)
+
+
+def test_typed_keys(browser, base, zarneview, quiet, work):
+    """Keys typed on the page move the program as the script's keys do; F1 is kept from
+    the browser, F5 is not; Esc ends the run and the page says so."""
+    expected = headless_pngs(zarneview, quiet, work / "typed", "wait:1500 down down snap")
+    browser.navigate(page_url(base, pack="quiet.zip"))
+    browser.wait_for("typeof window.zarneFirstScreenMs === 'number'", timeout=30)
+    time.sleep(2.0)  # past the opening flash
+    browser.evaluate("document.addEventListener('keydown', (e) => "
+                     "(window.kept = window.kept || {})[e.key] = e.defaultPrevented)")
+    for _ in range(2):
+        press(browser, "ArrowDown", "ArrowDown", 40)
+        time.sleep(0.2)
+    time.sleep(0.5)
+    _, _, pixels = page_driver.read_png_rgb(expected[0])
+    shown = page_driver.base64.b64decode(browser.evaluate("window.zarneCanvasRgb()"))
+    check(shown == pixels, "two Down keys typed on the page: the canvas equals the PNG")
+    press(browser, "F1", "F1", 112)
+    press(browser, "F5", "F5", 116)
+    kept = browser.wait_for("window.kept && 'F5' in window.kept && window.kept", timeout=5)
+    check(kept.get("F1") is True and kept.get("F5") is False,
+          f"F1 kept from the browser, F5 left to it ({kept})")
+    press(browser, "Escape", "Escape", 27)
+    state = browser.wait_for("window.zarneState.phase === 'ended' && window.zarneState", timeout=30)
+    check(state["exitCode"] == 0, f"Esc typed on the page ends the viewer with 0 ({state})")
+
+
 def test_messages(browser, base):
     cases = [
         ("truncated.zip", "error", None, "damaged"),
@@ -123,7 +155,7 @@ def test_messages(browser, base):
 
 def test_idle_cpu(browser, base):
     browser.navigate(page_url(base, pack="quiet.zip"))
-    browser.wait_for("window.zarneFirstScreenMs !== null", timeout=30)
+    browser.wait_for("typeof window.zarneFirstScreenMs === 'number'", timeout=30)
     time.sleep(2.0)  # past the opening flash
     before, started = browser.metrics()["TaskDuration"], time.monotonic()
     time.sleep(3.0)
@@ -147,6 +179,7 @@ def main():
         quiet = make_packs(work, zarnepack, demo_pack)
         with page_driver.serve(work / "site") as base, page_driver.Browser(chromium) as browser:
             test_pixels(browser, base, zarneview, quiet, work)
+            test_typed_keys(browser, base, zarneview, quiet, work)
             test_messages(browser, base)
             test_idle_cpu(browser, base)
     print(f"{len(failures)} failed" if failures else "all passed")

@@ -95,6 +95,23 @@
     canvas.style.height = `${kHeight * scale}px`;
   }
 
+  // The canvas's own pixels, as RGB in base64.
+  function canvasRgb() {
+    const rgba = context.getImageData(0, 0, kWidth, kHeight).data;
+    const rgb = new Uint8Array(kWidth * kHeight * 3);
+    for (let i = 0, o = 0; i < rgba.length; i += 4, o += 3) {
+      rgb[o] = rgba[i];
+      rgb[o + 1] = rgba[i + 1];
+      rgb[o + 2] = rgba[i + 2];
+    }
+    let text = "";
+    for (let at = 0; at < rgb.length; at += 0x8000) {
+      text += String.fromCharCode.apply(null, rgb.subarray(at, at + 0x8000));
+    }
+    return btoa(text);
+  }
+  window.zarneCanvasRgb = canvasRgb;
+
   // --- the program's side (hosts/web/page_bridge.cpp)
   const page = {
     showPicture(rgb, width, height) {
@@ -123,41 +140,42 @@
       });
     },
     postSnap() {
-      // The canvas's own pixels, as RGB in base64.
-      const rgba = context.getImageData(0, 0, kWidth, kHeight).data;
-      const rgb = new Uint8Array(kWidth * kHeight * 3);
-      for (let i = 0, o = 0; i < rgba.length; i += 4, o += 3) {
-        rgb[o] = rgba[i];
-        rgb[o + 1] = rgba[i + 1];
-        rgb[o + 2] = rgba[i + 2];
-      }
-      let text = "";
-      for (let at = 0; at < rgb.length; at += 0x8000) {
-        text += String.fromCharCode.apply(null, rgb.subarray(at, at + 0x8000));
-      }
-      window.zarneSnaps.push(btoa(text));
+      window.zarneSnaps.push(canvasRgb());
     },
     postScriptEnd() {
       window.zarneState.scriptDone = true;
     },
   };
 
+  // One key event to the program. The export is called directly: while the program is put
+  // aside in a wait, ccall would defer a call until the program's end.
+  function noteKey(key, code, alt, ctrl) {
+    const strings = [key, code].map((text) => {
+      const size = Module.lengthBytesUTF8(text) + 1;
+      const pointer = Module._malloc(size);
+      Module.stringToUTF8(text, pointer, size);
+      return pointer;
+    });
+    try {
+      return Module._zarne_web_key(strings[0], strings[1], alt ? 1 : 0, ctrl ? 1 : 0) !== 0;
+    } finally {
+      strings.forEach((pointer) => Module._free(pointer));
+    }
+  }
+
   // --- keys: those the program takes are kept from the browser (F1 and F2 always)
   function onKeyDown(event) {
     if (event.key === "F1" || event.key === "F2") event.preventDefault();
     if (!running || event.isComposing) return;
     const alt = event.altKey && !event.getModifierState("AltGraph");
-    const taken = Module.ccall("zarne_web_key", "number", ["string", "string", "number", "number"],
-                               [event.key, event.code, alt ? 1 : 0, event.ctrlKey ? 1 : 0]);
-    if (taken) {
+    if (noteKey(event.key, event.code, alt, event.ctrlKey)) {
       event.preventDefault();
       if (wake !== null) wake();
     }
   }
 
   function sendBreak() {
-    Module.ccall("zarne_web_key", "number", ["string", "string", "number", "number"],
-                 ["c", "KeyC", 0, 1]);
+    noteKey("c", "KeyC", false, true);
     if (wake !== null) wake();
   }
 
