@@ -1,8 +1,13 @@
 #include "bench/bench_support.hpp"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
@@ -212,6 +217,38 @@ void WritePack(const std::string& directory, const PackOptions& options) {
   packdata::EncryptFile(pc, "NEWS.PLN", "ZARNE.TRN");
   std::filesystem::remove(dir / "DB.PLN");
   std::filesystem::remove(dir / "NEWS.PLN");
+}
+
+ChildRun RunChild(const std::string& binary, const std::string& directory,
+                  const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(binary.c_str()));
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(directory.c_str()) != 0) _exit(126);
+    const int null_fd = open("/dev/null", O_WRONLY);
+    dup2(null_fd, STDOUT_FILENO);
+    dup2(null_fd, STDERR_FILENO);
+    execv(binary.c_str(), argv.data());
+    _exit(127);
+  }
+  ChildRun run;
+  int status = 0;
+  rusage usage{};
+  if (pid > 0 && wait4(pid, &status, 0, &usage) == pid) {
+    run.wall_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                            start).count();
+    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.maxrss_kib = usage.ru_maxrss;
+    const auto ms = [](const timeval& t) {
+      return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+    };
+    run.cpu_ms = ms(usage.ru_utime) + ms(usage.ru_stime);
+  }
+  return run;
 }
 
 std::int64_t ResidentKiB() { return StatusKiB("VmRSS:"); }

@@ -67,6 +67,18 @@ std::vector<std::uint8_t> PlainDatabase(int count, const std::string& last_key);
 // A news text that scrolls for minutes without reaching its end.
 std::string LongNews();
 
+// A finished child process: its exit code (128 + the signal when killed), its peak
+// resident memory and the CPU time it used (user and system), from wait4.
+struct ChildRun {
+  int exit_code = -1;
+  long maxrss_kib = 0;
+  double cpu_ms = 0;
+  double wall_ms = 0;
+};
+// Runs `binary` with `args` in `directory`, its output and errors to /dev/null.
+ChildRun RunChild(const std::string& binary, const std::string& directory,
+                  const std::vector<std::string>& args);
+
 // Resident and peak resident memory of this process in KiB; ResetPeak starts a new peak.
 std::int64_t ResidentKiB();
 std::int64_t PeakResidentKiB();

@@ -92,19 +92,41 @@ for item in console_inputs:
                     rows.append(("    %s / %s" % (contenders[a], contenders[b]),
                                  spread(ratio(aggregates, key)), "", "", "", ""))
 
-# 2. Frame writer.
-frame_goals = {"full/24bit": 12000, "fade_step/24bit": 10000}
-for kind in ("full", "fade_step", "scroller_step"):
-    for mode in ("24bit", "256", "16"):
-        aggregates = find("frame/%s/%s" % (kind, mode))
-        if not aggregates:
-            missing("frame %s %s" % (kind, mode))
-            continue
-        size = aggregates["median"]["bytes"]
-        goal = frame_goals.get("%s/%s" % (kind, mode), 150 if kind == "scroller_step" else None)
-        rows.append(("frame %s %s: bytes, time" % (kind.replace("_", " "), mode),
-                     "%.0f B, %.1f us" % (size, 1000 * ms(aggregates)), noise(aggregates), "",
-                     "<= %d B" % goal if goal else "", verdict(size <= goal) if goal else ""))
+# 2. Frame writer: the full frame against its loose lower bound (computed in the same run),
+# the steps of the program's 64-step fade (median and worst), the news line step.
+for mode in ("24bit", "256", "16"):
+    aggregates = find("frame/full/%s" % mode)
+    if not aggregates:
+        missing("frame full " + mode)
+        continue
+    entry = aggregates["median"]
+    goal = mode == "24bit"
+    rows.append(("frame full %s: bytes, time" % mode,
+                 "%.0f B, %.1f us" % (entry["bytes"], 1000 * ms(aggregates)), noise(aggregates),
+                 "bound %.0f B" % entry["bound"],
+                 "x%.2f bound (<= 1.4)" % entry["vs_bound"] if goal else "x%.2f bound" % entry["vs_bound"],
+                 verdict(entry["vs_bound"] <= 1.4) if goal else ""))
+for mode in ("24bit", "256", "16"):
+    aggregates = find("frame/fade_64_steps/%s" % mode)
+    if not aggregates:
+        missing("frame fade 64 steps " + mode)
+        continue
+    entry = aggregates["median"]
+    goal = mode == "24bit"
+    rows.append(("frame fade, %d steps %s: median, worst, time a step" % (entry["steps"], mode),
+                 "%.0f B, %.0f B, %.1f us" % (entry["bytes"], entry["worst_bytes"],
+                                             1e6 * entry["per_step_us"]),
+                 noise(aggregates), "", "worst <= 10000 B" if goal else "",
+                 verdict(entry["worst_bytes"] <= 10000) if goal else ""))
+for mode in ("24bit", "256", "16"):
+    aggregates = find("frame/scroller_step/%s" % mode)
+    if not aggregates:
+        missing("frame scroller step " + mode)
+        continue
+    size = aggregates["median"]["bytes"]
+    rows.append(("frame scroller step %s: bytes, time" % mode,
+                 "%.0f B, %.1f us" % (size, 1000 * ms(aggregates)), noise(aggregates), "",
+                 "<= 150 B", verdict(size <= 150)))
 
 # 2b. Pixel display encoders (bytes of one step; no goals yet).
 for kind in ("full", "news_step", "fade_step"):
@@ -154,7 +176,9 @@ if decrypt and cp:
 else:
     missing("transcoding 256 MiB")
 
-# 4. Headless session.
+# 4. Headless session: time per key without start-up (a session of no keys in the same
+# repetition), peak memory beyond the script (a session of as many snaps in the same
+# repetition).
 sessions = {}
 for run_name, aggregates in runs.items():
     if run_name.startswith("session/keys/") and "median" in aggregates:
@@ -162,15 +186,33 @@ for run_name, aggregates in runs.items():
 for keys, aggregates in sorted(sessions.items()):
     entry = aggregates["median"]
     rows.append(("headless session, %d keys: per key, peak memory" % entry["keys"],
-                 "%.1f us, %d KiB" % (1e6 * entry["per_key"], entry["maxrss_KiB"]),
-                 noise(aggregates), "", "", ""))
+                 "%.1f us, %d KiB" % (entry["per_key_us"], entry["maxrss_KiB"]),
+                 noise(aggregates), "start-up %.1f ms, script alone %d KiB" % (
+                     entry["start_up_ms"], entry["script_only_maxrss_KiB"]), "", ""))
 if 1000 in sessions and 10000 in sessions:
-    small = sessions[1000]["median"]["maxrss_KiB"]
-    large = sessions[10000]["median"]["maxrss_KiB"]
-    rows.append(("peak memory, 10,000 keys against 1,000", "%+d KiB" % (large - small), "", "",
+    small = sessions[1000]["median"]["beyond_script_KiB"]
+    large = sessions[10000]["median"]["beyond_script_KiB"]
+    rows.append(("peak memory beyond the script, 10,000 keys against 1,000",
+                 "%+d KiB" % (large - small), "", "%d KiB, %d KiB" % (small, large),
                  "flat (< 512 KiB more)", verdict(large - small < 512)))
 elif not sessions:
     missing("headless session")
+
+# 4b. What a user waits for, each against --show of the same file in the same repetition.
+for name, label, goal in (("views/display_16MiB", "display by Enter, 16 MiB, FAST", 1.2),
+                          ("views/png", "--png of a picture (demo pack)", 1.3)):
+    aggregates = find(name)
+    if not aggregates:
+        missing(label)
+        continue
+    entry = aggregates["median"]
+    case = "display_ms" if "display_ms" in entry else "png_ms"
+    low = aggregates.get("min", {}).get("ratio", float("nan"))
+    high = aggregates.get("max", {}).get("ratio", float("nan"))
+    rows.append((label + ": CPU ms", "%.1f ms" % entry[case], noise(aggregates),
+                 "--show %.1f ms" % entry["show_ms"],
+                 "x%.2f (%.2f..%.2f) of --show (<= %.1f)" % (entry["ratio"], low, high, goal),
+                 verdict(entry["ratio"] <= goal)))
 
 # 5. Idle CPU.
 idle_goals = {"news_scrolling": 1.0, "end_prompt": 0.1, "empty_news": 5.0}

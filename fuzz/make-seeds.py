@@ -4,9 +4,13 @@ target's input layout, from the cases the tests use. Run it when a layout change
 files are checked in as made (the tables come from a fixed seed, so a run gives the same
 files)."""
 
+import io
 import pathlib
 import random
 import struct
+import sys
+import tarfile
+import zipfile
 
 HERE = pathlib.Path(__file__).resolve().parent
 MARKER = bytes([0x04, 0xC7, 0xB6, 0xB6, 0xC7])
@@ -289,7 +293,85 @@ def sauce_record():
             write("sauce_record", name, data)
 
 
+def lha(files):
+    """An LHA archive of stored files (-lh0-, level 0 headers)."""
+    out = b""
+    for name, data in files:
+        crc = 0
+        for byte in data:
+            crc ^= byte
+            for _ in range(8):
+                crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
+        header = (b"-lh0-" + struct.pack("<IIIBBB", len(data), len(data), 0x5A210000, 0x20, 0, len(name))
+                  + name + struct.pack("<H", crc))
+        out += bytes([len(header), sum(header) & 0xFF]) + header + data
+    return out + b"\0"
+
+
+def tar(entries, mode="w"):
+    buffer = io.BytesIO()
+    with tarfile.open(fileobj=buffer, mode=mode, format=tarfile.USTAR_FORMAT) as archive:
+        for name, kind, data in entries:
+            info = tarfile.TarInfo(name)
+            info.type = kind
+            info.mtime = 1700000000
+            if kind == tarfile.SYMTYPE or kind == tarfile.LNKTYPE:
+                info.linkname = data.decode()
+                archive.addfile(info)
+            else:
+                info.size = len(data)
+                archive.addfile(info, io.BytesIO(data))
+    data = buffer.getvalue()
+    if mode != "w":
+        return data
+    # Without the zero blocks that pad and end it: a reader ends at the end of the file.
+    used = len(data.rstrip(b"\0"))
+    return data[:(used + 511) // 512 * 512]
+
+
+def zip_of(entries, method=zipfile.ZIP_STORED):
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w", method) as archive:
+        for name, data in entries:
+            info = zipfile.ZipInfo(name, (2025, 1, 1, 0, 0, 0))
+            archive.writestr(info, data, method)
+    return buffer.getvalue()
+
+
+def pack_listing():
+    names = {
+        "plain": [b"ART.ZAR", b"low.ans", b"LOW.ANS", b"ZARNE.DAT"],
+        "long": [b"Sunset over the sea.ans", b"sunset at dawn.ans", b"sunset.ansi", b"a b+c.tar.gz",
+                 b".nfo", b"x.Longext", "d\u00e9j\u00e0 vu.asc".encode()],
+        "taken": [b"LONGNA~1.ANS", b"long name.ans", b"long  name.ans"],
+        "hostile": [b"e\x1b[2J.ans", b"tab\there.ans", b"\xff\xfe.ans", "\u2190.ans".encode(), b"", b".", b".."],
+        "many": [b"picture number %d.ans" % i for i in range(14)],
+    }
+    for name, listed in names.items():
+        write("pack_listing", "names-" + name, b"\0" + b"\n".join(listed))
+    pack = [("ART.ZAR", b"art\r\n"), ("ZARNE.DAT", b"db"), ("Long Named Picture.ans", b"long")]
+    archives = {
+        "zip-flat": zip_of(pack),
+        "zip-folder": zip_of([("PACK/", b"")] + [("PACK/" + n, d) for n, d in pack]),
+        "zip-deflated": zip_of(pack, zipfile.ZIP_DEFLATED),
+        "tar-hostile": tar([("/etc/ABS.ZAR", tarfile.REGTYPE, b"abs"), ("../../UP.ZAR", tarfile.REGTYPE, b"up"),
+                            ("LINK.ZAR", tarfile.SYMTYPE, b"/etc/passwd"), ("HARD.ZAR", tarfile.LNKTYPE, b"../../UP.ZAR"),
+                            ("DEV.ZAR", tarfile.CHRTYPE, b"")]),
+        "tar-gz": tar([("PACK/ART.ZAR", tarfile.REGTYPE, b"art")], "w:gz"),
+        "lha": lha([(b"ART.ZAR", b"lha art\r\n"), (b"long name.ans", b"x")]),
+        "lha-cut": lha([(b"ART.ZAR", b"lha art\r\n")])[:20],
+        "not-archive": b"just some text\n",
+    }
+    for name, data in archives.items():
+        write("pack_listing", "archive-" + name, b"\x01" + data)
+
+
 def main():
+    if sys.argv[1:] == ["pack_listing"]:  # one target's seeds alone
+        pack_listing()
+        (HERE / "regressions" / "pack_listing").mkdir(parents=True, exist_ok=True)
+        (HERE / "regressions" / "pack_listing" / ".keep").touch()
+        return
     rng = random.Random(20261222)
     console_driver()
     crypt_table(rng)
@@ -299,8 +381,9 @@ def main():
     graphics_probe()
     headless_session(rng)
     sauce_record()
+    pack_listing()
     for target in ["console_driver", "crypt_table", "info_database", "text_file", "key_decoder",
-                   "graphics_probe", "headless_session", "sauce_record"]:
+                   "graphics_probe", "headless_session", "pack_listing", "sauce_record"]:
         folder = HERE / "regressions" / target
         folder.mkdir(parents=True, exist_ok=True)
         (folder / ".keep").touch()

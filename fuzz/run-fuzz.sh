@@ -11,7 +11,8 @@ seconds=$2
 shift 2
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(console_driver crypt_table info_database text_file
-                                     key_decoder graphics_probe headless_session sauce_record)
+                                     key_decoder graphics_probe headless_session pack_listing
+                                     sauce_record)
 work=$(mktemp -d "${TMPDIR:-/tmp}/zarne-fuzz-run-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 failed=()

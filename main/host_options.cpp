@@ -13,6 +13,8 @@ bool TakeRunOption(host_common::OptionReader& reader, HostOptions& o) {
     o.version = true;
   } else if (reader.Is("--show")) {
     o.show_file = reader.Value("--show");
+  } else if (reader.Is("--pack")) {
+    if (std::optional<std::string> value = reader.Value("--pack")) o.pack = *value;
   } else {
     return host_common::TakePictureOption(reader, o.picture);
   }
@@ -76,12 +78,15 @@ std::string UsageText(HostList hosts) {
   std::string text =
       "usage: zarneview [HOST OPTIONS] [--] [ARGUMENT...]\n"
       "\n"
-      "A full-screen viewer for ANSI art packs, started in the pack's directory.\n"
+      "A full-screen viewer for ANSI art packs (the current directory, or --pack).\n"
       "With the argument /ASSIGN it runs the pack maker's assign mode instead.\n"
       "\n"
       "host options:\n";
   for (const auto& host : hosts) text += host->Usage();
-  text += "  --show ARTFILE    draw ARTFILE through the console driver and end\n";
+  text +=
+      "  --pack PATH       the pack: a directory (default: the current one) or an\n"
+      "                    archive (ZIP, LHA, 7z, RAR, tar...); it is only read\n"
+      "  --show ARTFILE    draw ARTFILE through the console driver and end\n";
   text += host_common::PictureUsage();
   text +=
       "  --help            show this text\n"

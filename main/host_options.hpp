@@ -20,6 +20,7 @@ struct HostOptions {
   std::optional<std::string> show_file;  // draw this file and end
   host_common::PictureOptions picture;   // pictures of the screen
   host_common::HostChoice* host = nullptr;  // the host to run
+  std::string pack = ".";                // the pack: a directory or an archive
   std::vector<std::string> program_arguments;
 };
 

@@ -7,6 +7,7 @@
 
 #include "main/host_options.hpp"
 #include "main/host_table.hpp"
+#include "main/pack_session.hpp"
 #include "platform/show_file.hpp"
 #include "viewer/program.hpp"
 
@@ -45,5 +46,11 @@ int main(int argc, char** argv) {
     return kExitBadCommandLine;
   }
   const host_common::RunRequest request{options.show_file.has_value(), options.picture};
-  return options.host->Run(request, ChooseProgram(options));
+  const platform::ProgramFn program = ChooseProgram(options);
+  const auto run_host = [&] { return options.host->Run(request, program); };
+  if (options.show_file) return run_host();  // draws a host file: no pack
+  const bool assign_mode =
+      !options.program_arguments.empty() && options.program_arguments.front() == "/ASSIGN";
+  return zarne_main::RunOnPack({options.pack, assign_mode, options.host->HandlesInterrupts()},
+                               run_host);
 }

@@ -8,6 +8,7 @@
 #include <array>
 
 #include "platform/cp437.hpp"
+#include "platform/pack_drive.hpp"
 
 namespace platform {
 namespace {
@@ -100,7 +101,72 @@ struct DirectorySearch::Stream {
     void operator()(DIR* stream) const { ::closedir(stream); }
   };
   std::unique_ptr<DIR, Closer> dir;
+  // On the pack drive: the matching entries, taken at the first find.
+  std::vector<FoundEntry> found;
+  std::size_t next = 0;
 };
+
+namespace {
+
+// The attributes of a host entry, after links; nullopt for what has no DOS form.
+std::optional<std::uint8_t> AttributesAt(int dir_fd, const char* name) {
+  struct stat info {};
+  if (::fstatat(dir_fd, name, &info, 0) != 0) return std::nullopt;
+  std::uint8_t found = 0;
+  if (S_ISDIR(info.st_mode)) {
+    found = attribute::kDirectory;
+  } else if (S_ISREG(info.st_mode)) {
+    found = attribute::kArchive;
+  } else {
+    return std::nullopt;
+  }
+  if ((info.st_mode & S_IWUSR) == 0) found |= attribute::kReadOnly;
+  return found;
+}
+
+bool Wanted(const FoundEntry& entry, std::string_view pattern, std::uint8_t attributes) {
+  if ((entry.attributes & attribute::kDirectory) != 0 &&
+      (attributes & attribute::kDirectory) == 0) {
+    return false;
+  }
+  return MatchesDosPattern(pattern, entry.name);
+}
+
+// The drive's entries that match: the pack's in its order, each seen as the layer's file
+// of the same name where there is one, erased ones left out; then the layer's own files.
+std::vector<FoundEntry> DriveEntries(PackDrive& drive, const std::string& layer,
+                                     std::string_view pattern, std::uint8_t attributes) {
+  std::vector<std::pair<FoundEntry, bool>> own;  // the layer's files, and whether placed
+  if (DIR* dir = ::opendir(layer.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      std::optional<std::string> name = DosNameOf(entry->d_name);
+      if (!name) continue;
+      const std::optional<std::uint8_t> found = AttributesAt(::dirfd(dir), entry->d_name);
+      if (found) own.push_back({FoundEntry{*std::move(name), *found}, false});
+    }
+    ::closedir(dir);
+  }
+  std::vector<FoundEntry> result;
+  for (const PackDrive::Entry& entry : drive.Entries()) {
+    FoundEntry seen{entry.dos_name, entry.attributes};
+    const auto shadow = std::find_if(own.begin(), own.end(), [&](const auto& file) {
+      return !file.second && file.first.name == entry.dos_name;
+    });
+    if (shadow != own.end()) {
+      shadow->second = true;
+      seen = shadow->first;
+    } else if (drive.IsErased(entry)) {
+      continue;
+    }
+    if (Wanted(seen, pattern, attributes)) result.push_back(std::move(seen));
+  }
+  for (auto& [file, placed] : own) {
+    if (!placed && Wanted(file, pattern, attributes)) result.push_back(std::move(file));
+  }
+  return result;
+}
+
+}  // namespace
 
 DirectorySearch::DirectorySearch() = default;
 DirectorySearch::~DirectorySearch() = default;
@@ -111,6 +177,11 @@ bool DirectorySearch::FindFirst(const DosDirectory& dir, std::string_view patter
   entry_ = FoundEntry{};
   pattern_ = std::string(pattern);
   attributes_ = attributes;
+  if (PackDrive* drive = dir.Drive()) {
+    stream_ = std::make_unique<Stream>();
+    stream_->found = DriveEntries(*drive, dir.Root(), pattern_, attributes_);
+    return FindNext();
+  }
   DIR* handle = ::opendir(dir.Root().c_str());
   if (handle == nullptr) return false;
   stream_ = std::make_unique<Stream>();
@@ -124,25 +195,26 @@ bool DirectorySearch::FindFirst(const DosDirectory& dir, std::string_view patter
 // form. A directory entry whose state can't be read is passed over.
 bool DirectorySearch::FindNext() {
   if (!stream_) return false;
+  if (!stream_->dir) {
+    if (stream_->next == stream_->found.size()) {
+      stream_.reset();
+      return false;
+    }
+    entry_ = std::move(stream_->found[stream_->next++]);
+    return true;
+  }
   DIR* dir = stream_->dir.get();
   while (const dirent* entry = ::readdir(dir)) {
     const std::string_view host_name(entry->d_name);
     if (host_name == "." || host_name == "..") continue;
     std::optional<std::string> dos_name = DosNameOf(host_name);
     if (!dos_name || !MatchesDosPattern(pattern_, *dos_name)) continue;
-    struct stat info {};
-    if (::fstatat(::dirfd(dir), entry->d_name, &info, 0) != 0) continue;
-    std::uint8_t found = 0;
-    if (S_ISDIR(info.st_mode)) {
-      if ((attributes_ & attribute::kDirectory) == 0) continue;
-      found = attribute::kDirectory;
-    } else if (S_ISREG(info.st_mode)) {
-      found = attribute::kArchive;
-    } else {
+    const std::optional<std::uint8_t> found = AttributesAt(::dirfd(dir), entry->d_name);
+    if (!found) continue;
+    if ((*found & attribute::kDirectory) != 0 && (attributes_ & attribute::kDirectory) == 0) {
       continue;
     }
-    if ((info.st_mode & S_IWUSR) == 0) found |= attribute::kReadOnly;
-    entry_ = FoundEntry{*std::move(dos_name), found};
+    entry_ = FoundEntry{*std::move(dos_name), *found};
     return true;
   }
   stream_.reset();

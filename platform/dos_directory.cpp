@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/cp437.hpp"
+#include "platform/pack_drive.hpp"
 
 namespace platform {
 namespace {
@@ -70,7 +71,19 @@ void SyncDirectory(const std::string& root) {
 
 }  // namespace
 
+DosDirectory::DosDirectory(std::shared_ptr<PackDrive> drive)
+    : root_(drive->LayerPath()), drive_(std::move(drive)) {}
+
+// On the drive: the layer's file first, then the pack's entry (read out of an archive
+// into the layer when it is an archive's).
 std::optional<std::string> DosDirectory::Find(std::string_view dos_name) const {
+  if (std::optional<std::string> own = FindInRoot(dos_name)) return own;
+  const PackDrive::Entry* entry = PackEntry(dos_name);
+  if (entry == nullptr) return std::nullopt;
+  return drive_->ReadablePath(*entry);
+}
+
+std::optional<std::string> DosDirectory::FindInRoot(std::string_view dos_name) const {
   if (!IsPlainName(dos_name)) return std::nullopt;
   std::string exact = JoinPath(root_, Cp437ToUtf8(dos_name));
   struct stat info {};
@@ -87,38 +100,72 @@ std::optional<std::string> DosDirectory::Find(std::string_view dos_name) const {
   return std::nullopt;
 }
 
+// Files are only ever created in the root: on the drive that is the private layer, so a
+// pack file of the same name (a link, say) is never opened for writing.
 std::string DosDirectory::PathForCreate(std::string_view dos_name) const {
-  if (!IsPlainName(dos_name)) RaiseRunTimeError(error::kPathNotFound);
-  if (std::optional<std::string> existing = Find(dos_name)) return *std::move(existing);
-  return JoinPath(root_, Cp437ToUtf8(dos_name));
+  return TargetForCreate(dos_name).path;
 }
 
+DosDirectory::CreateTarget DosDirectory::TargetForCreate(std::string_view dos_name) const {
+  if (!IsPlainName(dos_name)) RaiseRunTimeError(error::kPathNotFound);
+  if (std::optional<std::string> existing = FindInRoot(dos_name)) {
+    return {*std::move(existing), true};
+  }
+  return {JoinPath(root_, Cp437ToUtf8(dos_name)), false};
+}
+
+const PackDrive::Entry* DosDirectory::PackEntry(std::string_view dos_name) const {
+  return drive_ && IsPlainName(dos_name) ? drive_->Lookup(dos_name) : nullptr;
+}
+
+std::string DosDirectory::PackNameOf(std::string_view dos_name) const {
+  const PackDrive::Entry* entry = PackEntry(dos_name);
+  return entry != nullptr ? entry->dos_name : std::string();
+}
+
+std::string DosDirectory::PathForWrite(std::string_view dos_name) const {
+  if (std::optional<std::string> own = FindInRoot(dos_name)) return *std::move(own);
+  const PackDrive::Entry* entry = PackEntry(dos_name);
+  if (entry == nullptr) RaiseRunTimeError(error::kFileNotFound);
+  return drive_->CopyIntoLayer(*entry);
+}
+
+// On the drive, an erased pack entry is only hidden; the layer's file of the name, if
+// any, goes too.
 void DosDirectory::Erase(std::string_view dos_name) {
-  const std::optional<std::string> path = Find(dos_name);
-  if (!path) RaiseRunTimeError(error::kFileNotFound);
+  const std::optional<std::string> path = FindInRoot(dos_name);
+  const PackDrive::Entry* entry = PackEntry(dos_name);
+  if (!path && entry == nullptr) RaiseRunTimeError(error::kFileNotFound);
   // unlink removes a symbolic link itself; a directory is refused (EISDIR: error 5).
-  if (::unlink(path->c_str()) != 0) RaiseRunTimeError(DosErrorOfErrno(errno));
+  if (path && ::unlink(path->c_str()) != 0) RaiseRunTimeError(DosErrorOfErrno(errno));
+  if (entry != nullptr) drive_->MarkErased(entry->dos_name);
 }
 
 void DosDirectory::Rename(std::string_view from, std::string_view to) {
-  const std::optional<std::string> source = Find(from);
-  if (!source) RaiseRunTimeError(error::kFileNotFound);
+  const bool exists = FindInRoot(from) || PackEntry(from) != nullptr;
+  if (!exists) RaiseRunTimeError(error::kFileNotFound);
   if (!IsPlainName(to)) RaiseRunTimeError(error::kPathNotFound);
-  const std::optional<std::string> existing = Find(to);
-  if (existing && *existing != *source) RaiseRunTimeError(error::kAccessDenied);
+  const bool same_entry = EqualsIgnoringAsciiCase(from, to);
+  const bool target_exists = FindInRoot(to) || PackEntry(to) != nullptr;
+  if (target_exists && !same_entry) RaiseRunTimeError(error::kAccessDenied);
+  const std::string hidden = PackNameOf(from);
+  const std::string source = PathForWrite(from);
   const std::string target = JoinPath(root_, Cp437ToUtf8(to));
-  if (target == *source) return;
-  if (!RenameNoReplace(*source, target)) RaiseRunTimeError(DosErrorOfErrno(errno));
+  if (target != source && !RenameNoReplace(source, target)) {
+    RaiseRunTimeError(DosErrorOfErrno(errno));
+  }
+  if (!hidden.empty() && !same_entry) drive_->MarkErased(hidden);
 }
 
 void DosDirectory::Replace(std::string_view from, std::string_view to) {
-  const std::optional<std::string> source = Find(from);
-  if (!source) RaiseRunTimeError(error::kFileNotFound);
+  const std::string hidden = PackNameOf(from);
+  const std::string source = PathForWrite(from);
   const std::string target = PathForCreate(to);
-  if (target == *source) return;
+  if (target == source) return;
   // rename(2) puts the new entry in place of the old one atomically; a symbolic link in
   // the target's place is itself replaced, its target left alone.
-  if (::rename(source->c_str(), target.c_str()) != 0) RaiseRunTimeError(DosErrorOfErrno(errno));
+  if (::rename(source.c_str(), target.c_str()) != 0) RaiseRunTimeError(DosErrorOfErrno(errno));
+  if (!hidden.empty() && !EqualsIgnoringAsciiCase(from, to)) drive_->MarkErased(hidden);
   SyncDirectory(root_);
 }
 

@@ -5,7 +5,12 @@
 // list file "ZARNE000.\xC2mp" appears as "ZARNE000.┬mp"). Every failure is a run-time error
 // with its DOS number. A name holding '/', '\\' or byte 0, and the names "." and "..",
 // name no file of this directory: such a name is never found and can't be created.
+//
+// A directory is either a host directory that is written directly (tools, tests), or the
+// pack drive (PackDrive): the pack only read, and everything written going to the run's
+// private layer, which is then the directory's Root().
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,10 +19,16 @@
 
 namespace platform {
 
+class PackDrive;
+struct DriveEntry;
+
 class DosDirectory {
  public:
   explicit DosDirectory(std::string root = ".") : root_(std::move(root)) {}
+  explicit DosDirectory(std::shared_ptr<PackDrive> drive);
+  // The directory written to: the host directory, or the drive's private layer.
   const std::string& Root() const { return root_; }
+  PackDrive* Drive() const { return drive_.get(); }
 
   // The host path of the existing entry named `dos_name` (case-insensitive), if any. An
   // entry spelt exactly as given wins; else the first in the directory's order.
@@ -25,6 +36,16 @@ class DosDirectory {
   // The host path under which `dos_name` is created: the existing entry's, else the name
   // as given. Error 3 for a name that can't name a file of this directory.
   std::string PathForCreate(std::string_view dos_name) const;
+  // The same, and whether a file of that name is there already (else it is created with
+  // O_EXCL).
+  struct CreateTarget {
+    std::string path;
+    bool exists = false;
+  };
+  CreateTarget TargetForCreate(std::string_view dos_name) const;
+  // The host path of the existing entry `dos_name` to open for writing: on the drive, a
+  // pack entry is first copied into the layer. Error 2 when missing.
+  std::string PathForWrite(std::string_view dos_name) const;
 
   // Removes the entry (a symbolic link itself, never its target). Error 2 when missing.
   void Erase(std::string_view dos_name);
@@ -38,7 +59,14 @@ class DosDirectory {
   void Replace(std::string_view from, std::string_view to);
 
  private:
+  std::optional<std::string> FindInRoot(std::string_view dos_name) const;
+  // The visible pack entry `dos_name` (on the drive only), or null.
+  const DriveEntry* PackEntry(std::string_view dos_name) const;
+  // The DOS name of the visible pack entry `dos_name`; empty when there is none.
+  std::string PackNameOf(std::string_view dos_name) const;
+
   std::string root_;
+  std::shared_ptr<PackDrive> drive_;
 };
 
 // Maps a failed system call's errno to a DOS or run-time error number; an errno without

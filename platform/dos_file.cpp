@@ -62,26 +62,25 @@ void DosFile::OpenPath(const std::string& path, int flags, FileAccess access) {
 }
 
 void DosFile::Open(const DosDirectory& dir, std::string_view dos_name, FileAccess access) {
-  const std::optional<std::string> path = dir.Find(dos_name);
-  if (!path) RaiseRunTimeError(error::kFileNotFound);
-  switch (access) {
-    case FileAccess::kReadOnly:
-      OpenPath(*path, O_RDONLY, access);
-      break;
-    case FileAccess::kWriteOnly:
-      OpenPath(*path, O_WRONLY | O_NOFOLLOW, access);
-      break;
-    case FileAccess::kReadWrite:
-      OpenPath(*path, O_RDWR | O_NOFOLLOW, access);
-      break;
+  if (access == FileAccess::kReadOnly) {
+    const std::optional<std::string> path = dir.Find(dos_name);
+    if (!path) RaiseRunTimeError(error::kFileNotFound);
+    OpenPath(*path, O_RDONLY, access);
+    return;
   }
+  // Writing: on the drive, to the layer's copy.
+  const std::string path = dir.PathForWrite(dos_name);
+  OpenPath(path, (access == FileAccess::kWriteOnly ? O_WRONLY : O_RDWR) | O_NOFOLLOW, access);
 }
 
 void DosFile::Create(const DosDirectory& dir, std::string_view dos_name) {
   // O_NOFOLLOW: a symbolic link in the name's place fails (ELOOP: error 5) instead of
   // creating or cutting the file it points to. The file is cut only once it is known to
   // be a regular file.
-  OpenPath(dir.PathForCreate(dos_name), O_RDWR | O_CREAT | O_NOFOLLOW, FileAccess::kReadWrite);
+  // A new file is made with O_EXCL, so nothing put there meanwhile is taken over.
+  const DosDirectory::CreateTarget target = dir.TargetForCreate(dos_name);
+  OpenPath(target.path, O_RDWR | O_CREAT | O_NOFOLLOW | (target.exists ? 0 : O_EXCL),
+           FileAccess::kReadWrite);
   // An empty file is left as it is: cutting it changes nothing, and some file systems
   // write a file that was cut out to the disk at its close, which costs a large write.
   if (Size() > 0 && ::ftruncate(fd_, 0) != 0) {
@@ -92,9 +91,7 @@ void DosFile::Create(const DosDirectory& dir, std::string_view dos_name) {
 }
 
 void DosFile::OpenForAppend(const DosDirectory& dir, std::string_view dos_name) {
-  const std::optional<std::string> path = dir.Find(dos_name);
-  if (!path) RaiseRunTimeError(error::kFileNotFound);
-  OpenPath(*path, O_WRONLY | O_NOFOLLOW, FileAccess::kWriteOnly);
+  OpenPath(dir.PathForWrite(dos_name), O_WRONLY | O_NOFOLLOW, FileAccess::kWriteOnly);
   const off_t end = ::lseek(fd_, 0, SEEK_END);
   if (end < 0) {
     const int seek_errno = errno;

@@ -2,15 +2,28 @@
 
 #include <utility>
 
+#include "platform/pack_drive.hpp"
+
 namespace platform {
 namespace {
 
 constexpr std::uint8_t kBackspace = 8;
 constexpr std::uint8_t kEnter = 13;
 
+// The current directory is the pack drive once one is mounted.
+DosDirectory DirectoryOf(std::string directory) {
+  if (directory == ".") {
+    if (std::shared_ptr<PackDrive> drive = CurrentDrive()) return DosDirectory(std::move(drive));
+  }
+  return DosDirectory(std::move(directory));
+}
+
 }  // namespace
 
 Pc::Pc(HostRoles host, std::string directory)
+    : Pc(host, DirectoryOf(std::move(directory))) {}
+
+Pc::Pc(HostRoles host, DosDirectory directory)
     : host_(host), console_(screen_), dos_(std::move(directory)) {
   screen_.Fill(' ', 0x07);
   clear_attribute_ = static_cast<std::uint8_t>(screen_.Attribute(1, 1) & 0x7F);

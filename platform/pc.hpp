@@ -25,9 +25,11 @@ class Pc {
  public:
   // The machine as DOS leaves it after boot: spaces in 0x07, cursor at (1, 1) and visible,
   // the standard palette, the driver's attribute 0x07 and its saved position (1, 1). Files
-  // live in `directory` (the current directory by default). The machine hands itself to
-  // the host's display here, once.
+  // live in `directory`; "." (the default) is the mounted pack drive when there is one
+  // (MountCurrentDrive), else the process's current directory. The machine hands itself
+  // to the host's display here, once.
   explicit Pc(HostRoles host, std::string directory = ".");
+  Pc(HostRoles host, DosDirectory directory);
   Pc(const Pc&) = delete;
   Pc& operator=(const Pc&) = delete;
 

@@ -1,7 +1,7 @@
 #include "platform/text_file.hpp"
 
 #include <algorithm>
-#include <span>
+#include <cstring>
 #include <utility>
 
 #include "platform/program_end.hpp"
@@ -81,6 +81,7 @@ bool TextFile::FillBuffer() {
   if (end_of_data_) return false;
   buffer_len_ = file_.Read(buffer_);
   end_of_data_ = buffer_len_ < buffer_.size();
+  end_of_text_at_ = FindEndOfText(0);
   return buffer_len_ > 0;
 }
 
@@ -113,19 +114,37 @@ std::uint8_t TextFile::ReadChar() {
 }
 
 std::string TextFile::ReadString(std::size_t max_chars) {
-  RequireInput();
   std::string text;
-  while (text.size() < max_chars) {
-    if (buffer_pos_ == buffer_len_ && !FillBuffer()) break;
-    const std::size_t room = std::min(max_chars - text.size(), buffer_len_ - buffer_pos_);
-    const auto first = buffer_.begin() + static_cast<std::ptrdiff_t>(buffer_pos_);
-    const auto stop = std::find_if(first, first + static_cast<std::ptrdiff_t>(room), EndsLine);
-    const auto count = static_cast<std::size_t>(stop - first);
-    text.append(reinterpret_cast<const char*>(&*first), count);
-    buffer_pos_ += count;
-    if (count < room) break;  // in front of a line end or the end of the text
+  for (;;) {
+    const std::span<const std::uint8_t> run = ReadRun(max_chars - text.size());
+    if (run.empty()) break;
+    text.append(reinterpret_cast<const char*>(run.data()), run.size());
   }
   return text;
+}
+
+// The position of the first 26 at or behind `from` in the buffer, else its length: found
+// once a buffer, since a run looks for it in front of every CR.
+std::size_t TextFile::FindEndOfText(std::size_t from) const {
+  const void* found = std::memchr(buffer_.data() + from, kEndOfText, buffer_len_ - from);
+  return found != nullptr
+             ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - buffer_.data())
+             : buffer_len_;
+}
+
+std::span<const std::uint8_t> TextFile::ReadRun(std::size_t max_chars) {
+  RequireInput();
+  if (max_chars == 0 || (buffer_pos_ == buffer_len_ && !FillBuffer())) return {};
+  // A 26 that ReadChar took is behind the position: the next one is looked for.
+  if (end_of_text_at_ < buffer_pos_) end_of_text_at_ = FindEndOfText(buffer_pos_);
+  const std::uint8_t* first = buffer_.data() + buffer_pos_;
+  const std::size_t room =
+      std::min(max_chars, std::min(buffer_len_, end_of_text_at_) - buffer_pos_);
+  const void* cr = std::memchr(first, kCr, room);  // many bytes at a time
+  const std::size_t count =
+      cr != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(cr) - first) : room;
+  buffer_pos_ += count;
+  return {first, count};
 }
 
 void TextFile::ReadLn() {

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,11 @@ class TextFile {
   std::uint8_t ReadChar();
   // Up to `max_chars` characters, stopping in front of the line end.
   std::string ReadString(std::size_t max_chars);
+  // The characters ReadString would give, handed out as runs of the buffer: up to
+  // `max_chars` of them, stopping in front of the line end and at the buffer's end. Empty
+  // only in front of the line end (or for `max_chars` 0); the next call may hand out more
+  // of the same line. The run is valid until the next call on the file.
+  std::span<const std::uint8_t> ReadRun(std::size_t max_chars);
   // Skips up to and including the line end (CR, and an LF right behind it).
   void ReadLn();
 
@@ -50,6 +56,7 @@ class TextFile {
   enum class Mode : std::uint8_t { kClosed, kInput, kOutput };
   void PrepareOpen();
   bool FillBuffer();  // false at the end of the data
+  std::size_t FindEndOfText(std::size_t from) const;
   int PeekByte();     // -1 at the end of the data
   void Flush();
   void RequireInput();
@@ -63,6 +70,7 @@ class TextFile {
   std::size_t buffer_pos_ = 0;
   std::size_t buffer_len_ = 0;  // bytes read in (input) or waiting to be written (output)
   bool end_of_data_ = false;    // the last read found the end of the file
+  std::size_t end_of_text_at_ = 0;  // input: where the buffer's next 26 is (else its length)
 };
 
 }  // namespace platform

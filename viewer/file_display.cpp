@@ -1,5 +1,6 @@
 #include "viewer/file_display.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/text_file.hpp"
@@ -31,15 +32,17 @@ bool CheckKeys(platform::Pc& pc) {
   return false;
 }
 
+using LinePiece = std::array<std::uint8_t, 4096>;
+
 // One line: characters read and sent until the end-of-line test holds; the first one is
 // read in any case, so a line may start with the CR (and LF) that ended the last one, and
-// a 26 that is the file's very first byte goes out. The bytes are gathered and sent in
-// order, in pieces of 4096. A line that runs on past a piece (a file without line ends can
-// be any size) gets a key check after each piece, so that it can be paused and aborted in
-// bounded time like a file of short lines; the bytes sent are the same. Returns true when
-// the display was aborted there.
-bool SendLine(platform::Pc& pc, platform::TextFile& file) {
-  std::array<std::uint8_t, 4096> pending{};
+// a 26 that is the file's very first byte goes out. The rest of the line comes from the
+// file's buffer in runs, which stop in front of the line end as the end-of-line test
+// does. The bytes are gathered and sent in order, in pieces of 4096. A line that runs on
+// past a piece (a file without line ends can be any size) gets a key check after each
+// piece, so that it can be paused and aborted in bounded time like a file of short lines;
+// the bytes sent are the same. Returns true when the display was aborted there.
+bool SendLine(platform::Pc& pc, platform::TextFile& file, LinePiece& pending) {
   std::size_t count = 0;
   const auto flush = [&] {
     if (count == 0) return;  // an empty write would tell the host of a cleared screen
@@ -47,13 +50,19 @@ bool SendLine(platform::Pc& pc, platform::TextFile& file) {
     count = 0;
   };
   try {
-    do {
-      pending[count++] = file.ReadChar();
-      if (count == pending.size()) {
-        flush();
-        if (!file.Eoln() && CheckKeys(pc)) return true;
+    pending[count++] = file.ReadChar();
+    for (;;) {
+      const std::span<const std::uint8_t> run = file.ReadRun(pending.size() - count);
+      std::copy(run.begin(), run.end(), pending.begin() + static_cast<std::ptrdiff_t>(count));
+      count += run.size();
+      if (count < pending.size()) {
+        if (run.empty()) break;  // in front of the line end
+        continue;                // the run ended with the file's buffer
       }
-    } while (!file.Eoln());
+      flush();
+      if (file.Eoln()) break;
+      if (CheckKeys(pc)) return true;
+    }
   } catch (...) {
     flush();  // what was read before a failure still reaches the screen
     throw;
@@ -99,8 +108,9 @@ void ShowArtFile(platform::Pc& pc, const ViewerState& state, std::string_view ke
   platform::TextFile view_file;
   view_file.Assign(pc.Dos(), FileNameOfKey(key));
   view_file.Reset();
+  LinePiece pending;  // filled before it is read; one for all lines, not one per line
   do {
-    if (CheckKeys(pc) || SendLine(pc, view_file)) {
+    if (CheckKeys(pc) || SendLine(pc, view_file, pending)) {
       view_file.Close();
       return;
     }

@@ -74,6 +74,9 @@ class HostChoice {
   virtual std::string Misuse() const { return {}; }
   // The usage lines of this host's options, each ending in "\n".
   virtual std::string Usage() const = 0;
+  // Whether the host's own library takes SIGINT and SIGTERM (the window's does), so that
+  // nothing else installs handlers for them.
+  virtual bool HandlesInterrupts() const { return false; }
   // Runs `program` on a new machine shown by this host; the process's exit code.
   virtual int Run(const RunRequest& request, const platform::ProgramFn& program) = 0;
 };

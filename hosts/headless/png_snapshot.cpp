@@ -1,14 +1,24 @@
 #include "hosts/headless/png_snapshot.hpp"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #if ZARNE_HAVE_PNG
-#include <png.h>
+#include <zlib.h>
 #endif
 
 namespace headless {
@@ -19,26 +29,225 @@ std::string Failure(const std::string& path, const std::string& what) {
 }
 
 #if ZARNE_HAVE_PNG
-// libpng's simplified writer: it keeps its own error handling inside, so no long jump
-// crosses our code. The guard frees what it holds on every way out.
-class PngImage {
- public:
-  explicit PngImage(const picture::RgbImage& image) {
-    image_.version = PNG_IMAGE_VERSION;
-    image_.width = static_cast<png_uint_32>(image.width);
-    image_.height = static_cast<png_uint_32>(image.height);
-    image_.format = PNG_FORMAT_RGB;
-  }
-  ~PngImage() { png_image_free(&image_); }
-  PngImage(const PngImage&) = delete;
-  PngImage& operator=(const PngImage&) = delete;
+// The picture as palette indices, one byte a pixel, with the palette in the order the
+// colours first appear (three bytes an entry).
+struct IndexedImage {
+  std::vector<std::uint8_t> palette;
+  std::vector<std::uint8_t> indices;
+};
 
-  png_image* Get() { return &image_; }
-  std::string Message() const { return image_.message; }
+// A pixel's three bytes as one number (a key, in no particular order of the components).
+std::uint32_t ColourAt(const std::uint8_t* rgb) {
+  return std::uint32_t{rgb[0]} | (std::uint32_t{rgb[1]} << 8) | (std::uint32_t{rgb[2]} << 16);
+}
+
+// The same key, read as four bytes with the fourth masked off: for every pixel but the
+// last, where a fourth byte is there to read.
+std::uint32_t ColourAtBeforeLast(const std::uint8_t* rgb) {
+  if constexpr (std::endian::native != std::endian::little) return ColourAt(rgb);
+  std::uint32_t word = 0;
+  std::memcpy(&word, rgb, sizeof word);
+  return word & 0xFFFFFF;
+}
+
+// The palette of a picture being indexed: colours in the order they first appear, found
+// again through a small hash table (open addressing, at most a quarter full).
+class PaletteBuilder {
+ public:
+  static constexpr std::size_t kMaxColours = 256;
+
+  PaletteBuilder() { colour_at_.fill(kEmpty); }
+
+  // The index of the colour `key` of the pixel `rgb`, added where new; nullopt when a
+  // colour beyond the 256th would be added.
+  std::optional<std::uint8_t> IndexOf(std::uint32_t key, const std::uint8_t* rgb) {
+    std::size_t slot = (key * 2654435761u) >> 22;  // the top 10 bits
+    while (colour_at_[slot] != key && colour_at_[slot] != kEmpty) slot = (slot + 1) % kSlots;
+    if (colour_at_[slot] == kEmpty) {
+      const std::size_t count = palette_.size() / 3;
+      if (count == kMaxColours) return std::nullopt;
+      colour_at_[slot] = key;
+      index_at_[slot] = static_cast<std::uint8_t>(count);
+      palette_.insert(palette_.end(), rgb, rgb + 3);
+    }
+    return index_at_[slot];
+  }
+  std::vector<std::uint8_t> Take() { return std::move(palette_); }
 
  private:
-  png_image image_{};
+  static constexpr std::size_t kSlots = 1024;
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;  // no 24-bit colour
+  std::array<std::uint32_t, kSlots> colour_at_{};
+  std::array<std::uint8_t, kSlots> index_at_{};
+  std::vector<std::uint8_t> palette_;
 };
+
+// nullopt when the picture has more than 256 colours. A VGA picture has runs of one
+// colour and glyph rows of two, so a pixel is first compared with the last two colours.
+std::optional<IndexedImage> IndexColours(const picture::RgbImage& image) {
+  const std::size_t pixels = image.pixels.size() / 3;
+  IndexedImage indexed;
+  if (pixels == 0) return indexed;
+  indexed.indices.resize(pixels);
+  PaletteBuilder palette;
+  const std::uint8_t* rgb = image.pixels.data();
+  std::uint8_t* out = indexed.indices.data();
+  // The last two colours seen: a glyph's row goes back and forth between two.
+  std::uint32_t last_key = ColourAt(rgb);
+  std::optional<std::uint8_t> last_index = palette.IndexOf(last_key, rgb);
+  std::uint32_t other_key = last_key;
+  std::uint8_t other_index = *last_index;
+  const auto take = [&](std::size_t i, std::uint32_t key) {
+    if (key != last_key) {
+      if (key == other_key) {
+        std::swap(other_index, *last_index);
+      } else {
+        other_index = *last_index;
+        last_index = palette.IndexOf(key, rgb);
+        if (!last_index) return false;
+      }
+      other_key = last_key;
+      last_key = key;
+    }
+    out[i] = *last_index;
+    return true;
+  };
+  for (std::size_t i = 0; i + 1 < pixels;) {
+    // Four pixels that repeat the one before them (the 12 bytes from it equal the 12 from
+    // the next) take its index at once.
+    if (i > 0 && i + 4 < pixels && std::memcmp(rgb - 3, rgb, 12) == 0) {
+      std::memset(out + i, out[i - 1], 4);
+      i += 4;
+      rgb += 12;
+      continue;
+    }
+    if (!take(i, ColourAtBeforeLast(rgb))) return std::nullopt;
+    ++i;
+    rgb += 3;
+  }
+  if (!take(pixels - 1, ColourAt(rgb))) return std::nullopt;
+  indexed.palette = palette.Take();
+  return indexed;
+}
+
+// One row of indices packed `kBits` to a byte, left to right from the high bits down; a
+// last byte part filled keeps zeros in its low bits.
+template <int kBits>
+void PackRow(const std::uint8_t* indices, std::size_t width, std::uint8_t* out) {
+  constexpr std::size_t kPerByte = 8 / kBits;
+  const std::size_t whole = width / kPerByte;
+  for (std::size_t i = 0; i < whole; ++i) {
+    unsigned byte = 0;
+    for (std::size_t k = 0; k < kPerByte; ++k) byte = (byte << kBits) | indices[i * kPerByte + k];
+    out[i] = static_cast<std::uint8_t>(byte);
+  }
+  if (const std::size_t rest = width % kPerByte; rest > 0) {
+    unsigned byte = 0;
+    for (std::size_t k = 0; k < rest; ++k) byte = (byte << kBits) | indices[whole * kPerByte + k];
+    out[whole] = static_cast<std::uint8_t>(byte << (kBits * (kPerByte - rest)));
+  }
+}
+
+void PackRow(int bits, const std::uint8_t* indices, std::size_t width, std::uint8_t* out) {
+  switch (bits) {
+    case 1: return PackRow<1>(indices, width, out);
+    case 2: return PackRow<2>(indices, width, out);
+    case 4: return PackRow<4>(indices, width, out);
+    default: return PackRow<8>(indices, width, out);
+  }
+}
+
+// The bits a palette index takes: the fewest of 1, 2, 4 and 8 that hold the palette.
+int BitsForPalette(std::size_t colours) {
+  if (colours <= 2) return 1;
+  if (colours <= 4) return 2;
+  if (colours <= 16) return 4;
+  return 8;
+}
+
+// zlib's deflate into a byte vector, the stream freed on every way out.
+class Deflater {
+ public:
+  Deflater() {
+    // Level 3: less than half the work of zlib's default 6 on these pictures, for files
+    // about a third larger (still about half the size of RGB at level 6).
+    if (deflateInit(&stream_, 3) != Z_OK) throw std::bad_alloc();
+  }
+  ~Deflater() { deflateEnd(&stream_); }
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+
+  // Compresses `bytes`; `last` ends the stream.
+  void Add(std::span<const std::uint8_t> bytes, bool last, std::vector<std::uint8_t>& out) {
+    stream_.next_in = const_cast<Bytef*>(bytes.data());
+    stream_.avail_in = static_cast<uInt>(bytes.size());
+    const int flush = last ? Z_FINISH : Z_NO_FLUSH;
+    for (;;) {
+      std::array<std::uint8_t, 16384> chunk;
+      stream_.next_out = chunk.data();
+      stream_.avail_out = static_cast<uInt>(chunk.size());
+      const int result = deflate(&stream_, flush);
+      if (result == Z_STREAM_ERROR) throw std::runtime_error("deflate failed");
+      out.insert(out.end(), chunk.data(), stream_.next_out);
+      if (result == Z_STREAM_END || (!last && stream_.avail_out != 0)) return;
+    }
+  }
+
+ private:
+  z_stream stream_{};
+};
+
+void AppendBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+// A chunk: length, type, data, and the CRC of type and data.
+void AppendChunk(std::vector<std::uint8_t>& out, std::string_view type,
+                 std::span<const std::uint8_t> data) {
+  AppendBigEndian(out, static_cast<std::uint32_t>(data.size()));
+  const std::size_t type_at = out.size();
+  out.insert(out.end(), type.begin(), type.end());
+  out.insert(out.end(), data.begin(), data.end());
+  const auto crc = crc32(0, out.data() + type_at, static_cast<uInt>(out.size() - type_at));
+  AppendBigEndian(out, static_cast<std::uint32_t>(crc));
+}
+
+// The PNG file of `image`: a palette image where it has at most 256 colours (the indices
+// packed into 1, 2, 4 or 8 bits by the palette's size), else 8-bit RGB; rows unfiltered,
+// which suits pictures of flat colour runs, and sRGB as a VGA's colours are.
+std::vector<std::uint8_t> EncodePng(const picture::RgbImage& image) {
+  const std::optional<IndexedImage> indexed = IndexColours(image);
+  const int bits = indexed ? BitsForPalette(indexed->palette.size() / 3) : 8;
+  const auto width = static_cast<std::size_t>(image.width);
+  const std::size_t row_bytes = indexed ? (width * static_cast<std::size_t>(bits) + 7) / 8 : width * 3;
+
+  std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<std::uint8_t> header;
+  AppendBigEndian(header, static_cast<std::uint32_t>(image.width));
+  AppendBigEndian(header, static_cast<std::uint32_t>(image.height));
+  const std::uint8_t colour_type = indexed ? 3 : 2;  // palette : RGB
+  header.insert(header.end(), {static_cast<std::uint8_t>(bits), colour_type, 0, 0, 0});
+  AppendChunk(png, "IHDR", header);
+  AppendChunk(png, "sRGB", std::array<std::uint8_t, 1>{0});  // perceptual
+  if (indexed) AppendChunk(png, "PLTE", indexed->palette);
+
+  std::vector<std::uint8_t> data;
+  Deflater deflater;
+  std::vector<std::uint8_t> row(1 + row_bytes);  // filter type 0, then the row
+  for (int y = 0; y < image.height; ++y) {
+    const std::size_t first = static_cast<std::size_t>(y) * width;
+    if (indexed) {
+      PackRow(bits, indexed->indices.data() + first, width, row.data() + 1);
+    } else {
+      std::copy_n(image.pixels.begin() + static_cast<std::ptrdiff_t>(3 * first), row_bytes,
+                  row.begin() + 1);
+    }
+    deflater.Add(row, y + 1 == image.height, data);
+  }
+  AppendChunk(png, "IDAT", data);
+  AppendChunk(png, "IEND", {});
+  return png;
+}
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -47,13 +256,15 @@ struct FileCloser {
 // Writes the open file; an empty string on success.
 std::string WriteOpen(const std::string& path, std::unique_ptr<std::FILE, FileCloser> file,
                       const picture::RgbImage& image) {
-  PngImage png(image);
+  std::vector<std::uint8_t> png;
+  try {
+    png = EncodePng(image);
+  } catch (const std::exception& error) {
+    return Failure(path, error.what());
+  }
   errno = 0;
-  if (png_image_write_to_stdio(png.Get(), file.get(), 0, image.pixels.data(), 0, nullptr) == 0) {
-    // libpng's words for a failed write ("Write Error") gain the system's reason.
-    const int write_errno = errno;
-    return Failure(path, write_errno != 0 ? png.Message() + ": " + std::strerror(write_errno)
-                                          : png.Message());
+  if (std::fwrite(png.data(), 1, png.size(), file.get()) != png.size()) {
+    return Failure(path, std::strerror(errno != 0 ? errno : EIO));
   }
   // Buffered bytes that can't be stored (a full disk) show only at the flush and close.
   errno = 0;

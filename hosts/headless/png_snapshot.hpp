@@ -1,6 +1,7 @@
 #pragma once
 // PNG pictures of the screen: the machine's cells drawn as a VGA shows them, written as an
-// 8-bit RGB PNG. Without libpng in the build, writing reports that instead.
+// indexed PNG (a palette of the colours in use) where at most 256 colours are used, else
+// as 8-bit RGB. Without libpng in the build, writing reports that instead.
 
 #include <string>
 

@@ -201,8 +201,7 @@ bool FrameWriter::BridgeTo(int x, int y, std::string& out) {
     bridge_bytes += glyph_bytes;
   }
   const auto gap = static_cast<unsigned>(x - cursor_x_);
-  const std::size_t move_bytes = gap == 1 ? 3 : 3 + NumberLength(gap);
-  if (bridge_bytes > move_bytes) return false;
+  if (bridge_bytes > MoveCost(x, y)) return false;
   for (unsigned k = 0; k < gap; ++k) PutGlyph(bridge[k], out);
   return true;
 }
@@ -370,25 +369,111 @@ void FrameWriter::AppendColour(std::uint32_t colour, bool background, std::strin
   }
 }
 
+// The ways to reach a column on the cursor's row (its column -1 when unknown): a carriage
+// return, with a forward move behind it; CHA; a forward or backward move from a known
+// column. And the ways to reach a row, which keep the column: none, a carriage return and
+// line feed (to column 0), CUD, CUU, VPA; or CUP for both at once.
+enum class FrameWriter::Along : std::uint8_t { kNone, kReturn, kReturnForward, kAbsolute, kForward, kBack };
+enum class FrameWriter::ToRow : std::uint8_t { kNone, kNextLine, kDown, kUp, kAbsolute, kPosition };
+
+namespace {
+
+// ESC [ n <final>; n is left out (`leave_out`) where it is the sequence's default of 1.
+std::size_t CsiLength(unsigned n, bool leave_out) { return leave_out ? 3 : 3 + NumberLength(n); }
+
+void AppendCsi(unsigned n, bool leave_out, char final_byte, std::string& out) {
+  out += "\x1b[";
+  if (!leave_out) AppendNumber(n, out);
+  out.push_back(final_byte);
+}
+
+}  // namespace
+
+FrameWriter::Route FrameWriter::RouteAlongRow(int from_x, int x) {
+  Route best{Along::kAbsolute, ToRow::kNone, CsiLength(static_cast<unsigned>(x + 1), x == 0)};
+  const auto consider = [&](Along way, std::size_t bytes) {
+    if (bytes < best.bytes) best = Route{way, ToRow::kNone, bytes};
+  };
+  if (from_x == x) consider(Along::kNone, 0);
+  if (x == 0) consider(Along::kReturn, 1);
+  if (x > 0) consider(Along::kReturnForward, 1 + CsiLength(static_cast<unsigned>(x), x == 1));
+  if (from_x >= 0 && x > from_x) {
+    consider(Along::kForward, CsiLength(static_cast<unsigned>(x - from_x), x - from_x == 1));
+  }
+  if (from_x >= 0 && x < from_x) {
+    consider(Along::kBack, CsiLength(static_cast<unsigned>(from_x - x), from_x - x == 1));
+  }
+  return best;
+}
+
+// The cheapest way from the cursor to (x, y): CUP, or a way along the row, or a way to the
+// row (a line feed behind a carriage return, CUD, CUU or VPA, which keep the column) and
+// then along it.
+FrameWriter::Route FrameWriter::RouteTo(int x, int y) const {
+  if (cursor_x_ == x && cursor_y_ == y) return Route{Along::kNone, ToRow::kNone, 0};
+  Route best{Along::kNone, ToRow::kPosition,
+             3 + NumberLength(static_cast<unsigned>(y + 1)) +
+                 (x > 0 ? 1 + NumberLength(static_cast<unsigned>(x + 1)) : 0)};
+  if (cursor_y_ < 0) return best;
+  const auto consider = [&](Route route) {
+    if (route.bytes < best.bytes) best = route;
+  };
+  if (cursor_y_ == y) {
+    consider(RouteAlongRow(cursor_x_, x));
+    return best;
+  }
+  const auto with_row = [&](ToRow to_row, std::size_t bytes, int from_x) {
+    Route route = RouteAlongRow(from_x, x);
+    route.to_row = to_row;
+    route.bytes += bytes;
+    consider(route);
+  };
+  if (y == cursor_y_ + 1) with_row(ToRow::kNextLine, 2, 0);
+  const int rows = y > cursor_y_ ? y - cursor_y_ : cursor_y_ - y;
+  with_row(y > cursor_y_ ? ToRow::kDown : ToRow::kUp, CsiLength(static_cast<unsigned>(rows), rows == 1),
+           cursor_x_);
+  with_row(ToRow::kAbsolute, CsiLength(static_cast<unsigned>(y + 1), y == 0), cursor_x_);
+  return best;
+}
+
+std::size_t FrameWriter::MoveCost(int x, int y) const { return RouteTo(x, y).bytes; }
+
 void FrameWriter::MoveTo(int x, int y, std::string& out) {
-  if (cursor_x_ == x && cursor_y_ == y) return;
-  if (x == 0 && cursor_y_ == y) {
-    out.push_back('\r');
-  } else if (x == 0 && cursor_y_ >= 0 && y == cursor_y_ + 1) {
-    out += "\r\n";
-  } else if (cursor_y_ == y && cursor_x_ >= 0 && x > cursor_x_) {
-    const auto gap = static_cast<unsigned>(x - cursor_x_);
-    out += "\x1b[";
-    if (gap > 1) AppendNumber(gap, out);
-    out.push_back('C');  // CUF
-  } else {
-    out += "\x1b[";
-    AppendNumber(static_cast<unsigned>(y + 1), out);
-    if (x > 0) {
-      out.push_back(';');
-      AppendNumber(static_cast<unsigned>(x + 1), out);
-    }
-    out.push_back('H');  // CUP
+  const Route route = RouteTo(x, y);
+  switch (route.to_row) {
+    case ToRow::kNone: break;
+    case ToRow::kNextLine: out += "\r\n"; cursor_x_ = 0; break;
+    case ToRow::kDown:
+      AppendCsi(static_cast<unsigned>(y - cursor_y_), y - cursor_y_ == 1, 'B', out);  // CUD
+      break;
+    case ToRow::kUp:
+      AppendCsi(static_cast<unsigned>(cursor_y_ - y), cursor_y_ - y == 1, 'A', out);  // CUU
+      break;
+    case ToRow::kAbsolute: AppendCsi(static_cast<unsigned>(y + 1), y == 0, 'd', out); break;  // VPA
+    case ToRow::kPosition:
+      out += "\x1b[";
+      AppendNumber(static_cast<unsigned>(y + 1), out);
+      if (x > 0) {
+        out.push_back(';');
+        AppendNumber(static_cast<unsigned>(x + 1), out);
+      }
+      out.push_back('H');  // CUP
+      break;
+  }
+  switch (route.along) {
+    case Along::kNone: break;
+    case Along::kReturn: out.push_back('\r'); break;
+    case Along::kReturnForward:
+      out.push_back('\r');
+      AppendCsi(static_cast<unsigned>(x), x == 1, 'C', out);  // CUF
+      break;
+    case Along::kAbsolute: AppendCsi(static_cast<unsigned>(x + 1), x == 0, 'G', out); break;  // CHA
+    case Along::kForward:
+      AppendCsi(static_cast<unsigned>(x - cursor_x_), x - cursor_x_ == 1, 'C', out);  // CUF
+      break;
+    case Along::kBack:
+      AppendCsi(static_cast<unsigned>(cursor_x_ - x), cursor_x_ - x == 1, 'D', out);  // CUB
+      break;
   }
   cursor_x_ = x;
   cursor_y_ = y;
@@ -482,8 +567,7 @@ void FrameWriter::WritePenGroup(std::size_t group, std::string& out) {
     const int x = static_cast<int>(i) % kColumns;
     const int y = static_cast<int>(i) / kColumns;
     const std::size_t row = static_cast<std::size_t>(y * kColumns);
-    const int bridge_from = cursor_x_;
-    if (BridgeTo(x, y, out)) MarkDone(row, bridge_from, x);
+    BridgeOverPending(x, y, out);
     MoveTo(x, y, out);
     if (!pen_set) {
       // The group's whole pen at once, even where its first cell needs only a part of it.
@@ -511,8 +595,38 @@ void FrameWriter::WritePenGroup(std::size_t group, std::string& out) {
   }
 }
 
-void FrameWriter::MarkDone(std::size_t row, int from, int to) {
-  for (int x = from; x < to; ++x) done_[row + static_cast<std::size_t>(x)] = true;
+bool FrameWriter::BridgeOverPending(int x, int y, std::string& out) {
+  if (cursor_y_ != y || cursor_x_ < 0 || cursor_x_ >= x || x - cursor_x_ > kLongestBridge) {
+    return false;
+  }
+  const std::size_t row = static_cast<std::size_t>(y * kColumns);
+  std::array<std::uint8_t, kLongestBridge> bridge{};
+  std::array<bool, kLongestBridge> final_look{};
+  std::size_t bridge_bytes = 0;
+  for (int k = cursor_x_; k < x; ++k) {
+    const std::size_t i = row + static_cast<std::size_t>(k);
+    const auto at = static_cast<std::size_t>(k - cursor_x_);
+    const Cell look = ChooseLook(next_[i]);
+    const std::size_t glyph_bytes = Glyphs().length[look.glyph];
+    if (LookCost(look, pen_) == glyph_bytes) {
+      bridge[at] = look.glyph;
+      final_look[at] = true;
+      bridge_bytes += glyph_bytes;
+    } else if (pending_[i] && !done_[i]) {
+      bridge[at] = ' ';  // a stand-in: the cell's own group writes it later in the frame
+      bridge_bytes += 1;
+    } else {
+      return false;
+    }
+  }
+  if (bridge_bytes > MoveCost(x, y)) return false;
+  const int from = cursor_x_;
+  for (int k = from; k < x; ++k) {
+    const auto at = static_cast<std::size_t>(k - from);
+    PutGlyph(bridge[at], out);
+    if (final_look[at]) done_[row + static_cast<std::size_t>(k)] = true;
+  }
+  return true;
 }
 
 std::size_t FrameWriter::ColourIndex(std::uint32_t colour) const {

@@ -97,7 +97,10 @@ class FrameWriter {
   void WriteByPens(std::string& out);
   void GroupByPen();
   void WritePenGroup(std::size_t group, std::string& out);
-  void MarkDone(std::size_t row, int from, int to);
+  // In the pen by pen way, as BridgeTo, where the cells between may also be ones still to
+  // be written by a later group: a space stands in for each (one byte), written over when
+  // their group comes. Marks the cells written in their own look as done.
+  bool BridgeOverPending(int x, int y, std::string& out);
   std::size_t ColourIndex(std::uint32_t colour) const;
   std::size_t PenGroup(const Cell& look) const;
   // The forms a cell can be written in, the machine's own first: a block glyph with its
@@ -116,6 +119,17 @@ class FrameWriter {
   std::size_t ColourLength(std::uint32_t colour, bool background) const;
   void SetPen(const Cell& look, std::string& out);
   void AppendColour(std::uint32_t colour, bool background, std::string& out) const;
+  // Cursor moves: the cheapest sequence to (x, y) from where the cursor is known to be.
+  enum class Along : std::uint8_t;
+  enum class ToRow : std::uint8_t;
+  struct Route {
+    Along along;
+    ToRow to_row;
+    std::size_t bytes = 0;
+  };
+  static Route RouteAlongRow(int from_x, int x);
+  Route RouteTo(int x, int y) const;
+  std::size_t MoveCost(int x, int y) const;
   void MoveTo(int x, int y, std::string& out);
   void PutGlyph(std::uint8_t glyph, std::string& out);
   void PlaceCursor(const FrameSource& frame, std::string& out);

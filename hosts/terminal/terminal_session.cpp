@@ -11,6 +11,8 @@
 #include <csignal>
 #include <stdexcept>
 
+#include "platform/private_layer.hpp"
+
 namespace terminal {
 namespace {
 
@@ -91,6 +93,7 @@ void Unblock(int signal_number) {
 // says (with a core dump for the fatal ones).
 void OnEndingSignal(int signal_number) {
   GiveBack();
+  platform::RemoveLayerNow();
   std::signal(signal_number, SIG_DFL);
   Unblock(signal_number);
   std::raise(signal_number);

@@ -19,6 +19,7 @@ int ParseScale(std::string_view value) {
 class WindowChoice final : public host_common::HostChoice {
  public:
   std::string_view Flag() const override { return "--window"; }
+  bool HandlesInterrupts() const override { return true; }
 
   bool TakeOption(host_common::OptionReader& reader) override {
     if (reader.Arg() == "--window") {

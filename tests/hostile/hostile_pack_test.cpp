@@ -178,29 +178,40 @@ TEST(HostilePack, DirectoryNamedLikeAnArtFileIsListedAndRefusedWhenOpened) {
   ExpectDataUnchanged(pack.Dir(), before);
 }
 
-// A pack in a directory the user may not write: the first temporary file can't be
-// created, the run ends in run-time error 5 before anything is drawn, and the directory
-// holds what it held.
-TEST(HostilePack, ReadOnlyDirectoryEndsInARunTimeErrorAndChangesNothing) {
+// A pack in a directory the user may not write opens like any other (the program's files
+// go to the private layer), and the directory holds what it held. The assign mode, which
+// writes the pack, refuses to start there and says why.
+TEST(HostilePack, ReadOnlyDirectoryOpensAndTheAssignModeRefusesIt) {
   FixturePack pack;
   pack.AddFile("ART.ZAR", "art\r\n");
   pack.SetDatabase({{"ART     .ZAR", "someone", "a description"}});
   const std::vector<std::string> names_before = NamesIn(pack.Dir());
   const DataFiles before = DigestData(pack.Dir());
   fs::permissions(pack.Dir(), fs::perms(0555));
+  const test_support::TempDir layers("zarne-layers");
+  fs::permissions(layers.Path(), fs::perms(01777));
+  const ChildLimits as_nobody{.file_size_bytes = std::nullopt, .unprivileged = true, .args = {},
+                              .layer_parent = layers.Str()};
 
-  const ChildRun run = RunViewerBinary(pack.Dir(), "esc", {.file_size_bytes = std::nullopt, .unprivileged = true});
+  const ChildRun run = RunViewerBinary(pack.Dir(), "snap esc", as_nobody);
+  ChildLimits assign = as_nobody;
+  assign.args = {"/ASSIGN"};
+  const ChildRun refused = RunViewerBinary(pack.Dir(), "enter", assign);
 
   fs::permissions(pack.Dir(), fs::perms(0755));
-  EXPECT_EQ(run.exit_code, platform::kExitRunTimeError) << run.error;
-  EXPECT_TRUE(ScreenHolds(LastScreen(run.dumps), "Run-time error 5: File access denied."));
+  EXPECT_EQ(run.exit_code, platform::kExitNormal) << run.error;
+  EXPECT_EQ(ListedKeys(viewer_test::ParseDumps(run.dumps).at(0)),
+            std::set<std::string>{"ART     .ZAR"});
+  EXPECT_EQ(refused.exit_code, 2);
+  EXPECT_NE(refused.error.find("read-only"), std::string::npos) << refused.error;
   EXPECT_EQ(NamesIn(pack.Dir()), names_before);
   ExpectDataUnchanged(pack.Dir(), before);
+  EXPECT_TRUE(NamesIn(layers.Path()).empty());
 }
 
 // A disk that fills up during start-up, made by a file size limit: whichever temporary
 // file meets it, the run ends in run-time error 101 (disk write error), and the pack's
-// data files and art are as they were. Only the temporary names may be left behind.
+// data files and art are as they were, and nothing is left behind.
 TEST(HostilePack, FullDiskAtStartUpEndsInADiskWriteErrorAndKeepsThePack) {
   constexpr rlim_t kLimitBytes = 16 * 1024;
   struct Case {
@@ -227,7 +238,11 @@ TEST(HostilePack, FullDiskAtStartUpEndsInADiskWriteErrorAndKeepsThePack) {
     const std::vector<std::string> names_before = NamesIn(pack.Dir());
     const DataFiles before = DigestData(pack.Dir());
 
-    const ChildRun run = RunViewerBinary(pack.Dir(), "esc", {.file_size_bytes = kLimitBytes, .unprivileged = false});
+    const test_support::TempDir layers("zarne-layers");
+    const ChildRun run = RunViewerBinary(
+        pack.Dir(), "esc",
+        {.file_size_bytes = kLimitBytes, .unprivileged = false, .args = {},
+         .layer_parent = layers.Str()});
 
     EXPECT_EQ(run.exit_code, platform::kExitRunTimeError) << run.error;
     EXPECT_TRUE(ScreenHolds(LastScreen(run.dumps), "Run-time error 101: Disk write error."));
@@ -236,12 +251,9 @@ TEST(HostilePack, FullDiskAtStartUpEndsInADiskWriteErrorAndKeepsThePack) {
       const std::string name = "ART" + std::to_string(i) + ".ZAR";
       EXPECT_EQ(pack.ReadFile(name), "art " + std::to_string(i) + "\r\n");
     }
-    std::vector<std::string> new_names;
-    const std::vector<std::string> names_after = NamesIn(pack.Dir());
-    std::set_difference(names_after.begin(), names_after.end(), names_before.begin(),
-                        names_before.end(), std::back_inserter(new_names));
-    const std::set<std::string> temporary = {"ZARNE.TMP", "ZARNE2.TMP", kListFileHostName};
-    for (const std::string& name : new_names) EXPECT_TRUE(temporary.count(name)) << name;
+    // The temporary files lived in the private layer, which is gone.
+    EXPECT_EQ(NamesIn(pack.Dir()), names_before);
+    EXPECT_TRUE(NamesIn(layers.Path()).empty());
   }
 }
 

@@ -14,6 +14,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <optional>
+
+#include "tests/support/temp_dir.hpp"
 
 namespace hostile_test {
 namespace {
@@ -36,6 +39,8 @@ void AppendRepeated(std::ofstream& out, std::string_view pattern, std::uint64_t 
 // The spawner's report of the viewer's exit code and peak memory goes to this descriptor.
 constexpr int kReportFd = 3;
 constexpr const char* kSpawnKeysVariable = "ZARNE_HOSTILE_SPAWN_KEYS";
+constexpr const char* kSpawnViewerVariable = "ZARNE_HOSTILE_SPAWN_VIEWER";
+constexpr const char* kSpawnArgsVariable = "ZARNE_HOSTILE_SPAWN_ARGS";  // split by \x1F
 
 std::string ReadAll(int fd) {
   std::string text;
@@ -55,11 +60,25 @@ std::string ReadAll(int fd) {
 // test program: it runs the viewer in the current directory with the keys it was given,
 // reports "EXIT_CODE PEAK_KIB" and ends, before any test runs.
 int RunAsSpawner(const char* keys) {
+  const char* viewer = std::getenv(kSpawnViewerVariable);
+  if (viewer == nullptr) viewer = ZARNE_BINARY;
+  std::vector<std::string> words = {viewer, "--headless", "--keys", keys};
+  if (const char* more = std::getenv(kSpawnArgsVariable); more != nullptr && *more != 0) {
+    std::string_view rest(more);
+    for (;;) {
+      const std::size_t cut = rest.find('\x1F');
+      words.emplace_back(rest.substr(0, cut));
+      if (cut == std::string_view::npos) break;
+      rest.remove_prefix(cut + 1);
+    }
+  }
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(kReportFd);
-    ::execl(ZARNE_BINARY, ZARNE_BINARY, "--headless", "--keys", keys,
-            static_cast<char*>(nullptr));
+    ::execv(viewer, argv.data());
     ::_exit(214);
   }
   int status = 0;
@@ -148,6 +167,22 @@ ChildRun RunViewerBinary(const std::filesystem::path& dir, std::string_view keys
   std::FILE* error_file = std::tmpfile();
   const std::string dir_text = dir.string();
   const std::string key_text(keys);
+  std::string arg_text;
+  for (const std::string& arg : limits.args) arg_text += (arg_text.empty() ? "" : "\x1F") + arg;
+  // Copies of the programs that the user nobody may run wherever the build lies.
+  const bool drop_root = limits.unprivileged && ::geteuid() == 0;
+  std::optional<test_support::TempDir> copies;
+  std::string spawner = "/proc/self/exe";
+  std::string viewer = ZARNE_BINARY;
+  if (drop_root) {
+    namespace fs = std::filesystem;
+    copies.emplace("zarne-programs");
+    fs::permissions(copies->Path(), fs::perms(0755));
+    fs::copy_file("/proc/self/exe", copies->Path() / "spawner");
+    fs::copy_file(ZARNE_BINARY, copies->Path() / "zarneview");
+    spawner = copies->File("spawner");
+    viewer = copies->File("zarneview");
+  }
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -164,7 +199,7 @@ ChildRun RunViewerBinary(const std::filesystem::path& dir, std::string_view keys
       const rlimit limit{*limits.file_size_bytes, *limits.file_size_bytes};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ChildFails(210);
     }
-    if (limits.unprivileged && ::geteuid() == 0) {
+    if (drop_root) {
       const gid_t nobody_group = 65534;
       if (::setgroups(1, &nobody_group) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) {
         ChildFails(211);
@@ -173,7 +208,13 @@ ChildRun RunViewerBinary(const std::filesystem::path& dir, std::string_view keys
     if (::chdir(dir_text.c_str()) != 0) ChildFails(212);
     // The spawner: this test program started anew, which runs the viewer as its child.
     ::setenv(kSpawnKeysVariable, key_text.c_str(), 1);
-    ::execl("/proc/self/exe", "hostile-spawner", static_cast<char*>(nullptr));
+    ::setenv(kSpawnViewerVariable, viewer.c_str(), 1);
+    ::setenv(kSpawnArgsVariable, arg_text.c_str(), 1);
+    if (!limits.layer_parent.empty()) {
+      ::unsetenv("XDG_RUNTIME_DIR");
+      ::setenv("TMPDIR", limits.layer_parent.c_str(), 1);
+    }
+    ::execl(spawner.c_str(), "hostile-spawner", static_cast<char*>(nullptr));
     ChildFails(213);
   }
   ::close(out_pipe[1]);

@@ -49,6 +49,8 @@ std::vector<std::string> NamesIn(const std::filesystem::path& dir);
 struct ChildLimits {
   std::optional<rlim_t> file_size_bytes;  // RLIMIT_FSIZE, with SIGXFSZ ignored
   bool unprivileged = false;              // as the user nobody, so permissions hold
+  std::vector<std::string> args;          // more arguments after the key script
+  std::string layer_parent;               // where the private layer goes ($TMPDIR)
 };
 
 struct ChildRun {
@@ -60,6 +62,8 @@ struct ChildRun {
 };
 
 // `zarneview --headless --keys KEYS` run in `dir`, its dumps read from its standard output.
+// Run as nobody, the programs are started from copies in a directory anyone may read, so
+// that it works wherever the checkout lies.
 ChildRun RunViewerBinary(const std::filesystem::path& dir, std::string_view keys,
                          const ChildLimits& limits = {});
 

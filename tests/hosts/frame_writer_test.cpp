@@ -122,7 +122,7 @@ TEST(FrameWriter, CursorShownAtTheMachinesCursorOnlyWhenVisible) {
   machine.cursor_visible = true;
   EXPECT_EQ(Render(writer, machine), "\x1b[4;3H\x1b[?25h");
   machine.cursor = {3, 5};
-  EXPECT_EQ(Render(writer, machine), "\x1b[5;3H");
+  EXPECT_EQ(Render(writer, machine), "\x1b[B");  // one row down: CUD is shorter than CUP
   machine.cursor_visible = false;
   EXPECT_EQ(Render(writer, machine), "\x1b[?25l");
 }
@@ -404,9 +404,9 @@ TEST(FrameWriter, AFixedRunOfFramesKeepsItsBytes) {
     std::uint64_t hash;
   };
   const Case cases[] = {
-      {ColourMode::kTrueColour, 517331, 0xc60bea1d6fc19a4fu},
-      {ColourMode::k256, 248975, 0xbfa91d3622afcc44u},
-      {ColourMode::k16, 68886, 0x1fb50ca03de3cb9fu},
+      {ColourMode::kTrueColour, 507586, 0xe6085738057f7677u},
+      {ColourMode::k256, 243534, 0xe12329b5beb85b08u},
+      {ColourMode::k16, 68346, 0x5bfea7f60f9d7789u},
   };
   for (const Case& c : cases) {
     const std::string run = GoldenRun(c.mode);

@@ -9,7 +9,9 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hosts/headless/png_snapshot.hpp"
@@ -95,6 +97,56 @@ Picture ReadPng(const std::string& path) {
   }
   png_image_free(&image);
   return picture;
+}
+
+// The colour type and bit depth of the file's header (IHDR comes first, behind the
+// 8-byte signature, its length and its name).
+std::pair<int, int> HeaderTypeAndDepth(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::array<char, 26> head{};
+  in.read(head.data(), head.size());
+  return {static_cast<std::uint8_t>(head[25]), static_cast<std::uint8_t>(head[24])};
+}
+
+// A 720x400 picture of `colours` different colours in bands of 9-pixel runs, the kind of
+// runs a VGA picture has, with one colour's components far apart from the next.
+picture::RgbImage PictureOf(int colours) {
+  picture::RgbImage image;
+  image.pixels.resize(static_cast<std::size_t>(image.width * image.height) * 3);
+  for (std::size_t pixel = 0; pixel < image.pixels.size() / 3; ++pixel) {
+    const auto colour = static_cast<std::uint32_t>((pixel / 9) % static_cast<std::size_t>(colours));
+    const std::uint32_t rgb = colour * 0x9E3779u;  // spread over the 24 bits
+    image.pixels[3 * pixel] = static_cast<std::uint8_t>(rgb >> 16);
+    image.pixels[3 * pixel + 1] = static_cast<std::uint8_t>(rgb >> 8);
+    image.pixels[3 * pixel + 2] = static_cast<std::uint8_t>(rgb);
+  }
+  return image;
+}
+
+TEST(PngWriterTest, PicturesDecodeToTheirExactColoursInTheSmallestFittingForm) {
+  constexpr int kPalette = 3;
+  constexpr int kRgb = 2;
+  struct Case {
+    int colours;
+    int colour_type;
+    int bit_depth;
+  };
+  const Case cases[] = {{1, kPalette, 1},  {2, kPalette, 1},   {3, kPalette, 2},
+                        {16, kPalette, 4}, {17, kPalette, 8},  {256, kPalette, 8},
+                        {257, kRgb, 8},    {5000, kRgb, 8}};
+  const TempDir dir("zarne-png");
+  for (const Case& c : cases) {
+    const picture::RgbImage image = PictureOf(c.colours);
+    const std::string path = dir.File("p" + std::to_string(c.colours) + ".png");
+    ASSERT_EQ(headless::WritePng(path, image), "") << c.colours;
+    EXPECT_EQ(HeaderTypeAndDepth(path), std::make_pair(c.colour_type, c.bit_depth))
+        << c.colours << " colours";
+    const Picture picture = ReadPng(path);
+    ASSERT_EQ(picture.error, "") << c.colours;
+    EXPECT_EQ(picture.width, image.width);
+    EXPECT_EQ(picture.height, image.height);
+    EXPECT_TRUE(picture.rgb == image.pixels) << c.colours << " colours decode differently";
+  }
 }
 
 class PngBinaryTest : public ::testing::Test {

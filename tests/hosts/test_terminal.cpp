@@ -116,6 +116,21 @@ void TestTerminal::Sequence(std::string_view parameters, char final_byte) {
     case 'C':  // CUF
       x = std::min(x + number(0, 1), platform::kColumns - 1);
       return;
+    case 'D':  // CUB
+      x = std::max(x - number(0, 1), 0);
+      return;
+    case 'A':  // CUU
+      y = std::max(y - number(0, 1), 0);
+      return;
+    case 'B':  // CUD
+      y = std::min(y + number(0, 1), platform::kRows - 1);
+      return;
+    case 'G':  // CHA
+      x = std::clamp(number(0, 1), 1, platform::kColumns) - 1;
+      return;
+    case 'd':  // VPA
+      y = std::clamp(number(0, 1), 1, platform::kRows) - 1;
+      return;
     case 'J':  // ED 2
       if (number(0, 0) != 2) ++unknown_sequences;
       for (Cell& cell : cells) cell = Cell{U' ', kDefault, pen_.background, false};

@@ -524,8 +524,9 @@ TEST_F(WindowHost, ClosingTheWindowEndsAsCtrlBreakDoes) {
       << ReadText(ErrorPath());
   CloseWindow();
   EXPECT_EQ(program.WaitForExit(10s), 255);
-  // A Ctrl-Break runs none of the program's shutdown: its temporary files stay.
-  EXPECT_TRUE(fs::exists(pack_ / "ZARNE.TMP"));
+  // A Ctrl-Break runs none of the program's shutdown, but its temporary files lived in
+  // the private layer, which is gone: the pack holds none of them.
+  EXPECT_FALSE(fs::exists(pack_ / "ZARNE.TMP"));
 }
 
 TEST_F(WindowHost, SigtermWhileTheProgramWaitsForAKeyEndsAsCtrlBreakDoes) {

@@ -48,6 +48,22 @@ std::string LineWalk(TextFile& file) {
   return out;
 }
 
+// As LineWalk, with each line's text gathered from ReadRun in runs of at most 3.
+std::string RunWalk(TextFile& file) {
+  std::string out;
+  for (int guard = 0; guard < 100 && !file.Eof(); ++guard) {
+    std::string text;
+    for (auto run = file.ReadRun(3); !run.empty(); run = file.ReadRun(3)) {
+      if (run.size() > 3) return "a run of " + std::to_string(run.size());
+      text.append(run.begin(), run.end());
+    }
+    out += "[" + Shown(text) + "]";
+    out += file.Eoln() ? "|" : ".";
+    file.ReadLn();
+  }
+  return out;
+}
+
 // Character by character, as a file is shown: before each read "L" when Eoln holds and
 // "F" when Eof holds, then the character read; until a read at Eof.
 std::string CharWalk(TextFile& file) {
@@ -124,6 +140,10 @@ TEST(TextFileTest, ReadsByTheTextRules) {
     }
 
     file.Reset();  // reopens at the first byte
+    EXPECT_EQ(RunWalk(file), c.lines);
+    EXPECT_TRUE(file.ReadRun(10).empty());
+
+    file.Reset();
     EXPECT_EQ(CharWalk(file), c.chars);
     file.Close();
   }
@@ -181,6 +201,24 @@ TEST(TextFileTest, ReadStringAcrossTheBufferEdge) {
   EXPECT_EQ(file.ReadString(20), "aabcdefg");  // joined across the edge, stopped at the CR
   file.ReadLn();
   EXPECT_EQ(file.ReadString(20), "h");
+}
+
+TEST(TextFileTest, ReadRunHandsOutTheBufferUpToItsEdge) {
+  TempDir temp;
+  const std::string head(kEdge - 2, 'a');
+  temp.Put("T.TXT", head + "bcd\r");
+  const DosDirectory dir(temp.Str());
+  TextFile file;
+  file.Assign(dir, "T.TXT");
+  file.Reset();
+  EXPECT_EQ(file.ReadRun(0).size(), 0u);
+  EXPECT_EQ(file.ReadRun(kEdge * 2).size(), kEdge);  // the whole buffer, "bc" at its end
+  const auto rest = file.ReadRun(kEdge);
+  EXPECT_EQ(std::string(rest.begin(), rest.end()), "d");  // the next buffer, up to the CR
+  EXPECT_TRUE(file.ReadRun(kEdge).empty());
+  EXPECT_EQ(file.ReadChar(), '\r');
+  EXPECT_TRUE(file.ReadRun(kEdge).empty());  // at the end
+  file.Close();
 }
 
 TEST(TextFileTest, WritesAndAppendsWithCrLf) {

@@ -23,6 +23,7 @@
 #include "packdata/artist_names.hpp"
 #include "packdata/file_key.hpp"
 #include "packdata/info_record.hpp"
+#include "tests/support/archive_fixture.hpp"
 #include "tests/support/encrypted_pack.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -638,10 +639,13 @@ TEST(ZarnepackCheck, ReportsEveryProblem) {
          p.WriteRecords({Record("ALPHA.ZAR", 1, "a"), Record("BETA.ZAR", 2, "b")}, 40);
        },
        {"ZARNE.DAT ends in 40 bytes that are no whole record"}},
-      {"NameNot83", [](Pack& p) { WriteText(p.dir / "longername.zar", "x"); },
-       {"\"longername.zar\" does not fit 8.3"}},
+      // Long names are listed under their short names, beside them.
+      {"LongNameWithoutRecord", [](Pack& p) { WriteText(p.dir / "longername.zar", "x"); },
+       {"\"LONGER~1.ZAR\" has no record"}},
       {"SameDosName", [](Pack& p) { WriteText(p.dir / "Alpha.zar", "x"); },
-       {"\"ALPHA.ZAR\", \"Alpha.zar\" are the one DOS name \"ALPHA.ZAR\""}},
+       {"\"ALPHA~1.ZAR\" has no record"}},
+      {"NoDosName", [](Pack& p) { WriteText(p.dir / "\xFF\xFE.zar", "x"); },
+       {"has no DOS name"}},
       {"Directory",
        [](Pack& p) {
          fs::create_directory(p.dir / "GAMMA.ZAR");
@@ -713,6 +717,42 @@ TEST(ZarnepackCheck, WarnsOfUtf8NewsAndLeftoverTemporaryFiles) {
 
 // --- the command line
 
+// A pack as an archive reads as the same directory does; long names stand beside their
+// short names; build writes only a directory it may write, keeping the database's mode.
+TEST(ZarnepackPacks, ArchivesAreCheckedAndReadAndBuildKeepsTheMode) {
+  Pack pack;
+  WriteText(pack.dir / "A Long Night Out.zar", "x");
+  std::vector<archive_fixture::Item> items;
+  for (const auto& entry : fs::directory_iterator(pack.dir.Path())) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    items.emplace_back("PACK/" + entry.path().filename().string(),
+                       std::string(std::istreambuf_iterator<char>(in), {}));
+  }
+  const ScratchDir archives;
+  archive_fixture::Write(archives.File("pack.zip"), items);
+  const ToolRun from_dir = RunTool({"check", pack.dir.Str()}, "/");
+  const ToolRun from_zip = RunTool({"check", "pack.zip"}, archives.Str());
+  EXPECT_TRUE(Contains(from_zip.out, "      ALONGN~1.ZAR  \"A Long Night Out.zar\"\n"))
+      << from_zip.out;
+  EXPECT_EQ(from_zip.out.substr(from_zip.out.find('\n')),
+            from_dir.out.substr(from_dir.out.find('\n')));
+  const ToolRun records_dir = RunTool({"records", "ZARNE.DAT"}, pack.dir.Str());
+  const ToolRun records_zip = RunTool({"records", "pack.zip"}, archives.Str());
+  EXPECT_EQ(records_zip.exit_code, 0) << records_zip.err;
+  EXPECT_EQ(records_zip.out, records_dir.out);
+
+  WriteText(archives / "src.tsv", "ALPHA.ZAR\t2\tagain\n");
+  const ToolRun refused = RunTool({"build", "pack.zip", "src.tsv"}, archives.Str());
+  EXPECT_EQ(refused.exit_code, 2);
+  EXPECT_TRUE(Contains(refused.err, "'pack.zip' is an archive")) << refused.err;
+  fs::permissions(pack.dir / "ZARNE.DAT", fs::perms(0600));
+  const ToolRun built = RunTool({"build", pack.dir.Str(), archives.File("src.tsv")}, "/");
+  EXPECT_EQ(built.exit_code, 0) << built.err;
+  EXPECT_EQ(fs::status(pack.dir / "ZARNE.DAT").permissions(), fs::perms(0600));
+  EXPECT_TRUE(Contains(RunTool({"records", "ZARNE.DAT"}, pack.dir.Str()).out, "again"));
+  EXPECT_FALSE(fs::exists(pack.dir / "ZARNE.TMP"));
+}
+
 TEST(ZarnepackCommandLine, BadArgumentsExitWithTwo) {
   const std::vector<std::vector<std::string>> cases = {
       {},
@@ -752,7 +792,7 @@ TEST(ZarnepackCommandLine, AFolderThatIsNoFolderFails) {
     if (command == "build") args.push_back("src.tsv");
     const ToolRun run = RunTool(args, dir.Str());
     EXPECT_EQ(run.exit_code, 1) << command;
-    EXPECT_TRUE(Contains(run.err, "'file' is not a directory")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "'file' is damaged or no archive")) << run.err;
   }
 }
 

@@ -161,34 +161,16 @@ def snaps(browser):
     return [base64.b64decode(s) for s in browser.evaluate("window.zarneSnaps")]
 
 
-def read_png_rgb(path):
-    """The pixels of an 8-bit RGB or RGBA, non-interlaced PNG as RGB bytes: (w, h, bytes)."""
-    data = open(path, "rb").read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise ValueError(f"{path}: not a PNG")
-    at, idat, header = 8, b"", None
-    while at < len(data):
-        length, kind = struct.unpack(">I4s", data[at:at + 8])
-        body = data[at + 8:at + 8 + length]
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            idat += body
-        at += 12 + length
-    width, height, depth, colour, _, _, interlace = header
-    if depth != 8 or colour not in (2, 6) or interlace != 0:
-        raise ValueError(f"{path}: only 8-bit RGB/RGBA, not interlaced")
-    channels = 3 if colour == 2 else 4
-    raw = zlib.decompress(idat)
-    stride = width * channels
+def _unfilter(raw, height, stride, unit):
+    """The rows of a PNG's image data with their filters undone."""
     rows, previous = [], bytearray(stride)
     for y in range(height):
         kind = raw[y * (stride + 1)]
         line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
         for x in range(stride):
-            left = line[x - channels] if x >= channels else 0
+            left = line[x - unit] if x >= unit else 0
             up = previous[x]
-            corner = previous[x - channels] if x >= channels else 0
+            corner = previous[x - unit] if x >= unit else 0
             if kind == 1:
                 line[x] = (line[x] + left) & 0xFF
             elif kind == 2:
@@ -202,7 +184,42 @@ def read_png_rgb(path):
                 line[x] = (line[x] + pred) & 0xFF
         rows.append(bytes(line))
         previous = line
-    pixels = b"".join(rows)
-    if channels == 4:
-        pixels = b"".join(pixels[i:i + 3] for i in range(0, len(pixels), 4))
-    return width, height, pixels
+    return rows
+
+
+def read_png_rgb(path):
+    """The pixels of a non-interlaced PNG in 8-bit RGB or RGBA, or indexed (1, 2, 4 or 8
+    bits), as RGB bytes: (width, height, bytes)."""
+    data = open(path, "rb").read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError(f"{path}: not a PNG")
+    at, idat, header, palette = 8, b"", None, b""
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"PLTE":
+            palette = body
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + length
+    width, height, depth, colour, _, _, interlace = header
+    channels = {2: 3, 6: 4, 3: 1}.get(colour)
+    if channels is None or interlace != 0 or (colour != 3 and depth != 8):
+        raise ValueError(f"{path}: only RGB, RGBA or indexed, not interlaced")
+    bits = channels * depth
+    rows = _unfilter(zlib.decompress(idat), height, (width * bits + 7) // 8, max(1, bits // 8))
+    out = bytearray()
+    for row in rows:
+        if colour == 3:
+            per_byte = 8 // depth
+            for x in range(width):
+                byte = row[x // per_byte]
+                index = (byte >> (8 - depth * (x % per_byte + 1))) & ((1 << depth) - 1)
+                out += palette[index * 3:index * 3 + 3]
+        elif channels == 4:
+            out += b"".join(row[i:i + 3] for i in range(0, len(row), 4))
+        else:
+            out += row
+    return width, height, bytes(out)

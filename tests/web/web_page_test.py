@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The viewer's web page in headless Chromium, served from 127.0.0.1: the canvas at each snap
 of a key script equals, pixel for pixel, the PNG that the headless host writes for the same
-script on the same pack; a damaged ZIP, a pack without ZARNE.DAT and a bad pack name get
+script on the same ZIP (--pack); a damaged ZIP, a pack without ZARNE.DAT and a bad pack name get
 their messages; a program waiting for keys costs the tab next to no CPU.
 
     web_page_test.py WEB_DIR ZARNEVIEW ZARNEPACK DEMO_PACK
@@ -45,15 +45,14 @@ def zip_of(files, folder=""):
 
 
 def make_packs(work, zarnepack, demo_pack):
-    """The quiet pack (the demo pack with an empty news text) as a directory, and the ZIPs
-    the cases load."""
+    """The ZIPs the cases load, beside the page: the quiet pack (the demo pack with an empty
+    news text), one without ZARNE.DAT, two damaged ones."""
     quiet = work / "quiet"
     shutil.copytree(demo_pack, quiet)
     (work / "empty.txt").write_bytes(b"")
     subprocess.run([zarnepack, "news", str(work / "empty.txt"), str(quiet / "ZARNE.TRN")],
                    check=True, stdout=subprocess.DEVNULL)
-    # In the directory's own order, which is the order DOS lists it in.
-    files = {name: (quiet / name).read_bytes() for name in os.listdir(quiet)}
+    files = {name: (quiet / name).read_bytes() for name in sorted(os.listdir(quiet))}
     site = work / "site"
     # In a top folder, as packs are usually zipped: the folder is the pack.
     quiet_zip = zip_of(files, folder="QUIET")
@@ -65,16 +64,15 @@ def make_packs(work, zarnepack, demo_pack):
     first_data = 30 + len(next(iter(files)))
     corrupt[first_data + 5] ^= 0x55
     (site / "corrupt.zip").write_bytes(bytes(corrupt))
-    return quiet
 
 
-def headless_pngs(zarneview, quiet, work, script):
-    """The snaps of the headless host, run in the pack's directory itself (a copy could
-    list its files in another order)."""
+def headless_pngs(zarneview, pack_zip, work, script):
+    """The snaps of the headless host on the very ZIP the page loads."""
     out = work / "pngs"
     out.mkdir(parents=True)
-    subprocess.run([zarneview, "--headless", "--keys", script, "--png", str(out / "shot.png")],
-                   cwd=quiet, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run([zarneview, "--headless", "--pack", str(pack_zip), "--keys", script,
+                    "--png", str(out / "shot.png")],
+                   cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     return sorted(out.glob("shot-*.png"))
 
 
@@ -82,8 +80,8 @@ def page_url(base, **params):
     return base + "?" + urllib.parse.urlencode(params, quote_via=urllib.parse.quote)
 
 
-def test_pixels(browser, base, zarneview, quiet, work):
-    expected = headless_pngs(zarneview, quiet, work, PIXEL_SCRIPT)
+def test_pixels(browser, base, zarneview, work):
+    expected = headless_pngs(zarneview, work / "site" / "quiet.zip", work, PIXEL_SCRIPT)
     check(len(expected) == 5, f"the headless host wrote 5 snaps ({len(expected)})")
     browser.navigate(page_url(base, pack="quiet.zip", keys=PIXEL_SCRIPT))
     browser.wait_for("window.zarneState.scriptDone || window.zarneState.phase !== 'running' && "
@@ -107,10 +105,11 @@ def press(browser, key, code, key_code):
                      windowsVirtualKeyCode=key_code)
 
 
-def test_typed_keys(browser, base, zarneview, quiet, work):
+def test_typed_keys(browser, base, zarneview, work):
     """Keys typed on the page move the program as the script's keys do; F1 is kept from
     the browser, F5 is not; Esc ends the run and the page says so."""
-    expected = headless_pngs(zarneview, quiet, work / "typed", "wait:1500 down down snap")
+    expected = headless_pngs(zarneview, work / "site" / "quiet.zip", work / "typed",
+                             "wait:1500 down down snap")
     browser.navigate(page_url(base, pack="quiet.zip"))
     browser.wait_for("typeof window.zarneFirstScreenMs === 'number'", timeout=30)
     time.sleep(2.0)  # past the opening flash
@@ -176,10 +175,10 @@ def main():
     with tempfile.TemporaryDirectory(prefix="zarne-web-test-") as temp:
         work = pathlib.Path(temp)
         shutil.copytree(web, work / "site")
-        quiet = make_packs(work, zarnepack, demo_pack)
+        make_packs(work, zarnepack, demo_pack)
         with page_driver.serve(work / "site") as base, page_driver.Browser(chromium) as browser:
-            test_pixels(browser, base, zarneview, quiet, work)
-            test_typed_keys(browser, base, zarneview, quiet, work)
+            test_pixels(browser, base, zarneview, work)
+            test_typed_keys(browser, base, zarneview, work)
             test_messages(browser, base)
             test_idle_cpu(browser, base)
     print(f"{len(failures)} failed" if failures else "all passed")

@@ -37,6 +37,7 @@ constexpr std::string_view kUsage =
     "                         news file OUT (ZARNE.TRN): code page 437, CR LF, and \"\u2248\"\n"
     "                         (or CHAR) as the pause byte 0xF7\n"
     "  records ZARNE.DAT      the records: key, artist, description, separated by tabs\n"
+    "                         (or of the ZARNE.DAT in a pack: a directory or an archive)\n"
     "  build [--sauce] DIR SOURCE.tsv\n"
     "                         writes DIR/ZARNE.DAT from SOURCE.tsv, lines of key (or file\n"
     "                         name), artist and a description of at most 46 characters,\n"
@@ -47,13 +48,21 @@ constexpr std::string_view kUsage =
     "                         lines starting with # are skipped. --sauce: each *.ZAR file\n"
     "                         without a line gets the author and title of its SAUCE\n"
     "                         record; SOURCE.tsv may then be left out.\n"
-    "  check DIR              lists what the viewer would show of the pack in DIR and\n"
-    "                         every problem found; writes nothing\n"
+    "  check PACK             lists what the viewer would show of PACK (a directory or an\n"
+    "                         archive: ZIP, LHA, 7z, RAR, tar...) and every problem\n"
+    "                         found, long names beside their short names; writes nothing\n"
     "  --help, --version\n"
     "\n"
     "Text is UTF-8 on this side and code page 437 in the pack.\n"
+    "DIR/ZARNE.DAT is replaced in one step and keeps its permission bits; an archive or\n"
+    "a read-only DIR is refused.\n"
     "Exit codes: 0 done (check: no problems), 1 failed (check: problems found),\n"
-    "2 bad command line.\n";
+    "2 bad command line, or a pack that can't be written (build).\n";
+
+// A pack that the command may not write.
+struct RefusedError {
+  std::string message;
+};
 
 void RequireArguments(const std::vector<std::string>& args, std::size_t count,
                       std::string_view names) {
@@ -64,13 +73,6 @@ void RequireArguments(const std::vector<std::string>& args, std::size_t count,
   }
   if (args.size() != count + 1) {
     throw UsageError{args[0] + " takes " + std::string(names)};
-  }
-}
-
-void RequireDirectory(const std::string& path) {
-  std::error_code failure;
-  if (!std::filesystem::is_directory(path, failure)) {
-    throw ToolError("'" + path + "' is not a directory");
   }
 }
 
@@ -108,12 +110,30 @@ int Transcode(const std::vector<std::string>& args, Direction direction) {
   return kExitOk;
 }
 
+// The pack drive of `path` when it is a directory or an archive; null for any other file.
+std::shared_ptr<platform::PackDrive> PackAt(const std::string& path) {
+  std::error_code failure;
+  if (std::filesystem::is_directory(path, failure)) return MountPack(path);
+  try {
+    return std::make_shared<platform::PackDrive>(path);
+  } catch (const platform::PackError&) {
+    return nullptr;  // a file of its own, such as ZARNE.DAT
+  } catch (const std::runtime_error& error) {
+    throw ToolError(error.what());
+  }
+}
+
 int Records(const std::vector<std::string>& args) {
   RequireArguments(args, 1, "ZARNE.DAT");
-  const HostFile file = HostFileOf(args[1]);
-  ToolMachine machine(file.directory);
   Database database;
-  machine.Run(args[1], [&] { database = ReadDatabase(machine.Pc(), file.dos_name); });
+  if (const std::shared_ptr<platform::PackDrive> drive = PackAt(args[1])) {
+    ToolMachine machine(drive);
+    machine.Run(args[1], [&] { database = ReadDatabase(machine.Pc(), "ZARNE.DAT"); });
+  } else {
+    const HostFile file = HostFileOf(args[1]);
+    ToolMachine machine(file.directory);
+    machine.Run(args[1], [&] { database = ReadDatabase(machine.Pc(), file.dos_name); });
+  }
   for (const packdata::InfoRecord& record : database.records) {
     std::cout << RecordLine(record) << '\n';
   }
@@ -157,10 +177,15 @@ int Build(std::vector<std::string> args) {
     RequireArguments(args, 2, use_sauce ? "DIR and maybe SOURCE.tsv" : "DIR and SOURCE.tsv");
   }
   const std::string& directory = args[1];
-  RequireDirectory(directory);
+  const std::shared_ptr<platform::PackDrive> drive = MountPack(directory);
+  if (const std::string why = drive->WhyNotWritable(); !why.empty()) {
+    throw RefusedError{"build writes ZARNE.DAT into the pack, but '" + directory + "' " + why};
+  }
   const std::vector<SourceRecord> source =
       args.size() > 2 ? ParseSource(ReadHostText(args[2]), args[2]) : std::vector<SourceRecord>{};
-  ToolMachine machine(directory);
+  // The work is done in the drive's private layer; the new database goes into the pack
+  // in one step at the end.
+  ToolMachine machine(drive);
   std::vector<std::string> zar_keys;
   machine.Run(directory, [&] { zar_keys = ZarKeys(machine.Pc()); });
 
@@ -187,14 +212,18 @@ int Build(std::vector<std::string> args) {
     }
   }
   machine.Run(directory + "/ZARNE.DAT", [&] { WriteDatabase(machine.Pc(), records); });
+  try {
+    drive->CommitFile("ZARNE.DAT");
+  } catch (const platform::PackError& error) {
+    throw ToolError(error.what());
+  }
   std::cerr << "zarnepack: wrote " << records.size() << " records to " << directory
             << "/ZARNE.DAT\n";
   return kExitOk;
 }
 
 int Check(const std::vector<std::string>& args) {
-  RequireArguments(args, 1, "DIR");
-  RequireDirectory(args[1]);
+  RequireArguments(args, 1, "PACK");
   const CheckReport report = CheckPack(args[1]);
   std::cout << "Pack in " << args[1] << "\n" << report.listing;
   if (!report.warnings.empty()) {
@@ -241,6 +270,9 @@ int main(int argc, char** argv) {
     return zarnepack::Dispatch(args);
   } catch (const zarnepack::UsageError& error) {
     std::cerr << "zarnepack: " << error.message << "\nTry 'zarnepack --help'.\n";
+    return zarnepack::kExitUsage;
+  } catch (const zarnepack::RefusedError& error) {
+    std::cerr << "zarnepack: " << error.message << "\n";
     return zarnepack::kExitUsage;
   } catch (const zarnepack::ToolError& error) {
     std::cerr << "zarnepack: " << error.what() << "\n";

@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
-#include <system_error>
 
 #include "packdata/file_key.hpp"
 #include "packdata/group_table.hpp"
@@ -30,7 +28,20 @@ struct ListedFile {
   std::string name;  // as the directory search delivers it
   std::string key;   // 12 characters
   bool is_directory = false;
+  std::string long_name;  // the pack's own name (UTF-8) when it is not the DOS name
 };
+
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The pack's name of `dos_name`, when the viewer sees it under another (a short name).
+std::string LongNameOf(platform::PackDrive& drive, std::string_view dos_name) {
+  const platform::PackDrive::Entry* entry = drive.Lookup(dos_name);
+  if (entry == nullptr) return {};
+  const std::optional<std::string> cp437 = platform::Utf8ToCp437(entry->host_name);
+  std::string upper = cp437.value_or("");
+  for (char& c : upper) c = UpperAscii(c);
+  return upper == entry->dos_name ? std::string() : entry->host_name;
+}
 
 struct Group {
   std::string label;  // UTF-8
@@ -40,7 +51,7 @@ struct Group {
 
 std::string Quoted(std::string_view cp437) { return "\"" + Printable(cp437) + "\""; }
 
-std::vector<Group> ListGroups(platform::Pc& pc) {
+std::vector<Group> ListGroups(platform::Pc& pc, platform::PackDrive& drive) {
   std::vector<Group> groups;
   for (const packdata::ArtGroup& art_group : packdata::GroupTable) {
     Group group{platform::Cp437ToUtf8(art_group.label), art_group.pattern, {}};
@@ -50,7 +61,8 @@ std::vector<Group> ListGroups(platform::Pc& pc) {
          found; found = search.FindNext()) {
       const platform::FoundEntry& entry = search.Entry();
       group.files.push_back({entry.name, packdata::FileKeyOf(entry.name).Str(),
-                             (entry.attributes & platform::attribute::kDirectory) != 0});
+                             (entry.attributes & platform::attribute::kDirectory) != 0,
+                             LongNameOf(drive, entry.name)});
     }
     groups.push_back(std::move(group));
   }
@@ -71,30 +83,13 @@ bool LooksLikeArt(std::string_view host_name) {
                      });
 }
 
-// Art files that the viewer can't see or can't tell apart, from the host's own names.
-void CheckHostNames(const std::string& directory, std::vector<std::string>& problems) {
-  std::map<std::string, std::vector<std::string>> host_names_of;
-  std::error_code failure;
-  for (const auto& entry : std::filesystem::directory_iterator(directory, failure)) {
-    const std::string host_name = entry.path().filename().string();
+// Art files that the viewer can't see: names with no DOS form at all.
+void CheckHostNames(const platform::PackDrive& drive, std::vector<std::string>& problems) {
+  for (const std::string& host_name : drive.Unseen()) {
     if (!LooksLikeArt(host_name)) continue;
-    const std::optional<std::string> dos_name = platform::DosNameOf(host_name);
-    if (!dos_name) {
-      problems.push_back("\"" + host_name +
-                         "\" does not fit 8.3 (up to 8 characters, a dot, up to 3): the "
-                         "viewer never lists it");
-      continue;
-    }
-    host_names_of[*dos_name].push_back(host_name);
-  }
-  if (failure) problems.push_back("the directory can't be read: " + failure.message());
-  for (auto& [dos_name, host_names] : host_names_of) {
-    if (host_names.size() < 2) continue;
-    std::sort(host_names.begin(), host_names.end());
-    std::string names;
-    for (const std::string& name : host_names) names += (names.empty() ? "\"" : ", \"") + name + "\"";
-    problems.push_back(names + " are the one DOS name " + Quoted(dos_name) +
-                       ": the viewer lists each but shows only one of them");
+    problems.push_back(QuotedHostName(host_name) +
+                       " has no DOS name (characters outside code page 437, or control "
+                       "characters): the viewer never lists it");
   }
 }
 
@@ -150,6 +145,7 @@ void ListFiles(const std::vector<Group>& groups, const std::optional<Database>& 
                (group.files.size() == 1 ? " file\n" : " files\n");
     for (const ListedFile& file : group.files) {
       listing += "      " + Printable(file.key);
+      if (!file.long_name.empty()) listing += "  " + QuotedHostName(file.long_name);
       const packdata::InfoRecord* record = database ? RecordOf(*database, file.key) : nullptr;
       if (record != nullptr) {
         listing += "  " + ArtistText(*record) + "  " + Printable(record->Description);
@@ -197,12 +193,13 @@ void CheckRecords(const std::vector<Group>& groups, const Database& database,
 
 }  // namespace
 
-CheckReport CheckPack(const std::string& directory) {
+CheckReport CheckPack(const std::string& pack) {
   CheckReport report;
-  ToolMachine machine(directory);
+  const std::shared_ptr<platform::PackDrive> drive = MountPack(pack);
+  ToolMachine machine(drive);
   std::vector<Group> groups;
-  machine.Run("listing the files", [&] { groups = ListGroups(machine.Pc()); });
-  CheckHostNames(directory, report.problems);
+  machine.Run("listing the files", [&] { groups = ListGroups(machine.Pc(), *drive); });
+  CheckHostNames(*drive, report.problems);
   machine.Run("listing the files", [&] { report.warnings = LeftoverFiles(machine.Pc()); });
 
   std::optional<Database> database;

@@ -12,7 +12,8 @@ struct CheckReport {
   std::vector<std::string> warnings;  // one line each: likely mistakes the viewer survives
 };
 
-// Reads the pack in `directory`; writes nothing there.
-CheckReport CheckPack(const std::string& directory);
+// Reads the pack at `pack` (a directory or an archive) through the pack drive; writes
+// nothing there. ToolError when it can't be read at all.
+CheckReport CheckPack(const std::string& pack);
 
 }  // namespace zarnepack

@@ -57,13 +57,32 @@ ToolMachine::ToolMachine(std::string directory)
       host_(std::make_unique<QuietHost>()),
       pc_(std::make_unique<platform::Pc>(*host_, directory_)) {}
 
+ToolMachine::ToolMachine(std::shared_ptr<platform::PackDrive> drive)
+    : directory_(drive->PackPath()),
+      drive_(drive),
+      host_(std::make_unique<QuietHost>()),
+      pc_(std::make_unique<platform::Pc>(*host_, platform::DosDirectory(std::move(drive)))) {}
+
 ToolMachine::~ToolMachine() = default;
+
+std::shared_ptr<platform::PackDrive> MountPack(const std::string& path) {
+  try {
+    return std::make_shared<platform::PackDrive>(path);
+  } catch (const std::runtime_error& error) {  // PackError, or no private layer
+    throw ToolError(error.what());
+  }
+}
+
+std::string QuotedHostName(std::string_view utf8) { return "\"" + std::string(utf8) + "\""; }
 
 void ToolMachine::Run(std::string_view what, const std::function<void()>& work) {
   host_->TakeOutput();
   try {
     work();
   } catch (const platform::ProgramEnd&) {
+    if (drive_ && !drive_->Failure().empty()) {
+      throw ToolError(std::string(what) + ": " + drive_->Failure());
+    }
     // A stop of code working on another machine wrote its message there: it is that
     // machine's to report.
     const std::string message = Trimmed(host_->TakeOutput());

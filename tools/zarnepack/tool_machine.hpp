@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/pack_drive.hpp"
 #include "platform/pc.hpp"
 
 namespace zarnepack {
@@ -25,6 +26,8 @@ class ToolError : public std::runtime_error {
 class ToolMachine {
  public:
   explicit ToolMachine(std::string directory);
+  // A machine on the pack drive: the pack only read, its writes in the drive's layer.
+  explicit ToolMachine(std::shared_ptr<platform::PackDrive> drive);
   ~ToolMachine();
   ToolMachine(const ToolMachine&) = delete;
   ToolMachine& operator=(const ToolMachine&) = delete;
@@ -40,9 +43,16 @@ class ToolMachine {
  private:
   class QuietHost;
   std::string directory_;
+  std::shared_ptr<platform::PackDrive> drive_;
   std::unique_ptr<QuietHost> host_;
   std::unique_ptr<platform::Pc> pc_;
 };
+
+// Mounts the pack at `path` (a directory or an archive); a PackError becomes a ToolError.
+std::shared_ptr<platform::PackDrive> MountPack(const std::string& path);
+
+// A host name (UTF-8) as zarnepack prints it, in quotes.
+std::string QuotedHostName(std::string_view utf8);
 
 // A host file named on the command line, as the machine sees it: the directory that holds
 // it and its name there in code page 437. A name with no code page 437 form, or a path

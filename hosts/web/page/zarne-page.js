@@ -201,7 +201,7 @@
     return response.arrayBuffer();
   }
 
-  // Unpacks into a fresh directory of the in-memory file system and makes it current.
+  // Unpacks into a fresh directory of the in-memory file system; returns its path.
   async function unpack(name, bytes) {
     let files;
     try {
@@ -213,15 +213,24 @@
     const directory = `/packs/run-${++runs}`;
     FS.mkdirTree(directory);
     for (const file of files) FS.writeFile(`${directory}/${file.name}`, file.bytes);
-    FS.chdir(directory);
+    return directory;
+  }
+
+  // The pack's files are dropped once its run has ended: a new run unpacks afresh.
+  function removeTree(directory) {
+    for (const name of FS.readdir(directory)) {
+      if (name !== "." && name !== "..") FS.unlink(`${directory}/${name}`);
+    }
+    FS.rmdir(directory);
   }
 
   async function run(name, bytes, keys) {
     notice.hidden = true;
     window.zarneState = { phase: "unpacking", exitCode: null, message: "", error: "" };
     status.textContent = `${name}: unpacking…`;
+    let directory;
     try {
-      await unpack(name, bytes);
+      directory = await unpack(name, bytes);
     } catch (error) {
       fail(error.message);
       return;
@@ -232,8 +241,9 @@
     window.zarneState.phase = "running";
     status.textContent = name;
     canvas.focus();
-    const code = await Module.ccall("zarne_web_run", "number", ["string"], [keys],
-                                    { async: true });
+    const code = await Module.ccall("zarne_web_run", "number", ["string", "string"],
+                                    [directory, keys], { async: true });
+    removeTree(directory);
     running = false;
     const message = Module.ccall("zarne_web_end_message", "string", [], []);
     window.zarneState = { phase: "ended", exitCode: code, message, error: "" };

@@ -1,0 +1,13 @@
+#pragma once
+// The private layer removed when a signal ends the process: a handler for every signal
+// whose default action ends it, installed where nothing else handles that signal yet.
+// The handler removes the layer (async-signal-safe) and ends the process as the signal
+// would. Hosts that install handlers of their own call platform::RemoveLayerNow() there.
+
+namespace host_common {
+
+// `leave_int_and_term`: SIGINT and SIGTERM stay unhandled here (the window host's library
+// turns them into a close of the window, which ends the program normally).
+void RemoveLayerOnEndingSignals(bool leave_int_and_term);
+
+}  // namespace host_common

@@ -1,0 +1,76 @@
+#include "main/pack_session.hpp"
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+#include "hosts/common/layer_signals.hpp"
+#include "platform/pack_drive.hpp"
+
+namespace zarne_main {
+namespace {
+
+constexpr int kExitBadPack = 2;
+constexpr int kExitCommitFailed = 3;
+constexpr int kExitMissingDataFile = 1;
+constexpr const char* kDatabaseName = "ZARNE.DAT";
+
+// Unmounts and removes the layer however the run ends.
+struct Mounted {
+  explicit Mounted(std::shared_ptr<platform::PackDrive> drive) : drive_(std::move(drive)) {
+    platform::MountCurrentDrive(drive_);
+  }
+  ~Mounted() { platform::MountCurrentDrive(nullptr); }
+  Mounted(const Mounted&) = delete;
+  Mounted& operator=(const Mounted&) = delete;
+  std::shared_ptr<platform::PackDrive> drive_;
+};
+
+}  // namespace
+
+int RunOnPack(const PackRun& run, const std::function<int()>& run_host) {
+  host_common::RemoveLayerOnEndingSignals(run.window_host);
+  std::shared_ptr<platform::PackDrive> drive;
+  try {
+    drive = std::make_shared<platform::PackDrive>(run.pack_path);
+  } catch (const std::runtime_error& error) {  // PackError, or no private layer
+    std::fprintf(stderr, "zarneview: %s\n", error.what());
+    return kExitBadPack;
+  }
+  if (run.assign_mode) {
+    const std::string why = drive->WhyNotWritable();
+    if (!why.empty()) {
+      std::fprintf(stderr,
+                   "zarneview: the assign mode writes the pack's ZARNE.DAT, but '%s' %s\n",
+                   run.pack_path.c_str(), why.c_str());
+      return kExitBadPack;
+    }
+  }
+  const Mounted mounted(drive);
+  const int exit_code = run_host();
+  if (!drive->Failure().empty()) {
+    std::fprintf(stderr, "zarneview: %s\n", drive->Failure().c_str());
+    return kExitBadPack;
+  }
+  if (run.assign_mode && exit_code == 0) {
+    try {
+      drive->CommitFile(kDatabaseName);
+    } catch (const platform::PackError& error) {
+      std::fprintf(stderr, "zarneview: %s\n", error.what());
+      return kExitCommitFailed;
+    }
+  }
+  if (!run.assign_mode && exit_code == kExitMissingDataFile &&
+      drive->Lookup(kDatabaseName) == nullptr) {
+    // zarnepack builds into a directory only: an archive's files must be unpacked first.
+    const std::string build_target = drive->IsArchive() ? "DIR" : run.pack_path;
+    std::fprintf(stderr,
+                 "zarneview: '%s' holds no ZARNE.DAT: make one with %s'zarnepack build %s "
+                 "SOURCE.tsv', or draw a single file with 'zarneview --show FILE'\n",
+                 run.pack_path.c_str(), drive->IsArchive() ? "its files unpacked and " : "",
+                 build_target.c_str());
+  }
+  return exit_code;
+}
+
+}  // namespace zarne_main

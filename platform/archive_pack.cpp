@@ -1,0 +1,266 @@
+#include "platform/archive_pack.hpp"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+#include <string_view>
+
+namespace platform {
+namespace {
+
+constexpr std::size_t kBlock = 64 * 1024;
+
+// The components of an entry's path that name something: no empty ones, "." or "..".
+std::vector<std::string_view> Components(std::string_view path) {
+  std::vector<std::string_view> parts;
+  while (!path.empty()) {
+    const std::size_t slash = path.find('/');
+    const std::string_view part = path.substr(0, slash);
+    if (!part.empty() && part != "." && part != "..") parts.push_back(part);
+    if (slash == std::string_view::npos) break;
+    path.remove_prefix(slash + 1);
+  }
+  return parts;
+}
+
+const char* PathOf(archive_entry* entry) {
+  const char* utf8 = archive_entry_pathname_utf8(entry);
+  return utf8 != nullptr ? utf8 : archive_entry_pathname(entry);
+}
+
+// The C library looks at /etc/localtime again on every local-time conversion while TZ is
+// unset, and the readers convert each entry's DOS time: two file lookups an entry, most
+// of a long listing's time. Naming the same zone in TZ while listing makes it one lookup.
+class LocalTimeZoneNamed {
+ public:
+  LocalTimeZoneNamed() : named_(std::getenv("TZ") == nullptr) {
+    if (named_) ::setenv("TZ", ":/etc/localtime", 0);
+  }
+  ~LocalTimeZoneNamed() {
+    if (named_) ::unsetenv("TZ");
+  }
+  LocalTimeZoneNamed(const LocalTimeZoneNamed&) = delete;
+  LocalTimeZoneNamed& operator=(const LocalTimeZoneNamed&) = delete;
+
+ private:
+  bool named_;
+};
+
+bool WriteAll(int fd, const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::write(fd, bytes, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+// One pass over the archive through its own callbacks on the open file: reads by pread at
+// its own offset, and seeks, so that formats with a directory at the end (ZIP) find an
+// entry without reading the data before it.
+struct ArchivePack::Reader {
+  explicit Reader(const ArchivePack& pack)
+      : pack_(pack), owner_(archive_read_new(), &archive_read_free), handle(owner_.get()) {
+    if (handle == nullptr) throw ArchiveError("out of memory");
+    for (auto* support : {archive_read_support_format_zip_seekable, archive_read_support_format_lha,
+                          archive_read_support_format_7zip, archive_read_support_format_rar,
+                          archive_read_support_format_rar5, archive_read_support_format_tar,
+                          archive_read_support_format_cpio, archive_read_support_format_iso9660,
+                          archive_read_support_format_cab}) {
+      support(handle);
+    }
+    for (auto* support : {archive_read_support_filter_gzip, archive_read_support_filter_bzip2,
+                          archive_read_support_filter_xz, archive_read_support_filter_lzma,
+                          archive_read_support_filter_zstd, archive_read_support_filter_lz4,
+                          archive_read_support_filter_compress}) {
+      support(handle);
+    }
+    archive_read_set_read_callback(handle, &Reader::OnRead);
+    archive_read_set_seek_callback(handle, &Reader::OnSeek);
+    archive_read_set_skip_callback(handle, &Reader::OnSkip);
+    archive_read_set_callback_data(handle, this);
+    if (archive_read_open1(handle) != ARCHIVE_OK) Fail("");
+  }
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+
+  [[noreturn]] void Fail(std::string_view doing) const {
+    const char* text = archive_error_string(handle);
+    std::string message = "is damaged or no archive";
+    if (!doing.empty()) message += " (" + std::string(doing) + ")";
+    if (text != nullptr) message += ": " + std::string(text);
+    throw ArchiveError(message);
+  }
+
+  // The next header; false at the end.
+  bool Next(archive_entry*& entry) {
+    const int result = archive_read_next_header(handle, &entry);
+    if (result == ARCHIVE_EOF) return false;
+    if (result != ARCHIVE_OK && result != ARCHIVE_WARN) Fail("reading the list");
+    return true;
+  }
+
+  static la_ssize_t OnRead(archive*, void* data, const void** block) {
+    auto* self = static_cast<Reader*>(data);
+    ssize_t n;
+    do {
+      n = ::pread(self->pack_.fd_, self->buffer_.data(), self->buffer_.size(), self->offset_);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return -1;
+    self->offset_ += n;
+    self->pack_.bytes_read_ += static_cast<std::uint64_t>(n);
+    *block = self->buffer_.data();
+    return n;
+  }
+  static la_int64_t OnSeek(archive*, void* data, la_int64_t offset, int whence) {
+    auto* self = static_cast<Reader*>(data);
+    struct stat info {};
+    if (::fstat(self->pack_.fd_, &info) != 0) return ARCHIVE_FATAL;
+    la_int64_t base = 0;
+    if (whence == SEEK_CUR) base = self->offset_;
+    if (whence == SEEK_END) base = info.st_size;
+    const la_int64_t target = base + offset;
+    if (target < 0) return ARCHIVE_FATAL;
+    self->offset_ = target;
+    return target;
+  }
+  static la_int64_t OnSkip(archive*, void* data, la_int64_t request) {
+    auto* self = static_cast<Reader*>(data);
+    self->offset_ += request;
+    return request;
+  }
+
+  const ArchivePack& pack_;
+  // Freed however the reader ends, a failed open included.
+  std::unique_ptr<archive, int (*)(archive*)> owner_;
+  archive* handle;
+  la_int64_t offset_ = 0;
+  std::array<char, kBlock> buffer_{};
+};
+
+ArchivePack::ArchivePack(const std::string& path) : path_(path) {
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd_ < 0) throw ArchiveError(std::string("can't be read: ") + std::strerror(errno));
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd_);
+    throw ArchiveError("is neither a directory nor an archive file");
+  }
+  try {
+    List();
+  } catch (...) {
+    ::close(fd_);
+    throw;
+  }
+}
+
+ArchivePack::~ArchivePack() { ::close(fd_); }
+
+void ArchivePack::List() {
+  struct Listed {
+    std::vector<std::string> parts;
+    ArchiveEntry entry;
+  };
+  std::vector<Listed> files;
+  // The folders at the two levels that may be the pack, named or implied by deeper names.
+  std::vector<std::vector<std::string>> folders;
+  std::set<std::vector<std::string>> folders_seen;
+  const auto add_folder = [&](std::vector<std::string> parts) {
+    if (folders_seen.insert(parts).second) folders.push_back(std::move(parts));
+  };
+  bool root_has_files = false;
+
+  const LocalTimeZoneNamed time_zone;
+  Reader reader(*this);
+  archive_entry* entry = nullptr;
+  for (std::size_t header = 0; reader.Next(entry); ++header) {
+    if (archive_entry_is_encrypted(entry)) throw ArchiveError("is encrypted");
+    const char* raw = PathOf(entry);
+    const std::vector<std::string_view> views = Components(raw != nullptr ? raw : "");
+    if (views.empty()) continue;
+    const std::vector<std::string> parts(views.begin(), views.end());
+    const mode_t type = archive_entry_filetype(entry);
+    for (std::size_t depth = 1; depth < parts.size() && depth <= 2; ++depth) {
+      add_folder({parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(depth)});
+    }
+    if (type == AE_IFDIR) {
+      if (parts.size() <= 2) add_folder(parts);
+      continue;
+    }
+    if (parts.size() == 1) root_has_files = true;
+    if (type != AE_IFREG || archive_entry_hardlink(entry) != nullptr) continue;
+    const la_int64_t size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0;
+    files.push_back({parts, {parts.back(), static_cast<std::uint64_t>(size < 0 ? 0 : size),
+                             header, false}});
+  }
+  if (archive_read_has_encrypted_entries(reader.handle) > 0) throw ArchiveError("is encrypted");
+
+  // One top folder and nothing else at the root: its entries are the pack.
+  std::vector<std::string> top;
+  std::size_t root_folders = 0;
+  for (const auto& folder : folders) {
+    if (folder.size() == 1) {
+      ++root_folders;
+      top = folder;
+    }
+  }
+  const bool one_top_folder = root_folders == 1 && !root_has_files;
+  const std::size_t depth = one_top_folder ? 2 : 1;
+  const auto inside = [&](const std::vector<std::string>& parts) {
+    return parts.size() == depth && (!one_top_folder || parts.front() == top.front());
+  };
+  for (const auto& folder : folders) {
+    if (inside(folder)) entries_.push_back({folder.back(), 0, 0, true});
+  }
+  for (Listed& listed : files) {
+    if (inside(listed.parts)) entries_.push_back(std::move(listed.entry));
+  }
+}
+
+std::uint64_t ArchivePack::Extract(const ArchiveEntry& wanted, int out_fd,
+                                   std::uint64_t limit) const {
+  Reader reader(*this);
+  archive_entry* entry = nullptr;
+  for (std::size_t header = 0;; ++header) {
+    if (!reader.Next(entry)) throw ArchiveError("is damaged: an entry went missing");
+    if (header == wanted.header) break;
+  }
+  std::uint64_t written = 0;
+  for (;;) {
+    const void* block = nullptr;
+    std::size_t size = 0;
+    la_int64_t offset = 0;
+    const int result = archive_read_data_block(reader.handle, &block, &size, &offset);
+    if (result == ARCHIVE_EOF) return written;
+    if (result != ARCHIVE_OK && result != ARCHIVE_WARN) reader.Fail(wanted.name);
+    // Sparse entries give holes as offsets: the data written stays what was read, and a
+    // hole counts against the limit as the bytes it stands for.
+    const auto end = static_cast<std::uint64_t>(offset) + size;
+    if (end > limit) throw ArchiveError("'" + wanted.name + "' is larger than the limit");
+    if (static_cast<std::uint64_t>(offset) != written &&
+        ::lseek(out_fd, offset, SEEK_SET) < 0) {
+      throw ArchiveError(std::string("can't write: ") + std::strerror(errno));
+    }
+    if (!WriteAll(out_fd, block, size)) {
+      throw ArchiveError(std::string("can't write '") + wanted.name + "': " + std::strerror(errno));
+    }
+    written = end;
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,113 @@
+#pragma once
+// The pack drive: the DOS directory the program sees, made of a pack that is only read (a
+// directory, or an archive through ArchivePack) and a private layer over it that takes
+// everything the program creates, writes, renames or erases. A pack entry is seen under
+// its DOS name (short names for long ones); the layer's files are seen as the program
+// named them, in place of pack entries of the same name. Erasing or renaming a pack entry
+// hides it; writing to one writes a copy in the layer. Only CommitFile writes to the pack.
+//
+// What is read out of an archive is bounded: kEntryLimit bytes for one entry and
+// kRunLimit for the whole run. Going over a limit, or a damaged entry, ends the program
+// with exit code 2 (kExitPackFailure) and leaves the reason in Failure().
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/private_layer.hpp"
+
+namespace platform {
+
+class ArchivePack;
+
+inline constexpr int kExitPackFailure = 2;
+
+// A pack that can't be used, with the text for the user.
+class PackError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// One entry of the pack as the drive shows it.
+struct DriveEntry {
+  std::string dos_name;   // upper case 8.3, code page 437 (a short name for a long one)
+  std::string host_name;  // the name in the pack (UTF-8 for a directory)
+  std::uint8_t attributes = 0;
+  std::size_t source = 0;  // its place in the archive's list
+};
+
+class PackDrive {
+ public:
+  static constexpr std::uint64_t kEntryLimit = 256ull << 20;  // 256 MiB
+  static constexpr std::uint64_t kRunLimit = 1ull << 30;      // 1 GiB
+
+  // Opens the pack at `path` over a new private layer. PackError when `path` is neither a
+  // readable directory nor a usable archive.
+  explicit PackDrive(std::string path);
+  ~PackDrive();
+  PackDrive(const PackDrive&) = delete;
+  PackDrive& operator=(const PackDrive&) = delete;
+
+  const std::string& PackPath() const { return pack_path_; }
+  bool IsArchive() const { return archive_ != nullptr; }
+  const std::string& LayerPath() const { return layer_.Path(); }
+  // Why the program was ended by the drive (a limit, a damaged entry); empty if it wasn't.
+  const std::string& Failure() const { return failure_; }
+
+  using Entry = DriveEntry;
+  // The pack's entries in the pack's order, erased ones included (see IsErased). A
+  // directory is listed again when it has changed.
+  const std::vector<Entry>& Entries();
+  // The pack's names that have no DOS name (not code page 437, control characters), as of
+  // the last listing.
+  const std::vector<std::string>& Unseen() const { return unseen_; }
+  // The pack entry under `dos_name` (any case), unless it was erased.
+  const Entry* Lookup(std::string_view dos_name);
+  bool IsErased(const Entry& entry) const { return erased_.count(entry.dos_name) != 0; }
+  // Hides the pack entry `dos_name` (its DOS name as listed).
+  void MarkErased(const std::string& dos_name) { erased_.insert(dos_name); }
+
+  // A host path to read `entry` from: the pack's file, or for an archive its copy in the
+  // layer, read out now if it isn't there yet.
+  std::string ReadablePath(const Entry& entry);
+  // Copies `entry` into the layer under its DOS name and returns the copy's path.
+  std::string CopyIntoLayer(const Entry& entry);
+
+  // Empty when the pack may be written by CommitFile, else the reason it may not.
+  std::string WhyNotWritable() const;
+  // Puts the layer's file `dos_name` into the pack in one step: a new file beside the old
+  // one (O_EXCL), written, synced, given the old file's permission bits, renamed over it.
+  // False when the layer has no such file. PackError on failure, the pack as it was.
+  bool CommitFile(std::string_view dos_name);
+
+ private:
+  void ListDirectory();
+  void ListArchive();
+  void Index();
+  [[noreturn]] void Fail(const std::string& message);
+
+  std::string pack_path_;
+  std::unique_ptr<ArchivePack> archive_;
+  PrivateLayer layer_;
+  std::vector<Entry> entries_;
+  std::vector<std::string> unseen_;
+  std::unordered_map<std::string, std::size_t> by_name_;
+  std::set<std::string> erased_;
+  bool listed_ = false;
+  struct timespec listed_mtime_ {};
+  struct timespec listed_ctime_ {};
+  std::uint64_t read_out_ = 0;  // bytes read out of the archive this run
+  std::string failure_;
+};
+
+// The drive the run's current directory is; none until one is mounted.
+void MountCurrentDrive(std::shared_ptr<PackDrive> drive);
+std::shared_ptr<PackDrive> CurrentDrive();
+
+}  // namespace platform

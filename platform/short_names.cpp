@@ -1,0 +1,116 @@
+#include "platform/short_names.hpp"
+
+#include <algorithm>
+#include <map>
+#include <numeric>
+#include <set>
+#include <tuple>
+
+#include "platform/cp437.hpp"
+#include "platform/directory_search.hpp"
+
+namespace platform {
+namespace {
+
+constexpr std::size_t kStemBase = 6;
+constexpr std::size_t kBaseWidth = 8;
+constexpr std::size_t kExtensionWidth = 3;
+
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Characters a short name may hold; the rest become '_'.
+bool IsShortNameChar(char c) {
+  const auto byte = static_cast<std::uint8_t>(c);
+  if (byte <= 32) return false;
+  return std::string_view("\"*+,./:;<=>?[\\]|").find(c) == std::string_view::npos;
+}
+
+// Upper case, spaces and dots dropped, forbidden characters as '_', at most `width` kept.
+std::string CleanPart(std::string_view part, std::size_t width) {
+  std::string out;
+  for (const char c : part) {
+    if (out.size() == width) break;
+    if (c == ' ' || c == '.') continue;
+    out += IsShortNameChar(c) ? UpperAscii(c) : '_';
+  }
+  return out;
+}
+
+// A host name that can be seen at all: valid UTF-8 of code page 437 characters and no
+// control character (ESC among them) of either set.
+std::optional<std::string> SeenCp437(std::string_view host_name) {
+  for (const char c : host_name) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte < 32 || byte == 127) return std::nullopt;
+  }
+  std::optional<std::string> cp437 = Utf8ToCp437(host_name);
+  if (!cp437 || cp437->empty()) return std::nullopt;
+  if (std::any_of(cp437->begin(), cp437->end(),
+                  [](char c) { return static_cast<std::uint8_t>(c) < 32; })) {
+    return std::nullopt;
+  }
+  return cp437;
+}
+
+}  // namespace
+
+bool ShortStem::operator<(const ShortStem& other) const {
+  return std::tie(base, extension) < std::tie(other.base, other.extension);
+}
+
+ShortStem ShortStemOf(std::string_view cp437_name) {
+  // Leading dots belong to no extension (".nfo" is a base of "NFO").
+  const std::size_t first = std::min(cp437_name.find_first_not_of('.'), cp437_name.size());
+  const std::string_view name = cp437_name.substr(first);
+  const std::size_t dot = name.rfind('.');
+  ShortStem stem;
+  stem.base = CleanPart(name.substr(0, dot), kStemBase);
+  if (dot != std::string_view::npos) {
+    stem.extension = CleanPart(name.substr(dot + 1), kExtensionWidth);
+  }
+  if (stem.base.empty()) stem.base = "_";
+  return stem;
+}
+
+std::string ShortName(const ShortStem& stem, unsigned number) {
+  const std::string tail = "~" + std::to_string(number);
+  const std::size_t room = tail.size() < kBaseWidth ? kBaseWidth - tail.size() : 0;
+  std::string name = stem.base.substr(0, room) + tail;
+  if (!stem.extension.empty()) name += "." + stem.extension;
+  return name;
+}
+
+std::vector<std::optional<std::string>> DosNamesOf(std::span<const std::string> host_names) {
+  std::vector<std::optional<std::string>> names(host_names.size());
+  std::vector<std::size_t> order(host_names.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return host_names[a] < host_names[b]; });
+
+  // Names that fit 8.3 first, in sorted order: the first of a case-insensitive clash keeps
+  // its name. The rest wait for a short name, grouped by stem.
+  std::set<std::string> taken;
+  std::map<ShortStem, std::vector<std::size_t>> by_stem;
+  for (const std::size_t i : order) {
+    std::optional<std::string> cp437 = SeenCp437(host_names[i]);
+    if (!cp437) continue;
+    if (std::optional<std::string> fits = DosNameOf(host_names[i])) {
+      if (taken.insert(*fits).second) {
+        names[i] = std::move(fits);
+        continue;
+      }
+    }
+    by_stem[ShortStemOf(*cp437)].push_back(i);
+  }
+  for (const auto& [stem, members] : by_stem) {
+    unsigned number = 1;
+    for (const std::size_t i : members) {
+      std::string name = ShortName(stem, number++);
+      while (!taken.insert(name).second) name = ShortName(stem, number++);
+      names[i] = std::move(name);
+    }
+  }
+  return names;
+}
+
+}  // namespace platform
