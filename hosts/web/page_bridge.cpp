@@ -6,8 +6,10 @@ namespace web {
 namespace {
 
 // The page's side: Module.zarnePage is set up by zarne-page.js before the program runs.
-EM_JS(void, ZarneShowPicture, (const std::uint8_t* rgb, int width, int height), {
-  Module.zarnePage.showPicture(HEAPU8.subarray(rgb, rgb + width * height * 3), width, height);
+EM_JS(void, ZarneShowPicture,
+      (const std::uint8_t* rgb, int width, int height, int first_row, int end_row), {
+  Module.zarnePage.showPicture(HEAPU8.subarray(rgb, rgb + width * height * 3), width, height,
+                               first_row, end_row);
 });
 
 EM_ASYNC_JS(void, ZarneWaitForInput, (double timeout_ms), {
@@ -20,8 +22,8 @@ EM_JS(void, ZarnePostScriptEnd, (), { Module.zarnePage.postScriptEnd(); });
 
 }  // namespace
 
-void ShowPicture(const picture::RgbImage& image) {
-  ZarneShowPicture(image.pixels.data(), image.width, image.height);
+void ShowPicture(const picture::RgbImage& image, int first_row, int end_row) {
+  ZarneShowPicture(image.pixels.data(), image.width, image.height, first_row, end_row);
 }
 
 void WaitForPageInput(double timeout_ms) { ZarneWaitForInput(timeout_ms); }

@@ -11,8 +11,9 @@
 
 namespace web {
 
-// Puts the picture on the page's canvas (720x400, one canvas pixel a VGA pixel).
-void ShowPicture(const picture::RgbImage& image);
+// Puts the picture on the page's canvas (720x400, one canvas pixel a VGA pixel): its pixel
+// rows from `first_row` up to `end_row`; the canvas keeps the others.
+void ShowPicture(const picture::RgbImage& image, int first_row, int end_row);
 // Gives the page back to the browser until a key event arrives or `timeout_ms` passed
 // (negative: no time limit). The program's stack is put aside meanwhile.
 void WaitForPageInput(double timeout_ms);

@@ -29,7 +29,7 @@ WebHost::WebHost(const picture::VgaFont& font, picture::BlinkMode blink,
 bool WebHost::Draw(const platform::Pc& pc, std::uint64_t now_micros) {
   const picture::FrameLook look = LookOf(pc, now_micros);
   picture::DrawFrame(pc.Screen(), pc.Video(), font_, blink_, look, image_);
-  ShowPicture(image_);
+  Show();
   shown_look_ = look;
   return true;
 }
@@ -118,9 +118,30 @@ void WebHost::Snap(const platform::Pc& pc) {
   options.blink = blink_;
   options.blink_visible = true;
   picture::RasteriseScreen(pc.Screen(), pc.Video(), font_, options, image_);
-  ShowPicture(image_);
+  Show();
   PostSnap();
   Redraw();
+}
+
+// A scrolling news line changes one row of cells: only its pixels go to the canvas.
+void WebHost::Show() {
+  const auto row_bytes = static_cast<std::size_t>(image_.width) * 3;
+  const auto same_row = [&](int y) {
+    const auto at = static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * row_bytes);
+    return std::equal(image_.pixels.begin() + at,
+                      image_.pixels.begin() + at + static_cast<std::ptrdiff_t>(row_bytes),
+                      shown_.pixels.begin() + at);
+  };
+  int first = 0;
+  int end = image_.height;
+  if (shown_.pixels.size() == image_.pixels.size()) {
+    while (first < end && same_row(first)) ++first;
+    while (end > first && same_row(end - 1)) --end;
+  }
+  if (first < end) ShowPicture(image_, first, end);
+  shown_.width = image_.width;
+  shown_.height = image_.height;
+  shown_.pixels = image_.pixels;
 }
 
 host_common::ScreenRunResult Run(const Options& options, const platform::ProgramFn& program) {

@@ -50,6 +50,8 @@ class WebHost final : public host_common::ScreenHost {
   std::uint64_t NextTokenDueMicros() const;
   void TakeScriptToken(std::uint64_t now_micros, host_common::KeyQueue& keys);
   void Snap(const platform::Pc& pc);
+  // Shows image_ on the canvas: the rows that differ from the picture shown before.
+  void Show();
 
   const picture::VgaFont& font_;
   picture::BlinkMode blink_ = picture::BlinkMode::kBlink;
@@ -60,6 +62,7 @@ class WebHost final : public host_common::ScreenHost {
   bool polled_ = false;  // the program polls the keyboard: the next input may take a token
   picture::FrameLook shown_look_{};
   picture::RgbImage image_{};
+  picture::RgbImage shown_{};  // what the canvas holds; empty before the first picture
 };
 
 }  // namespace web

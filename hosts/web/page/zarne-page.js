@@ -114,18 +114,20 @@
 
   // --- the program's side (hosts/web/page_bridge.cpp)
   const page = {
-    showPicture(rgb, width, height) {
+    // The rows from firstRow up to endRow are new; the canvas keeps the others.
+    showPicture(rgb, width, height, firstRow, endRow) {
       if (imageData === null || imageData.width !== width || imageData.height !== height) {
         imageData = context.createImageData(width, height);
       }
       const out = imageData.data;
-      for (let i = 0, o = 0; i < rgb.length; i += 3, o += 4) {
+      for (let i = firstRow * width * 3, o = firstRow * width * 4; i < endRow * width * 3;
+           i += 3, o += 4) {
         out[o] = rgb[i];
         out[o + 1] = rgb[i + 1];
         out[o + 2] = rgb[i + 2];
         out[o + 3] = 255;
       }
-      context.putImageData(imageData, 0, 0);
+      context.putImageData(imageData, 0, 0, 0, firstRow, width, endRow - firstRow);
       if (window.zarneFirstScreenMs === null) window.zarneFirstScreenMs = performance.now();
     },
     waitForInput(timeoutMs) {
