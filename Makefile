@@ -76,7 +76,7 @@ web:
 	@./tools/install-deps.sh viewer web
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) --target image_compiler -j $(JOBS)
-	JOBS=$(JOBS) ./tools/build-web.sh $(BUILD) $(WEB)
+	JOBS=$(JOBS) ZARNE_WEB_CMAKE_FLAGS="$(CMAKE_FLAGS)" ./tools/build-web.sh $(BUILD) $(WEB)
 
 web-demo: web
 	@echo "zarneview in a web page: http://127.0.0.1:$(WEB_PORT)/ (Ctrl-C stops the server)"
