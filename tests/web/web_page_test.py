@@ -152,6 +152,21 @@ def test_messages(browser, base):
             check(again, f"{pack}: the page offers to start again")
 
 
+def test_picker_after_damage(browser, base, work):
+    """After a damaged ZIP the page still takes a pack from its file picker."""
+    browser.navigate(page_url(base, pack="truncated.zip"))
+    browser.wait_for("window.zarneState.phase === 'error'", timeout=30)
+    root = browser.call("DOM.getDocument", session=True)["root"]["nodeId"]
+    picker = browser.call("DOM.querySelector", session=True, nodeId=root,
+                          selector="#picker")["nodeId"]
+    browser.call("DOM.setFileInputFiles", session=True, nodeId=picker,
+                 files=[str(work / "site" / "nodat.zip")])
+    state = browser.wait_for("window.zarneState.phase === 'ended' && window.zarneState",
+                             timeout=30)
+    check(state["exitCode"] == 1 and "ZARNE.DAT not found!" in state["message"],
+          f"a ZIP chosen after a damaged one runs ({state})")
+
+
 def test_idle_cpu(browser, base):
     browser.navigate(page_url(base, pack="quiet.zip"))
     browser.wait_for("typeof window.zarneFirstScreenMs === 'number'", timeout=30)
@@ -180,6 +195,7 @@ def main():
             test_pixels(browser, base, zarneview, work)
             test_typed_keys(browser, base, zarneview, work)
             test_messages(browser, base)
+            test_picker_after_damage(browser, base, work)
             test_idle_cpu(browser, base)
     print(f"{len(failures)} failed" if failures else "all passed")
     return 1 if failures else 0

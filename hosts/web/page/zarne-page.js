@@ -35,6 +35,7 @@
   let packName = "";
   let packBytes = null;
   let nextPack = null;  // a pack chosen while the viewer runs: started once it has ended
+  let programReady = false;
 
   function showNotice(text, kind, detail) {
     notice.hidden = false;
@@ -51,7 +52,7 @@
     window.zarneState.phase = "error";
     window.zarneState.error = text;
     status.textContent = "";
-    showNotice(text, "");
+    showNotice(text, "", programReady ? "Drop a pack's ZIP on the page, or open one, to show it." : "");
   }
 
   // --- what the browser must have
@@ -271,6 +272,7 @@
 
   // A pack dropped or chosen: it replaces the running one (which ends as at Ctrl-Break).
   async function openLocalPack(file) {
+    if (!programReady) return;  // the program is still loading, or failed to
     const bytes = await file.arrayBuffer();
     if (running) {
       nextPack = { name: file.name, bytes };
@@ -305,6 +307,7 @@
     });
   }
 
+  // The page takes dropped and chosen packs from the start, also after a pack that failed.
   async function start() {
     if (requestedScale() === 1) stage.classList.add("top-left");
     layout();
@@ -314,18 +317,31 @@
            "A current Firefox, Chromium or Safari has it.");
       return;
     }
-    let name;
-    let bytes;
+    wirePage();
+    const program = loadProgram();
+    let pack;
     try {
-      name = packFromAddress();
-      const [packData] = await Promise.all([fetchPack(name), loadProgram()]);
-      bytes = packData;
+      const name = packFromAddress();
+      pack = fetchPack(name).then((bytes) => ({ name, bytes }));
+    } catch (error) {
+      pack = Promise.reject(error);
+    }
+    pack.catch(() => {});  // its failure is shown once the program is there
+    try {
+      await program;
     } catch (error) {
       fail(error.message);
       return;
     }
-    wirePage();
-    run(name, bytes, params.get("keys") || "");
+    programReady = true;
+    let first;
+    try {
+      first = await pack;
+    } catch (error) {
+      fail(error.message);
+      return;
+    }
+    run(first.name, first.bytes, params.get("keys") || "");
   }
 
   // Loads zarneview.js and its wasm; resolves once the program can run.
