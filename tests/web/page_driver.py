@@ -80,6 +80,7 @@ class Browser:
         page = next(t for t in targets if t["type"] == "page")
         self.session = self.call("Target.attachToTarget", targetId=page["targetId"],
                                  flatten=True)["sessionId"]
+        self.call("Page.enable", session=True)
         self.call("Performance.enable", session=True)
         self.call("Runtime.enable", session=True)
 

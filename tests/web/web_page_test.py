@@ -64,6 +64,11 @@ def make_packs(work, zarnepack, demo_pack):
     first_data = 30 + len(next(iter(files)))
     corrupt[first_data + 5] ^= 0x55
     (site / "corrupt.zip").write_bytes(bytes(corrupt))
+    # An entry that says it holds 2 GiB - 1: refused before anything is read out.
+    large = bytearray(zip_of({"BIG.ANS": b"x" * 100}))
+    central = large.rfind(b"PK\x01\x02")
+    large[central + 24:central + 28] = (0x7FFFFFFF).to_bytes(4, "little")
+    (site / "large.zip").write_bytes(bytes(large))
 
 
 def headless_pngs(zarneview, pack_zip, work, script):
@@ -139,6 +144,7 @@ def test_messages(browser, base):
         ("nodat.zip", "ended", 1, "ZARNE.DAT not found!"),
         ("missing.zip", "error", None, "HTTP 404"),
         ("../quiet.zip", "error", None, "not the name of a ZIP"),
+        ("large.zip", "error", None, "more than the viewer reads out of one"),
     ]
     for pack, phase, code, text in cases:
         browser.navigate(page_url(base, pack=pack))
@@ -150,6 +156,18 @@ def test_messages(browser, base):
         if phase == "ended":
             again = browser.evaluate("!!document.querySelector('#notice button')")
             check(again, f"{pack}: the page offers to start again")
+
+
+def test_missing_browser_feature(browser, base):
+    """A browser without DecompressionStream is told what it lacks."""
+    script = browser.call("Page.addScriptToEvaluateOnNewDocument", session=True,
+                          source="delete window.DecompressionStream;")["identifier"]
+    browser.navigate(page_url(base))
+    state = browser.wait_for("window.zarneState.phase === 'error' && window.zarneState",
+                             timeout=30)
+    browser.call("Page.removeScriptToEvaluateOnNewDocument", session=True, identifier=script)
+    check("lacks what the viewer needs: DecompressionStream" in state["error"],
+          f"without DecompressionStream the page says so ({state['error']!r})")
 
 
 def test_picker_after_damage(browser, base, work):
@@ -196,6 +214,7 @@ def main():
             test_typed_keys(browser, base, zarneview, work)
             test_messages(browser, base)
             test_picker_after_damage(browser, base, work)
+            test_missing_browser_feature(browser, base)
             test_idle_cpu(browser, base)
     print(f"{len(failures)} failed" if failures else "all passed")
     return 1 if failures else 0
