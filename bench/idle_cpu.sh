@@ -2,13 +2,17 @@
 # Idle CPU of the viewer in the terminal host: RUNS copies of each case run at once under
 # a private tmux server in 80x25 windows, each in its own copy of a generated pack, and
 # their CPU time over SECONDS is read from /proc. Cases: the browser with its news line
-# scrolling, a file display's end prompt, the browser with an empty news text.
+# scrolling, a file display's end prompt, the browser with an empty news text. Then the
+# picture displays at scale 2: the browser with its news scrolling, in sixel and in kitty
+# graphics, on a stand-in terminal (pixel_terminal.py) that answers the probe and drops
+# the pictures: what is measured is the viewer's own work.
 #
 # Usage: idle_cpu.sh BUILD_DIR [RUNS] [SECONDS]
 # Prints one line per run: "idle/<case> <cpu %> <utime+stime %>", where cpu % comes from
 # /proc/PID/schedstat (nanoseconds) and utime+stime % from /proc/PID/stat (clock ticks,
 # 10 ms each: too coarse to tell 0.05% from 0.1% over 10 s, so both are shown).
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 build=$(realpath "$1")
 runs=${2:-5}
 seconds=${3:-10}
@@ -84,6 +88,49 @@ run_case() {
   done
 }
 
+# run_pixel_case NAME DISPLAY: RUNS viewers with --display DISPLAY, each on the stand-in
+# graphics terminal of pixel_terminal.py (260x75 cells of 6x13 pixels: room for scale 2),
+# measured as run_case measures.
+run_pixel_case() {
+  local name=$1 display=$2
+  local pids=() runners=()
+  for i in $(seq 1 "$runs"); do
+    local pack="$scratch/$name-$i"
+    mkdir -p "$pack"
+    "$make_pack" "$pack" scrolling
+    (cd "$pack" && exec python3 "$here/pixel_terminal.py" "$pack/pid" 260 75 6 13 \
+       "$binary" --display "$display") &
+    runners+=($!)
+  done
+  sleep 3  # the start-up's flash and fade
+  for i in $(seq 1 "$runs"); do pids+=("$(cat "$scratch/$name-$i/pid")"); done
+  local start_ns=() start_ticks=()
+  for pid in "${pids[@]}"; do
+    start_ns+=("$(cpu_ns "$pid")")
+    start_ticks+=("$(cpu_ticks "$pid")")
+  done
+  local wall_start wall_end
+  wall_start=$(date +%s%N)
+  sleep "$seconds"
+  wall_end=$(date +%s%N)
+  for i in "${!pids[@]}"; do
+    local pid=${pids[$i]} ns ticks
+    if [ ! -d /proc/"$pid" ]; then
+      echo "idle/$name run $((i + 1)): the viewer ended early" >&2
+      continue
+    fi
+    ns=$(( $(cpu_ns "$pid") - ${start_ns[$i]} ))
+    ticks=$(( $(cpu_ticks "$pid") - ${start_ticks[$i]} ))
+    awk -v n="$name" -v ns="$ns" -v t="$ticks" -v hz="$ticks_per_second" \
+        -v wall="$((wall_end - wall_start))" \
+        'BEGIN {printf "idle/%s %.4f %.4f\n", n, 100 * ns / wall, 100 * t / hz / (wall / 1e9)}'
+    kill "$pid" 2>/dev/null || true
+  done
+  wait "${runners[@]}" 2>/dev/null || true
+}
+
 run_case news_scrolling scrolling ""
 run_case end_prompt scrolling Enter
 run_case empty_news empty ""
+run_pixel_case sixel_news_scale2 sixel
+run_pixel_case kitty_news_scale2 kitty

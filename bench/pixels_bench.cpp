@@ -3,7 +3,9 @@
 // a full frame, of a news step (the 16-pixel band of the top row, where the news line
 // scrolls) and of a fade step (every DAC component one lower), for kitty graphics (zlib
 // and raw) and sixel, at scales 1 and 2. Sixel bands are aligned for a terminal of
-// 10x20-pixel cells. The counter `bytes` is what one step writes.
+// 10x20-pixel cells. The counter `bytes` is what one step writes. The pixels/display/
+// cases go through the terminal host's display (PixelDisplay): the changed rows found by
+// comparing the pictures, a fade step sent as the frame it is.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +17,7 @@
 #include "bench/bench_support.hpp"
 #include "display/draw_image.hpp"
 #include "hosts/pixels/kitty_encoder.hpp"
+#include "hosts/pixels/pixel_display.hpp"
 #include "hosts/pixels/sixel_encoder.hpp"
 #include "platform/pc.hpp"
 #include "picture/text_rasteriser.hpp"
@@ -98,6 +101,26 @@ void Steps(benchmark::State& state, Protocol protocol, int scale,
   state.counters["bytes"] = total_bytes / static_cast<double>(state.iterations());
 }
 
+// The display's Update from one picture to the next; `whole` as the host sets it at a DAC
+// change.
+void DisplaySteps(benchmark::State& state, pixels::Protocol protocol, int scale,
+                  const std::vector<picture::RgbImage>& pictures, bool whole) {
+  pixels::PixelDisplay display(protocol);
+  display.SetLayout({true, scale, {0, 0}, 10, kCellHeightPx});
+  std::string out;
+  display.Update(View(pictures[0]), true, out);
+  std::size_t step = 0;
+  double total_bytes = 0;
+  for (auto _ : state) {
+    step = (step + 1) % pictures.size();
+    out.clear();
+    display.Update(View(pictures[step]), whole, out);
+    total_bytes += static_cast<double>(out.size());
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["bytes"] = total_bytes / static_cast<double>(state.iterations());
+}
+
 void RegisterAll() {
   static BrowserPictures browser;
   static std::vector<picture::RgbImage> news;
@@ -109,6 +132,23 @@ void RegisterAll() {
   const std::pair<const char*, Protocol> protocols[] = {{"kitty_zlib", Protocol::kKittyZlib},
                                                         {"kitty_raw", Protocol::kKittyRaw},
                                                         {"sixel", Protocol::kSixel}};
+  const std::pair<const char*, pixels::Protocol> shown[] = {{"kitty", pixels::Protocol::kKitty},
+                                                            {"sixel", pixels::Protocol::kSixel}};
+  for (const auto& [name, protocol] : shown) {
+    for (const int scale : {1, 2}) {
+      const std::string suffix = std::string(name) + "/scale" + std::to_string(scale);
+      const pixels::Protocol p = protocol;
+      benchmark::RegisterBenchmark(
+          ("pixels/display/full/" + suffix).c_str(),
+          [p, scale](benchmark::State& s) { DisplaySteps(s, p, scale, full, true); });
+      benchmark::RegisterBenchmark(
+          ("pixels/display/news_step/" + suffix).c_str(),
+          [p, scale](benchmark::State& s) { DisplaySteps(s, p, scale, news, false); });
+      benchmark::RegisterBenchmark(
+          ("pixels/display/fade_step/" + suffix).c_str(),
+          [p, scale](benchmark::State& s) { DisplaySteps(s, p, scale, fade, true); });
+    }
+  }
   for (const auto& [name, protocol] : protocols) {
     for (const int scale : {1, 2}) {
       const std::string suffix = std::string(name) + "/scale" + std::to_string(scale);

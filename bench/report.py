@@ -215,7 +215,8 @@ for name, label, goal in (("views/display_16MiB", "display by Enter, 16 MiB, FAS
                  verdict(entry["ratio"] <= goal)))
 
 # 5. Idle CPU.
-idle_goals = {"news_scrolling": 1.0, "end_prompt": 0.1, "empty_news": 5.0}
+idle_goals = {"news_scrolling": 1.0, "end_prompt": 0.1, "empty_news": 5.0,
+              "sixel_news_scale2": 1.0, "kitty_news_scale2": 1.0}
 samples = {}
 idle_file = os.path.join(out_dir, "idle.txt")
 if os.path.exists(idle_file):
@@ -235,6 +236,28 @@ for case, goal in idle_goals.items():
                  "%.3f%%" % statistics.median(cpu), spread,
                  "utime+stime %.2f%%" % statistics.median(ticks), "< %g%%" % goal,
                  verdict(statistics.median(cpu) < goal)))
+
+# 5b. The window host's idle CPU with the news scrolling, against an SDL program that updates
+# only the news line's band at the same rate, interleaved rounds on Xvfb.
+window = {}
+window_file = os.path.join(out_dir, "window_idle.txt")
+if os.path.exists(window_file):
+    with open(window_file) as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) == 3 and parts[0].startswith("window_idle/"):
+                window.setdefault(parts[0][12:], []).append(float(parts[1]))
+if "zarneview" in window and "band" in window:
+    host, band = window["zarneview"], window["band"]
+    ratios = [a / b for a, b in zip(host, band) if b > 0]
+    ratio = statistics.median(host) / statistics.median(band)
+    rows.append(("window idle CPU %% of a core, news scrolling (%d rounds)" % len(host),
+                 "%.2f%%" % statistics.median(host), "%.2f..%.2f" % (min(host), max(host)),
+                 "band program %.2f%%" % statistics.median(band),
+                 "x%.2f (rounds %.2f..%.2f) of band (<= 1.2)" % (ratio, min(ratios), max(ratios)),
+                 verdict(ratio <= 1.2)))
+elif os.path.exists(window_file):
+    missing("window idle CPU")
 
 # 6. Start-up against an empty C++ program, interleaved runs.
 startup = {}

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs every benchmark of bench/ from BUILD_DIR (median of REPETITIONS runs, 5 unless
-# set) and the idle CPU script, then prints one table. Results stay in BUILD_DIR/bench-out.
+# set) and the idle CPU scripts, then prints one table. Results stay in BUILD_DIR/bench-out.
 set -uo pipefail
 build=$(realpath "${1:?usage: run-all.sh BUILD_DIR}")
 here=$(cd "$(dirname "$0")" && pwd)
@@ -23,6 +23,14 @@ echo "== idle CPU (tmux, 3 cases of ${IDLE_SECONDS:-10} s, $repetitions runs eac
 if ! "$here/idle_cpu.sh" "$build" "$repetitions" "${IDLE_SECONDS:-10}" | tee "$out/idle.txt"; then
   echo "run-all.sh: idle_cpu.sh failed" >&2
   status=1
+fi
+if [ -x "$build/bench/bench_window_band" ] && command -v Xvfb >/dev/null; then
+  echo "== window idle CPU (Xvfb, news scrolling, ${IDLE_SECONDS:-10} s, $repetitions rounds)"
+  if ! "$here/window_idle_cpu.sh" "$build" "$repetitions" "${IDLE_SECONDS:-10}" |
+      tee "$out/window_idle.txt"; then
+    echo "run-all.sh: window_idle_cpu.sh failed" >&2
+    status=1
+  fi
 fi
 echo "== start-up (${STARTUP_RUNS:-200} runs each, interleaved)"
 if ! python3 "$here/startup.py" "$build/main/zarneview" "$build/bench/bench_empty_program" \

@@ -26,6 +26,7 @@
 
 #include "fuzz/fuzz_support.hpp"
 #include "hosts/headless/headless_host.hpp"
+#include "hosts/headless/scripted_host.hpp"
 #include "packdata/crypt_file.hpp"
 #include "platform/pc.hpp"
 #include "tests/support/screen_dumps.hpp"
@@ -50,11 +51,14 @@ enum Flag : std::uint8_t {
   kTrap = 0x04,  // a link in the place of a temporary file (bits 4-5 say which)
   kSecondArt = 0x08,
   // The news text as it stands, even when it shows nothing: then each pass of a key loop
-  // reopens it without a wait, as fast as the machine goes, so the script is kept short.
+  // reopens it without a wait, as fast as the machine goes, one pass a keyboard poll
+  // (10 us). The passes between two keys are all alike, so the keys come 1 ms apart and
+  // the waits are counted in ms instead of 50 ms: a hundredth of the passes.
   kBareNews = 0x40,
   kCrowd = 0x80,  // up to 63 more art files, so that the list scrolls past its window
 };
-constexpr std::size_t kMaxTokensBareNews = 4;
+constexpr std::size_t kMaxTokensBareNews = 16;
+constexpr std::uint64_t kBareTypingGapMicros = 1000;
 
 constexpr std::array<std::string_view, 10> kExtensions = {"ZAR", "ACD", "ICE", "IMA", "NEM",
                                                           "MAX", "BAD", "TRI", "EVI", "ANS"};
@@ -102,7 +106,7 @@ std::string ArtName(fuzz::Input& input) {
 }
 
 // The fuzzed tokens, then the closing keys.
-std::string KeyScript(fuzz::Input& input, std::size_t max_tokens) {
+std::string KeyScript(fuzz::Input& input, std::size_t max_tokens, int wait_step_ms) {
   std::string script;
   const std::size_t count = input.Byte() % (kMaxTokens + 1) % (max_tokens + 1);
   for (std::size_t i = 0; i < count; ++i) {
@@ -110,7 +114,7 @@ std::string KeyScript(fuzz::Input& input, std::size_t max_tokens) {
     if (choice < 224) {
       script += kTokens[choice % kTokens.size()];
     } else if (choice < 240) {
-      script += "wait:" + std::to_string((choice - 224) * 50);
+      script += "wait:" + std::to_string((choice - 224) * wait_step_ms);
     } else if (choice < 248) {
       script += "key:" + std::to_string(input.Byte());
     } else if (choice < 254) {
@@ -178,7 +182,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t crowd = input.Byte();
   const std::uint8_t crowd_mix = input.Byte();
   const bool bare_news = (flags & kBareNews) != 0;
-  const std::string script = KeyScript(input, bare_news ? kMaxTokensBareNews : kMaxTokens);
+  const std::string script =
+      bare_news ? KeyScript(input, kMaxTokensBareNews, 1) : KeyScript(input, kMaxTokens, 50);
   // The art repeated 1, 4, 16 or 64 times (the crowd byte's top bits), so that a line
   // without an end can run past the display's 4096-byte pieces.
   std::string art;
@@ -223,8 +228,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   headless::SessionResult result;
   {
     InDirectory in_work(places.work);
-    result = headless::RunSession(script, places.pack.string(),
-                                  [](platform::Pc& pc) { viewer::ProgramMain(pc, {}); });
+    result = headless::RunSession(
+        script, places.pack.string(), [](platform::Pc& pc) { viewer::ProgramMain(pc, {}); },
+        bare_news ? kBareTypingGapMicros : headless::kTypingGapMicros);
   }
 
   // ZARNE_FUZZ_SHOW=1 tells what a session was, for reading a finding.

@@ -169,6 +169,9 @@ def key_decoder():
         "mouse": (bytes([0, 4, 100]), ESC + b"[<0;10;20M" + ESC + b"[M !!" + ESC + b"[?1;2c"),
         "overflow": (whole, ESC + b"[" + b"1;" * 40 + b"A" + ESC + b"[A"),
         "broken": (bytes([2, 2, 30, 3, 240, 1, 0]), ESC + b"[1\r" + ESC + b"O\x80" + b"\xc3" + ESC + b"[[\x05"),
+        "late-replies": (bytes([1, 9, 0, 40, 0]),
+                         ESC + b"_Gi=31313;OK" + ESC + b"\\" + ESC + b"[6;20;10t"
+                         + ESC + b"_G" + ESC + ESC + b"\\x"),
     }
     for name, (pieces, body) in cases.items():
         write("key_decoder", name, pieces + body)
@@ -185,6 +188,8 @@ def graphics_probe():
         "keys-between": (bytes([2, 1, 2, 5]), b"q" + ESC + b"[A" + ok[:6] + b"x" + ok[6:] + ESC + b"[?1;2c"),
         "broken": (bytes([0, 2]), ESC + b"[?;;4" + ESC + b"_G;" + ESC + b"[?4c" + ESC),
         "silent": (whole, b""),
+        "sizes": (bytes([1, 11, 40]), ESC + b"[6;20;10t" + ESC + b"[4;500;800t" + ESC + b"[?2;0;1000;1000S"
+                  + ESC + b"[?2;3;0S" + ESC + b"[6;x;1t" + ESC + b"[?62;4c"),
     }
     for name, (pieces, body) in cases.items():
         write("graphics_probe", name, pieces + body)

@@ -2,18 +2,21 @@
 // program on it.
 
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
 #include "main/host_options.hpp"
 #include "main/host_table.hpp"
 #include "main/pack_session.hpp"
+#include "platform/escaped_text.hpp"
 #include "platform/show_file.hpp"
 #include "viewer/program.hpp"
 
 namespace {
 
 constexpr int kExitBadCommandLine = 2;
+constexpr int kExitUnexpected = 3;
 
 platform::ProgramFn ChooseProgram(const zarne_main::HostOptions& options) {
   if (options.show_file) {
@@ -22,9 +25,7 @@ platform::ProgramFn ChooseProgram(const zarne_main::HostOptions& options) {
   return [args = options.program_arguments](platform::Pc& pc) { viewer::ProgramMain(pc, args); };
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const auto hosts = zarne_main::MakeHostTable();
   const zarne_main::ParseResult parsed = zarne_main::ParseHostOptions(args, hosts);
@@ -53,4 +54,19 @@ int main(int argc, char** argv) {
       !options.program_arguments.empty() && options.program_arguments.front() == "/ASSIGN";
   return zarne_main::RunOnPack({options.pack, assign_mode, options.host->HandlesInterrupts()},
                                run_host);
+}
+
+}  // namespace
+
+// The last catch: whatever escaped (memory ran out) ends with a message, after the
+// unwinding gave the terminal back.
+int main(int argc, char** argv) {
+  try {
+    return Main(argc, argv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "zarneview: %s\n", platform::EscapedText(error.what()).c_str());
+  } catch (...) {
+    std::fputs("zarneview: an unexpected failure\n", stderr);
+  }
+  return kExitUnexpected;
 }

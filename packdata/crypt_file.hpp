@@ -33,7 +33,7 @@ enum class CryptTable : std::uint8_t { kMake = 0, kLoad = 1 };
 class CryptFile {
  public:
   explicit CryptFile(platform::Pc& pc)
-      : pc_(&pc), buffer_(std::make_unique<FileBuffer>()) {}
+      : pc_(&pc), buffer_(std::make_unique_for_overwrite<FileBuffer>()) {}
   CryptFile(const CryptFile&) = delete;
   CryptFile& operator=(const CryptFile&) = delete;
 
@@ -72,7 +72,9 @@ class CryptFile {
   platform::Pc* pc_;
   platform::RecordFile file_{1};
   std::array<std::uint8_t, 256> table_{};
-  // One buffer for the object's whole life. Read: the bytes [buffer_start_, buffer_end_)
+  // One buffer for the object's whole life, left uninitialised (only bytes read or written
+  // into it are ever used, and zeroing 256 KiB at every open costs more than a small
+  // file's whole transcoding). Read: the bytes [buffer_start_, buffer_end_)
   // are still to be delivered. Write: the bytes [0, buffer_end_) are still to be written.
   std::unique_ptr<FileBuffer> buffer_;
   std::size_t buffer_start_ = 0;

@@ -4,11 +4,13 @@
 // rest. Colours go through the palette registers and the DAC as the Vga has them, and to
 // 8 bits as dac_colour.hpp says.
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
 #include "platform/screen_buffer.hpp"
 #include "platform/vga.hpp"
+#include "picture/dac_colour.hpp"
 #include "picture/vga_font.hpp"
 
 namespace picture {
@@ -42,8 +44,28 @@ struct RasterOptions {
   bool blink_visible = true;
 };
 
+// The same picture as attribute colour numbers, one byte a pixel, beside the sixteen
+// colours as the DAC shows them: a third of the memory of RGB, and a picture file needs no
+// search for the colours in use (`shown`, which the rasteriser fills as it draws; a writer
+// of the picture trusts it to hold every colour of the pixels).
+struct ColourNumberImage {
+  int width = kScreenPixelWidth;
+  int height = kScreenPixelHeight;
+  std::array<Rgb8, 16> colours{};   // attribute colour -> RGB
+  std::vector<std::uint8_t> pixels;  // width * height, each 0..15
+  std::uint16_t shown = 0;           // bit n: some pixel is colour n
+};
+
 // Draws the whole screen into `out` (resized as needed).
 void RasteriseScreen(const platform::ScreenBuffer& screen, const platform::Vga& vga,
                      const VgaFont& font, const RasterOptions& options, RgbImage& out);
+// Draws only the text rows `first_row` .. `first_row + row_count - 1` (0-based, clipped to
+// the screen) into `out`, whose other pixels stay as they are; an `out` not yet of the
+// screen's size is sized first. The rows come out as RasteriseScreen draws them.
+void RasteriseRows(const platform::ScreenBuffer& screen, const platform::Vga& vga,
+                   const VgaFont& font, const RasterOptions& options, int first_row,
+                   int row_count, RgbImage& out);
+void RasteriseScreen(const platform::ScreenBuffer& screen, const platform::Vga& vga,
+                     const VgaFont& font, const RasterOptions& options, ColourNumberImage& out);
 
 }  // namespace picture

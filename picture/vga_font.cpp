@@ -39,14 +39,18 @@ constexpr std::uint16_t kTableSequenceStart = 0xFFFE;
 std::string ErrnoText(int errno_value) { return std::strerror(errno_value); }
 
 #if ZARNE_HAVE_ZLIB
-// gzread reads plain files as they are, so one path serves both kinds.
+// gzread reads plain files as they are, so one path serves both kinds. The bytes grow a
+// chunk at a time: a console font is a few KB, and a buffer of the whole bound would be
+// cleared and faulted in at every start for nothing.
 std::vector<std::uint8_t> ReadFontFile(const std::string& path) {
   errno = 0;
   const std::unique_ptr<gzFile_s, decltype(&gzclose)> file(gzopen(path.c_str(), "rb"), &gzclose);
   if (!file) Fail(path, errno != 0 ? ErrnoText(errno) : "cannot open");
-  std::vector<std::uint8_t> bytes(kMaxFontBytes + 1);
+  constexpr std::size_t kChunkBytes = 16384;
+  std::vector<std::uint8_t> bytes;
   std::size_t filled = 0;
-  while (filled < bytes.size()) {
+  while (filled <= kMaxFontBytes) {
+    bytes.resize(std::min(filled + kChunkBytes, kMaxFontBytes + 1));
     const int got = gzread(file.get(), bytes.data() + filled,
                            static_cast<unsigned>(bytes.size() - filled));
     if (got < 0) {
@@ -54,8 +58,8 @@ std::vector<std::uint8_t> ReadFontFile(const std::string& path) {
       const char* message = gzerror(file.get(), &code);
       Fail(path, code == Z_ERRNO ? ErrnoText(errno) : std::string(message));
     }
-    if (got == 0) break;
     filled += static_cast<std::size_t>(got);
+    if (filled < bytes.size()) break;  // gzread fills the request unless the file ends
   }
   if (filled > kMaxFontBytes) Fail(path, "too large for a console font");
   bytes.resize(filled);

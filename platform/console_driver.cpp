@@ -8,7 +8,6 @@ namespace platform {
 namespace {
 
 constexpr std::uint8_t kEscapeByte = 27;
-constexpr std::size_t kRowBytes = 2 * kColumns;
 constexpr int kBlock = 8;  // glyphs drawn at once
 
 // What a byte does in text: almost every byte is a glyph, so the text loop asks one table.
@@ -136,19 +135,15 @@ std::size_t ConsoleDriver::Interpret(std::span<const std::uint8_t> bytes, bool c
         break;
     }
   }
-  SettleRows();
   return static_cast<std::size_t>(p - bytes.data());
 }
 
-std::uint8_t* ConsoleDriver::RowBytes(int y) {
-  int buffer_row = y - 1 + top_row_;
-  if (buffer_row >= kRows) buffer_row -= kRows;
-  return screen_.MutableBytes().data() + kRowBytes * static_cast<std::size_t>(buffer_row);
-}
+std::uint8_t* ConsoleDriver::RowBytes(int y) { return screen_.StoredRow(y); }
 
-// Scrolls by turning the ring of rows: the old top row becomes the blank bottom row.
+// Scrolls by turning the screen's ring of rows: the old top row becomes the blank bottom
+// row.
 void ConsoleDriver::ScrollUp() {
-  top_row_ = (top_row_ + 1) % kRows;
+  screen_.TurnRowsUp();
   BlankCells(RowBytes(kRows), kColumns);
 }
 
@@ -156,18 +151,6 @@ void ConsoleDriver::ScrollUp() {
 void ConsoleDriver::BlankCells(std::uint8_t* cells, int count) const {
   const std::array<std::uint8_t, 2> blank = {' ', attribute_};
   for (int i = 0; i < count; ++i) std::memcpy(cells + 2 * i, blank.data(), blank.size());
-}
-
-// Puts the rows back in screen order, as the buffer must stand between writes.
-void ConsoleDriver::SettleRows() {
-  if (top_row_ == 0) return;
-  std::uint8_t* const bytes = screen_.MutableBytes().data();
-  const std::size_t top = kRowBytes * static_cast<std::size_t>(top_row_);
-  std::array<std::uint8_t, kScreenBytes> rows_above;  // the buffer rows that go to the end
-  std::memcpy(rows_above.data(), bytes, top);
-  std::memmove(bytes, bytes + top, kScreenBytes - top);
-  std::memcpy(bytes + (kScreenBytes - top), rows_above.data(), top);
-  top_row_ = 0;
 }
 
 void ConsoleDriver::SetCursor(int x, int y) {
@@ -529,7 +512,6 @@ void ConsoleDriver::SetMode(bool set) {
 
 void ConsoleDriver::EraseDisplay(std::uint8_t attribute) {
   screen_.Fill(' ', attribute);
-  top_row_ = 0;  // every row is alike now
   cursor_ = {1, 1};
 }
 

@@ -102,7 +102,6 @@ class ConsoleDriver {
   std::uint8_t* RowBytes(int y);  // the cells of screen row y
   void ScrollUp();
   void BlankCells(std::uint8_t* cells, int count) const;
-  void SettleRows();
   void SelectGraphicRendition();
   void PlaceCursor();
   void SetMode(bool set);
@@ -112,9 +111,6 @@ class ConsoleDriver {
   int Count() const;  // the first parameter as a count: 0 is 1
 
   ScreenBuffer& screen_;
-  // Within a write, scrolling turns the rows as a ring: the buffer row that shows as row 1.
-  // Every write ends with the rows settled back in order (0).
-  int top_row_ = 0;
   CursorPosition cursor_{};
   CursorPosition saved_{};
   std::uint8_t attribute_ = 0x07;

@@ -28,6 +28,25 @@ class HostFile {
   int fd_;
 };
 
+constexpr std::uint8_t kEsc = 27;
+
+// The key check after each piece, so that an endless or huge file (a link to /dev/zero)
+// can be left: a Ctrl-Break ends the program here, Esc ends the drawing, other keys are
+// dropped. The Esc is typed back into the buffer, so that the key wait at the end of the
+// show takes it and ends at once.
+bool LeaveKeyTyped(Pc& pc) {
+  while (pc.KeyPressed()) {
+    const std::uint8_t code = pc.ReadKey();
+    if (code == 0) {
+      pc.ReadKey();  // an extended key's scan code
+    } else if (code == kEsc) {
+      pc.Keys().Type(OrdinaryKey(kEsc));
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 bool CanReadHostFile(const std::string& path) {
@@ -48,7 +67,7 @@ void ShowFile(Pc& pc, const std::string& path) {
     const std::span<const std::uint8_t> chunk(buffer.data(), static_cast<std::size_t>(got));
     const auto end_of_text = std::find(chunk.begin(), chunk.end(), std::uint8_t{26});
     pc.Write(chunk.first(static_cast<std::size_t>(end_of_text - chunk.begin())));
-    if (end_of_text != chunk.end()) return;
+    if (end_of_text != chunk.end() || LeaveKeyTyped(pc)) return;
   }
 }
 

@@ -10,7 +10,8 @@ namespace platform {
 // Whether the host file at `path` can be opened for reading (a directory can't).
 bool CanReadHostFile(const std::string& path);
 // Clears the screen and sends the file's bytes up to its first byte 26 through the
-// console driver.
+// console driver. After every 4096 bytes a Ctrl-Break ends the program and Esc ends the
+// drawing (and stays typed, for the key that ends the show).
 void ShowFile(Pc& pc, const std::string& path);
 
 }  // namespace platform

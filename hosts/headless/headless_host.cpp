@@ -8,6 +8,7 @@
 #include "hosts/headless/png_snapshot.hpp"
 #include "hosts/headless/screen_dump.hpp"
 #include "hosts/headless/scripted_host.hpp"
+#include "platform/escaped_text.hpp"
 
 namespace headless {
 namespace {
@@ -21,21 +22,25 @@ class PngPictures {
     options_.blink_visible = true;
   }
 
-  bool Snap(const platform::Pc& pc) { return Write(pc, NumberedPngName(final_path_, ++snaps_)); }
-  bool Final(const platform::Pc& pc) { return Write(pc, final_path_); }
+  // The user named the final picture's path; the numbered snaps are the host's names.
+  bool Snap(const platform::Pc& pc) {
+    return Write(pc, NumberedPngName(final_path_, ++snaps_), WritePngBeside);
+  }
+  bool Final(const platform::Pc& pc) { return Write(pc, final_path_, WritePng); }
   const std::string& Error() const { return error_; }
 
  private:
-  bool Write(const platform::Pc& pc, const std::string& path) {
+  using Writer = std::string (*)(const std::string&, const picture::ColourNumberImage&);
+  bool Write(const platform::Pc& pc, const std::string& path, Writer write) {
     picture::RasteriseScreen(pc.Screen(), pc.Video(), font_, options_, image_);
-    error_ = WritePng(path, image_);
+    error_ = write(path, image_);
     return error_.empty();
   }
 
   std::string final_path_;
   picture::VgaFont font_;
   picture::RasterOptions options_;
-  picture::RgbImage image_;
+  picture::ColourNumberImage image_;
   int snaps_ = 0;
   std::string error_;
 };
@@ -43,10 +48,11 @@ class PngPictures {
 // One session on a new machine whose files live in `directory`; the exit code, the
 // message for standard error and the end time. The dumps go to `sink`, and to `pictures`
 // as PNGs when given.
-SessionResult RunOnMachine(std::vector<ScriptToken> tokens, const std::string& directory,
+SessionResult RunOnMachine(KeyScript script, const std::string& directory,
                            const ScriptedHost::DumpSink& sink,
                            const std::function<std::string()>& sink_error,
-                           PngPictures* pictures, const TimedProgramFn& program) {
+                           PngPictures* pictures, const TimedProgramFn& program,
+                           std::uint64_t typing_gap_micros = kTypingGapMicros) {
   SessionResult result;
   const platform::Pc* machine = nullptr;
   bool program_ended = false;
@@ -55,7 +61,7 @@ SessionResult RunOnMachine(std::vector<ScriptToken> tokens, const std::string& d
     if (pictures == nullptr || machine == nullptr) return true;
     return program_ended ? pictures->Final(*machine) : pictures->Snap(*machine);
   };
-  ScriptedHost host(std::move(tokens), dump_and_picture);
+  ScriptedHost host(std::move(script), dump_and_picture, typing_gap_micros);
   platform::Pc pc(host, directory);
   machine = &pc;
   result.exit_code = platform::RunProgram(pc, [&] { program(pc, host); });
@@ -65,6 +71,8 @@ SessionResult RunOnMachine(std::vector<ScriptToken> tokens, const std::string& d
     result.error = pictures != nullptr && !pictures->Error().empty()
                        ? "zarneview: " + pictures->Error()
                        : sink_error();
+  } else if (!host.ScriptError().empty()) {
+    result.error = "zarneview: " + host.ScriptError();
   } else if (host.ScriptEnded()) {
     result.error = "key script ended";
   }
@@ -72,13 +80,20 @@ SessionResult RunOnMachine(std::vector<ScriptToken> tokens, const std::string& d
   return result;
 }
 
+// A message on standard error; the names it quotes (a key file's token, a path) are
+// escaped, so no control code in them reaches the terminal.
+void PrintError(const std::string& message) {
+  std::fprintf(stderr, "%s\n", platform::EscapedText(message).c_str());
+}
+
 }  // namespace
 
 int Run(const Options& options, const platform::ProgramFn& program) {
-  // A bad script is reported before the dump file is touched.
-  ParsedScript script = ParseKeyScript(options.keys.value_or(""));
-  if (!script.error.empty()) {
-    std::fprintf(stderr, "zarneview: %s\n", script.error.c_str());
+  // A bad script is reported before the dump file is touched: it is read through once
+  // here, then again as the session uses it.
+  const std::string script_error = CheckKeyScript(options.keys.value_or(""));
+  if (!script_error.empty()) {
+    PrintError("zarneview: " + script_error);
     return kExitBadInput;
   }
   std::optional<PngPictures> pictures;
@@ -91,7 +106,7 @@ int Run(const Options& options, const platform::ProgramFn& program) {
       pictures.emplace(*options.png_file, picture::VgaFont::Load(options.font_path),
                        options.blink);
     } catch (const picture::FontError& error) {
-      std::fprintf(stderr, "zarneview: %s\n", error.what());
+      PrintError(std::string("zarneview: ") + error.what());
       return kExitBadInput;
     }
   }
@@ -99,41 +114,43 @@ int Run(const Options& options, const platform::ProgramFn& program) {
   const bool dumps_wanted = options.dump_file.has_value() || !options.png_file;
   DumpFile dump(options.dump_file.value_or(""));
   if (dumps_wanted && !dump.Open()) {
-    std::fprintf(stderr, "zarneview: %s\n", dump.Error().c_str());
+    PrintError("zarneview: " + dump.Error());
     return kExitBadInput;
   }
   const SessionResult result = RunOnMachine(
-      std::move(script.tokens), ".",
+      KeyScript(options.keys.value_or("")), ".",
       [&dump, dumps_wanted](std::string_view text) { return !dumps_wanted || dump.Append(text); },
       [&dump] { return "zarneview: " + dump.Error(); }, pictures ? &*pictures : nullptr,
       [&program](platform::Pc& pc, platform::Clock&) { program(pc); });
-  if (!result.error.empty()) std::fprintf(stderr, "%s\n", result.error.c_str());
+  if (!result.error.empty()) PrintError(result.error);
   return result.exit_code;
 }
 
 SessionResult RunSession(std::string_view key_script, const std::string& directory,
-                         const platform::ProgramFn& program) {
+                         const platform::ProgramFn& program, std::uint64_t typing_gap_micros) {
   return RunTimedSession(key_script, directory,
-                         [&program](platform::Pc& pc, platform::Clock&) { program(pc); });
+                         [&program](platform::Pc& pc, platform::Clock&) { program(pc); },
+                         typing_gap_micros);
 }
 
 SessionResult RunTimedSession(std::string_view key_script, const std::string& directory,
-                              const TimedProgramFn& program) {
-  ParsedScript script = ParseKeyScript(key_script);
-  if (!script.error.empty()) {
+                              const TimedProgramFn& program, std::uint64_t typing_gap_micros) {
+  static_assert(kTypingGapMicros == 100'000, "RunSession's default gap is the host's");
+  std::string script_error = CheckKeyScript(key_script);
+  if (!script_error.empty()) {
     SessionResult failed;
     failed.exit_code = kExitBadInput;
-    failed.error = std::move(script.error);
+    failed.error = std::move(script_error);
     return failed;
   }
   std::string dumps;
   SessionResult result = RunOnMachine(
-      std::move(script.tokens), directory,
+      KeyScript(std::string(key_script)), directory,
       [&dumps](std::string_view text) {
         dumps += text;
         return true;
       },
-      [] { return std::string(); }, nullptr, program);
+      [] { return std::string(); }, nullptr, program, typing_gap_micros);
   result.dumps = std::move(dumps);
   return result;
 }

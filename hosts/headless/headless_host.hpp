@@ -40,11 +40,15 @@ struct SessionResult {
   std::string error;         // what would go to standard error ("key script ended", ...)
   std::uint64_t end_ms = 0;  // the virtual clock at the end
 };
+// `typing_gap_micros` replaces the script's typing gap (kTypingGapMicros), for a fuzz
+// session whose program does nothing but poll between keys.
 SessionResult RunSession(std::string_view key_script, const std::string& directory,
-                         const platform::ProgramFn& program);
+                         const platform::ProgramFn& program,
+                         std::uint64_t typing_gap_micros = 100'000);
 // The same with the virtual clock at hand, for tests that time what the program does.
 using TimedProgramFn = std::function<void(platform::Pc&, platform::Clock&)>;
 SessionResult RunTimedSession(std::string_view key_script, const std::string& directory,
-                              const TimedProgramFn& program);
+                              const TimedProgramFn& program,
+                              std::uint64_t typing_gap_micros = 100'000);
 
 }  // namespace headless

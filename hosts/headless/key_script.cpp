@@ -1,5 +1,9 @@
 #include "hosts/headless/key_script.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -48,122 +52,180 @@ std::optional<std::uint64_t> ParseNumber(std::string_view digits, std::uint64_t 
   return value;
 }
 
-// The whole content of a host file; nullopt when it can't be opened or read (a directory
-// fails at the read).
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                             &std::fclose);
-  if (!file) return std::nullopt;
-  std::string text;
-  std::array<char, 4096> buffer{};
-  for (;;) {
-    const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get());
-    text.append(buffer.data(), got);
-    if (got < buffer.size()) break;
+// A key file opened for reading a piece at a time: regular files only, so that a device
+// (/dev/zero), a pipe or a directory is refused at once instead of read without end or
+// blocked on. Null with `error` set when the file can't be used.
+std::unique_ptr<std::FILE, int (*)(std::FILE*)> OpenRegularFile(const std::string& path,
+                                                                std::string& error) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(nullptr, &std::fclose);
+  // Non-blocking, so that opening a FIFO doesn't wait for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    error = "cannot read the key file '" + path + "'";
+    return file;
   }
-  if (std::ferror(file.get())) return std::nullopt;
-  return text;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    error = "the key file '" + path + "' is not a regular file";
+    return file;
+  }
+  file.reset(::fdopen(fd, "rb"));
+  if (!file) {
+    ::close(fd);
+    error = "cannot read the key file '" + path + "'";
+  }
+  return file;
 }
-
-class Parser {
- public:
-  ParsedScript Finish() {
-    if (result_.error.empty() && pending_wait_ms_ > 0) {
-      Push(ScriptToken{TokenKind::kEnd, {}, 0});
-    }
-    if (!result_.error.empty()) result_.tokens.clear();
-    return std::move(result_);
-  }
-
-  void ParseText(std::string_view text, int depth) {
-    std::size_t i = 0;
-    while (i < text.size() && result_.error.empty()) {
-      while (i < text.size() && IsSpace(text[i])) ++i;
-      const std::size_t start = i;
-      while (i < text.size() && !IsSpace(text[i])) ++i;
-      if (i > start) ParseToken(text.substr(start, i - start), depth);
-    }
-  }
-
- private:
-  void Fail(std::string message) {
-    if (result_.error.empty()) result_.error = std::move(message);
-  }
-
-  void Push(ScriptToken token) {
-    token.extra_wait_ms = pending_wait_ms_;
-    pending_wait_ms_ = 0;
-    result_.tokens.push_back(token);
-  }
-
-  void PushKey(BiosKey key) { Push(ScriptToken{TokenKind::kKey, key, 0}); }
-
-  void ParseToken(std::string_view token, int depth) {
-    for (const NamedKey& named : kNamedKeys) {
-      if (token == named.name) return PushKey(named.key);
-    }
-    if (token == "ctrl-break") return Push(ScriptToken{TokenKind::kCtrlBreak, {}, 0});
-    if (token == "snap") return Push(ScriptToken{TokenKind::kSnap, {}, 0});
-    if (token.starts_with("key:")) return ParseCode(token, token.substr(4), false);
-    if (token.starts_with("ext:")) return ParseCode(token, token.substr(4), true);
-    if (token.starts_with("wait:")) return ParseWait(token);
-    if (token.size() >= 2 && token.front() == '"' && token.back() == '"') {
-      return ParseQuoted(token);
-    }
-    if (token.size() >= 2 && token.front() == '@') return ReadKeyFile(token.substr(1), depth);
-    Fail("unknown key script token '" + std::string(token) + "'");
-  }
-
-  void ParseCode(std::string_view token, std::string_view digits, bool extended) {
-    const auto code = ParseNumber(digits, 255);
-    if (!code) {
-      return Fail("key script token '" + std::string(token) + "': a code 0..255 is needed");
-    }
-    const auto byte = static_cast<std::uint8_t>(*code);
-    PushKey(extended ? ExtendedKey(byte) : OrdinaryKey(byte));
-  }
-
-  void ParseWait(std::string_view token) {
-    const auto ms = ParseNumber(token.substr(5), kMaxWaitMs);
-    if (!ms) {
-      return Fail("key script token '" + std::string(token) + "': a wait of 0.." +
-                  std::to_string(kMaxWaitMs) + " ms is needed");
-    }
-    pending_wait_ms_ += *ms;
-    if (pending_wait_ms_ > kMaxWaitMs) {
-      Fail("key script token '" + std::string(token) + "': the waits add up to more than " +
-           std::to_string(kMaxWaitMs) + " ms");
-    }
-  }
-
-  void ParseQuoted(std::string_view token) {
-    const auto bytes = platform::Utf8ToCp437(token.substr(1, token.size() - 2));
-    if (!bytes) {
-      return Fail("key script token " + std::string(token) +
-                  ": a character with no code page 437 form");
-    }
-    for (const char c : *bytes) PushKey(OrdinaryKey(static_cast<std::uint8_t>(c)));
-  }
-
-  void ReadKeyFile(std::string_view path, int depth) {
-    if (depth >= kMaxKeyFileDepth) {
-      return Fail("key file '" + std::string(path) + "': key files nested too deep");
-    }
-    const auto text = ReadWholeFile(std::string(path));
-    if (!text) return Fail("cannot read the key file '" + std::string(path) + "'");
-    ParseText(*text, depth + 1);
-  }
-
-  ParsedScript result_;
-  std::uint64_t pending_wait_ms_ = 0;
-};
 
 }  // namespace
 
+// The --keys text, or an @PATH file being read.
+struct KeyScript::Source {
+  std::string text;
+  std::size_t at = 0;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file{nullptr, &std::fclose};
+  std::string path;  // of the file, for its read error
+
+  // The next character, or EOF.
+  int Get() {
+    if (!file) return at < text.size() ? static_cast<unsigned char>(text[at++]) : EOF;
+    return std::getc(file.get());
+  }
+};
+
+KeyScript::KeyScript(std::string text) {
+  sources_.push_back(std::make_unique<Source>());
+  sources_.back()->text = std::move(text);
+}
+
+KeyScript::~KeyScript() = default;
+KeyScript::KeyScript(KeyScript&&) noexcept = default;
+KeyScript& KeyScript::operator=(KeyScript&&) noexcept = default;
+
+std::optional<ScriptToken> KeyScript::Next() {
+  while (ready_.empty() && error_.empty() && !sources_.empty()) {
+    std::string token;
+    if (!ReadWord(token)) {
+      sources_.pop_back();
+      if (sources_.empty() && pending_wait_ms_ > 0) Push(ScriptToken{TokenKind::kEnd, {}, 0});
+      continue;
+    }
+    ParseToken(token);
+  }
+  if (!error_.empty() || ready_.empty()) return std::nullopt;
+  const ScriptToken token = ready_.front();
+  ready_.pop_front();
+  return token;
+}
+
+bool KeyScript::ReadWord(std::string& word) {
+  Source& source = *sources_.back();
+  int c = source.Get();
+  while (c != EOF && IsSpace(static_cast<char>(c))) c = source.Get();
+  while (c != EOF && !IsSpace(static_cast<char>(c))) {
+    if (word.size() == kMaxTokenBytes) {
+      Fail("a key script token longer than " + std::to_string(kMaxTokenBytes) +
+           " characters, starting '" + word.substr(0, 20) + "'");
+      return true;
+    }
+    word.push_back(static_cast<char>(c));
+    c = source.Get();
+  }
+  if (source.file && std::ferror(source.file.get())) {
+    Fail("cannot read the key file '" + source.path + "'");
+    return true;
+  }
+  return !word.empty();
+}
+
+void KeyScript::Fail(std::string message) {
+  if (error_.empty()) error_ = std::move(message);
+  ready_.clear();
+}
+
+void KeyScript::Push(ScriptToken token) {
+  token.extra_wait_ms = pending_wait_ms_;
+  pending_wait_ms_ = 0;
+  ready_.push_back(token);
+}
+
+void KeyScript::PushKey(BiosKey key) { Push(ScriptToken{TokenKind::kKey, key, 0}); }
+
+void KeyScript::ParseToken(std::string_view token) {
+  if (!error_.empty()) return;
+  for (const NamedKey& named : kNamedKeys) {
+    if (token == named.name) return PushKey(named.key);
+  }
+  if (token == "ctrl-break") return Push(ScriptToken{TokenKind::kCtrlBreak, {}, 0});
+  if (token == "snap") return Push(ScriptToken{TokenKind::kSnap, {}, 0});
+  if (token.starts_with("key:")) return ParseCode(token, token.substr(4), false);
+  if (token.starts_with("ext:")) return ParseCode(token, token.substr(4), true);
+  if (token.starts_with("wait:")) return ParseWait(token);
+  if (token.size() >= 2 && token.front() == '"' && token.back() == '"') {
+    return ParseQuoted(token);
+  }
+  if (token.size() >= 2 && token.front() == '@') return OpenKeyFile(std::string(token.substr(1)));
+  Fail("unknown key script token '" + std::string(token) + "'");
+}
+
+void KeyScript::ParseCode(std::string_view token, std::string_view digits, bool extended) {
+  const auto code = ParseNumber(digits, 255);
+  if (!code) return Fail("key script token '" + std::string(token) + "': a code 0..255 is needed");
+  const auto byte = static_cast<std::uint8_t>(*code);
+  PushKey(extended ? ExtendedKey(byte) : OrdinaryKey(byte));
+}
+
+void KeyScript::ParseWait(std::string_view token) {
+  const auto ms = ParseNumber(token.substr(5), kMaxWaitMs);
+  if (!ms) {
+    return Fail("key script token '" + std::string(token) + "': a wait of 0.." +
+                std::to_string(kMaxWaitMs) + " ms is needed");
+  }
+  pending_wait_ms_ += *ms;
+  if (pending_wait_ms_ > kMaxWaitMs) {
+    Fail("key script token '" + std::string(token) + "': the waits add up to more than " +
+         std::to_string(kMaxWaitMs) + " ms");
+  }
+}
+
+void KeyScript::ParseQuoted(std::string_view token) {
+  const auto bytes = platform::Utf8ToCp437(token.substr(1, token.size() - 2));
+  if (!bytes) {
+    return Fail("key script token " + std::string(token) +
+                ": a character with no code page 437 form");
+  }
+  for (const char c : *bytes) PushKey(OrdinaryKey(static_cast<std::uint8_t>(c)));
+}
+
+void KeyScript::OpenKeyFile(std::string path) {
+  // The --keys text is the first source; each open key file adds one.
+  if (static_cast<int>(sources_.size()) > kMaxKeyFileDepth) {
+    return Fail("key file '" + path + "': key files nested too deep");
+  }
+  std::string error;
+  auto file = OpenRegularFile(path, error);
+  if (!file) return Fail(std::move(error));
+  auto source = std::make_unique<Source>();
+  source->file = std::move(file);
+  source->path = std::move(path);
+  sources_.push_back(std::move(source));
+}
+
+std::string CheckKeyScript(std::string_view script) {
+  KeyScript reader{std::string(script)};
+  while (reader.Next()) {
+  }
+  return reader.Error();
+}
+
 ParsedScript ParseKeyScript(std::string_view script) {
-  Parser parser;
-  parser.ParseText(script, 0);
-  return parser.Finish();
+  KeyScript reader{std::string(script)};
+  ParsedScript parsed;
+  while (const auto token = reader.Next()) parsed.tokens.push_back(*token);
+  parsed.error = reader.Error();
+  if (!parsed.error.empty()) parsed.tokens.clear();
+  return parsed;
 }
 
 }  // namespace headless

@@ -1,5 +1,10 @@
 #include "hosts/headless/png_snapshot.hpp"
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -130,30 +135,35 @@ std::optional<IndexedImage> IndexColours(const picture::RgbImage& image) {
   return indexed;
 }
 
-// One row of indices packed `kBits` to a byte, left to right from the high bits down; a
-// last byte part filled keeps zeros in its low bits.
+// One row of indices packed `kBits` to a byte, left to right from the high bits down, each
+// through `index_of` where given; a last byte part filled keeps zeros in its low bits.
 template <int kBits>
-void PackRow(const std::uint8_t* indices, std::size_t width, std::uint8_t* out) {
+void PackRow(const std::uint8_t* indices, std::size_t width, const std::uint8_t* index_of,
+             std::uint8_t* out) {
   constexpr std::size_t kPerByte = 8 / kBits;
+  const auto index = [&](std::size_t i) -> unsigned {
+    return index_of != nullptr ? index_of[indices[i]] : indices[i];
+  };
   const std::size_t whole = width / kPerByte;
   for (std::size_t i = 0; i < whole; ++i) {
     unsigned byte = 0;
-    for (std::size_t k = 0; k < kPerByte; ++k) byte = (byte << kBits) | indices[i * kPerByte + k];
+    for (std::size_t k = 0; k < kPerByte; ++k) byte = (byte << kBits) | index(i * kPerByte + k);
     out[i] = static_cast<std::uint8_t>(byte);
   }
   if (const std::size_t rest = width % kPerByte; rest > 0) {
     unsigned byte = 0;
-    for (std::size_t k = 0; k < rest; ++k) byte = (byte << kBits) | indices[whole * kPerByte + k];
+    for (std::size_t k = 0; k < rest; ++k) byte = (byte << kBits) | index(whole * kPerByte + k);
     out[whole] = static_cast<std::uint8_t>(byte << (kBits * (kPerByte - rest)));
   }
 }
 
-void PackRow(int bits, const std::uint8_t* indices, std::size_t width, std::uint8_t* out) {
+void PackRow(int bits, const std::uint8_t* indices, std::size_t width,
+             const std::uint8_t* index_of, std::uint8_t* out) {
   switch (bits) {
-    case 1: return PackRow<1>(indices, width, out);
-    case 2: return PackRow<2>(indices, width, out);
-    case 4: return PackRow<4>(indices, width, out);
-    default: return PackRow<8>(indices, width, out);
+    case 1: return PackRow<1>(indices, width, index_of, out);
+    case 2: return PackRow<2>(indices, width, index_of, out);
+    case 4: return PackRow<4>(indices, width, index_of, out);
+    default: return PackRow<8>(indices, width, index_of, out);
   }
 }
 
@@ -212,41 +222,84 @@ void AppendChunk(std::vector<std::uint8_t>& out, std::string_view type,
   AppendBigEndian(out, static_cast<std::uint32_t>(crc));
 }
 
-// The PNG file of `image`: a palette image where it has at most 256 colours (the indices
-// packed into 1, 2, 4 or 8 bits by the palette's size), else 8-bit RGB; rows unfiltered,
-// which suits pictures of flat colour runs, and sRGB as a VGA's colours are.
-std::vector<std::uint8_t> EncodePng(const picture::RgbImage& image) {
-  const std::optional<IndexedImage> indexed = IndexColours(image);
-  const int bits = indexed ? BitsForPalette(indexed->palette.size() / 3) : 8;
-  const auto width = static_cast<std::size_t>(image.width);
-  const std::size_t row_bytes = indexed ? (width * static_cast<std::size_t>(bits) + 7) / 8 : width * 3;
+// The PNG file of a picture `width` x `height`: with `palette` (three bytes an entry) a
+// palette image, `fill_row(y, out)` giving row y's indices packed into `bits`; without, 8-bit
+// RGB, `fill_row` giving its RGB bytes. Rows unfiltered, which suits pictures of flat colour
+// runs, and sRGB as a VGA's colours are.
+template <typename FillRow>
+std::vector<std::uint8_t> EncodeRows(int width, int height, int bits,
+                                     const std::vector<std::uint8_t>* palette,
+                                     const FillRow& fill_row) {
+  const auto columns = static_cast<std::size_t>(width);
+  const std::size_t row_bytes =
+      palette != nullptr ? (columns * static_cast<std::size_t>(bits) + 7) / 8 : columns * 3;
 
   std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::vector<std::uint8_t> header;
-  AppendBigEndian(header, static_cast<std::uint32_t>(image.width));
-  AppendBigEndian(header, static_cast<std::uint32_t>(image.height));
-  const std::uint8_t colour_type = indexed ? 3 : 2;  // palette : RGB
+  AppendBigEndian(header, static_cast<std::uint32_t>(width));
+  AppendBigEndian(header, static_cast<std::uint32_t>(height));
+  const std::uint8_t colour_type = palette != nullptr ? 3 : 2;  // palette : RGB
   header.insert(header.end(), {static_cast<std::uint8_t>(bits), colour_type, 0, 0, 0});
   AppendChunk(png, "IHDR", header);
   AppendChunk(png, "sRGB", std::array<std::uint8_t, 1>{0});  // perceptual
-  if (indexed) AppendChunk(png, "PLTE", indexed->palette);
+  if (palette != nullptr) AppendChunk(png, "PLTE", *palette);
 
   std::vector<std::uint8_t> data;
   Deflater deflater;
   std::vector<std::uint8_t> row(1 + row_bytes);  // filter type 0, then the row
-  for (int y = 0; y < image.height; ++y) {
-    const std::size_t first = static_cast<std::size_t>(y) * width;
-    if (indexed) {
-      PackRow(bits, indexed->indices.data() + first, width, row.data() + 1);
-    } else {
-      std::copy_n(image.pixels.begin() + static_cast<std::ptrdiff_t>(3 * first), row_bytes,
-                  row.begin() + 1);
-    }
-    deflater.Add(row, y + 1 == image.height, data);
+  for (int y = 0; y < height; ++y) {
+    fill_row(y, row.data() + 1);
+    deflater.Add(row, y + 1 == height, data);
   }
   AppendChunk(png, "IDAT", data);
   AppendChunk(png, "IEND", {});
   return png;
+}
+
+// `image` as a palette image where it has at most 256 colours (the indices packed into 1,
+// 2, 4 or 8 bits by the palette's size), else as RGB.
+std::vector<std::uint8_t> EncodePng(const picture::RgbImage& image) {
+  const auto width = static_cast<std::size_t>(image.width);
+  const std::optional<IndexedImage> indexed = IndexColours(image);
+  if (!indexed) {
+    return EncodeRows(image.width, image.height, 8, nullptr, [&](int y, std::uint8_t* out) {
+      const std::size_t first = 3 * width * static_cast<std::size_t>(y);
+      std::copy_n(image.pixels.begin() + static_cast<std::ptrdiff_t>(first), 3 * width, out);
+    });
+  }
+  const int bits = BitsForPalette(indexed->palette.size() / 3);
+  const auto pack = [&](int y, std::uint8_t* out) {
+    const std::uint8_t* indices = indexed->indices.data() + static_cast<std::size_t>(y) * width;
+    PackRow(bits, indices, width, nullptr, out);
+  };
+  return EncodeRows(image.width, image.height, bits, &indexed->palette, pack);
+}
+
+// A picture of colour numbers: its palette is the colours its pixels show, each RGB once
+// (two colour numbers may show alike), in colour number order.
+std::vector<std::uint8_t> EncodePng(const picture::ColourNumberImage& image) {
+  std::array<std::uint8_t, 256> index_of{};  // any byte: the pixels hold only 0..15
+  std::vector<std::uint8_t> palette;
+  for (std::size_t number = 0; number < 16; ++number) {
+    if ((image.shown & (1U << number)) == 0) continue;
+    const picture::Rgb8& rgb = image.colours[number];
+    const auto entry = [&](std::size_t index) {
+      return palette.begin() + static_cast<std::ptrdiff_t>(3 * index);
+    };
+    std::size_t index = 0;
+    while (index < palette.size() / 3 && !std::equal(rgb.begin(), rgb.end(), entry(index))) {
+      ++index;
+    }
+    if (index == palette.size() / 3) palette.insert(palette.end(), rgb.begin(), rgb.end());
+    index_of[number] = static_cast<std::uint8_t>(index);
+  }
+  const int bits = BitsForPalette(palette.size() / 3);
+  if (palette.empty()) palette.resize(3);  // no pixels at all: one black entry
+  const auto width = static_cast<std::size_t>(image.width);
+  return EncodeRows(image.width, image.height, bits, &palette, [&](int y, std::uint8_t* out) {
+    PackRow(bits, image.pixels.data() + static_cast<std::size_t>(y) * width, width,
+            index_of.data(), out);
+  });
 }
 
 struct FileCloser {
@@ -254,8 +307,9 @@ struct FileCloser {
 };
 
 // Writes the open file; an empty string on success.
+template <typename Image>
 std::string WriteOpen(const std::string& path, std::unique_ptr<std::FILE, FileCloser> file,
-                      const picture::RgbImage& image) {
+                      const Image& image) {
   std::vector<std::uint8_t> png;
   try {
     png = EncodePng(image);
@@ -277,12 +331,18 @@ std::string WriteOpen(const std::string& path, std::unique_ptr<std::FILE, FileCl
   return {};
 }
 
-std::string Write(const std::string& path, const picture::RgbImage& image) {
-  const std::size_t expected =
-      static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 3;
-  if (image.width <= 0 || image.height <= 0 || image.pixels.size() != expected) {
-    return Failure(path, "the picture's size does not match its pixels");
-  }
+template <typename Image>
+bool SizeMatches(const Image& image, std::size_t bytes_per_pixel) {
+  const std::size_t expected = static_cast<std::size_t>(image.width) *
+                               static_cast<std::size_t>(image.height) * bytes_per_pixel;
+  return image.width > 0 && image.height > 0 && image.pixels.size() == expected;
+}
+
+constexpr std::string_view kSizeMismatch = "the picture's size does not match its pixels";
+
+template <typename Image>
+std::string Write(const std::string& path, const Image& image, std::size_t bytes_per_pixel) {
+  if (!SizeMatches(image, bytes_per_pixel)) return Failure(path, std::string(kSizeMismatch));
   errno = 0;
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
   if (!file) return Failure(path, std::strerror(errno));
@@ -294,6 +354,39 @@ std::string Write(const std::string& path, const picture::RgbImage& image) {
   }
   return error;
 }
+
+// A name the host made beside the user's path may be taken by anything the directory
+// holds (a pack's link to a file elsewhere). The picture goes to a new file of its own
+// (O_EXCL: no link followed, nothing that exists opened), which replaces the name once
+// whole; so nothing that stands there is cut or written through. Only a regular file is
+// replaced; anything else at the name is an error and stays as it is.
+template <typename Image>
+std::string WriteBeside(const std::string& path, const Image& image) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    return Failure(path, "something that is not a regular file stands there");
+  }
+  std::string temporary = path + ".XXXXXX";
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return Failure(path, std::strerror(errno));
+  // mkostemp makes the file for its owner alone; a picture gets the modes any new file gets.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, static_cast<mode_t>(0666 & ~mask));
+  std::unique_ptr<std::FILE, FileCloser> file(::fdopen(fd, "wb"));
+  if (!file) {
+    const int open_errno = errno;
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    return Failure(path, std::strerror(open_errno));
+  }
+  std::string error = WriteOpen(path, std::move(file), image);
+  if (error.empty() && ::rename(temporary.c_str(), path.c_str()) != 0) {
+    error = Failure(path, std::strerror(errno));
+  }
+  if (!error.empty()) ::unlink(temporary.c_str());
+  return error;
+}
 #endif
 
 }  // namespace
@@ -302,12 +395,38 @@ std::string Write(const std::string& path, const picture::RgbImage& image) {
 bool PngWritingAvailable() { return true; }
 
 std::string WritePng(const std::string& path, const picture::RgbImage& image) {
-  return Write(path, image);
+  return Write(path, image, 3);
+}
+
+std::string WritePng(const std::string& path, const picture::ColourNumberImage& image) {
+  return Write(path, image, 1);
+}
+
+std::string WritePngBeside(const std::string& path, const picture::RgbImage& image) {
+  if (!SizeMatches(image, 3)) return Failure(path, std::string(kSizeMismatch));
+  return WriteBeside(path, image);
+}
+
+std::string WritePngBeside(const std::string& path, const picture::ColourNumberImage& image) {
+  if (!SizeMatches(image, 1)) return Failure(path, std::string(kSizeMismatch));
+  return WriteBeside(path, image);
 }
 #else
 bool PngWritingAvailable() { return false; }
 
 std::string WritePng(const std::string& path, const picture::RgbImage&) {
+  return Failure(path, "this build lacks libpng");
+}
+
+std::string WritePng(const std::string& path, const picture::ColourNumberImage&) {
+  return Failure(path, "this build lacks libpng");
+}
+
+std::string WritePngBeside(const std::string& path, const picture::RgbImage&) {
+  return Failure(path, "this build lacks libpng");
+}
+
+std::string WritePngBeside(const std::string& path, const picture::ColourNumberImage&) {
   return Failure(path, "this build lacks libpng");
 }
 #endif

@@ -21,8 +21,16 @@ std::uint64_t CeilDiv(std::uint64_t a, std::uint64_t b) { return (a + b - 1) / b
 
 }  // namespace
 
-ScriptedHost::ScriptedHost(std::vector<ScriptToken> tokens, DumpSink sink)
-    : tokens_(std::move(tokens)), sink_(std::move(sink)) {}
+ScriptedHost::ScriptedHost(KeyScript script, DumpSink sink, std::uint64_t typing_gap_micros)
+    : script_(std::move(script)), sink_(std::move(sink)), typing_gap_micros_(typing_gap_micros) {}
+
+const ScriptToken* ScriptedHost::Upcoming() {
+  if (!upcoming_) {
+    upcoming_ = script_.Next();
+    if (!upcoming_ && !script_.Error().empty()) throw platform::ProgramEnd{kExitBadInput};
+  }
+  return upcoming_ ? &*upcoming_ : nullptr;
+}
 
 std::uint64_t ScriptedHost::TimeOfDayMicros() {
   timespec now{};
@@ -61,7 +69,7 @@ void ScriptedHost::WaitForKeys(platform::Keyboard& keyboard, std::uint64_t deadl
       now_micros_ = poll + polls_left * kPollMicros;
       return;
     }
-    const std::uint64_t due = DueMicros(tokens_[next_token_]);
+    const std::uint64_t due = DueMicros(*Upcoming());
     std::uint64_t next_poll = poll + kPollMicros;
     if (due > next_poll) {
       next_poll = forever ? due : poll + CeilDiv(due - poll, kPollMicros) * kPollMicros;
@@ -75,13 +83,13 @@ void ScriptedHost::WaitForKeys(platform::Keyboard& keyboard, std::uint64_t deadl
 }
 
 std::uint64_t ScriptedHost::DueMicros(const ScriptToken& token) const {
-  const std::uint64_t gap = token.kind == TokenKind::kEnd ? 0 : kTypingGapMicros;
+  const std::uint64_t gap = token.kind == TokenKind::kEnd ? 0 : typing_gap_micros_;
   return last_token_micros_ + gap + token.extra_wait_ms * 1000;
 }
 
 void ScriptedHost::TakeDueToken(platform::Keyboard& keyboard, std::uint64_t poll_micros) {
-  if (UsedUp() || DueMicros(tokens_[next_token_]) > poll_micros) return;
-  const ScriptToken token = tokens_[next_token_++];
+  if (UsedUp() || DueMicros(*Upcoming()) > poll_micros) return;
+  const ScriptToken token = *std::exchange(upcoming_, std::nullopt);
   last_token_micros_ = poll_micros;
   switch (token.kind) {
     case TokenKind::kKey: keyboard.Type(token.key); break;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,7 +29,9 @@ class ScriptedHost final : public platform::Host {
   // Receives each dump block; returns false when it could not store it.
   using DumpSink = std::function<bool(std::string_view)>;
 
-  ScriptedHost(std::vector<ScriptToken> tokens, DumpSink sink);
+  // `typing_gap_micros` replaces kTypingGapMicros (for tests and fuzzing only).
+  ScriptedHost(KeyScript script, DumpSink sink,
+               std::uint64_t typing_gap_micros = kTypingGapMicros);
 
   // The machine that snaps and the final dump show: its display is the dump.
   void Attach(const platform::Pc& pc) override { pc_ = &pc; }
@@ -43,20 +47,26 @@ class ScriptedHost final : public platform::Host {
   bool ScriptEnded() const { return script_ended_; }
   // Whether a dump could not be stored (the session then ends with exit code 2).
   bool DumpFailed() const { return dump_failed_; }
+  // What stopped the script at a bad token (the session then ends with exit code 2); the
+  // script was checked before, so only a key file changed since can do it.
+  const std::string& ScriptError() const { return script_.Error(); }
 
  private:
-  bool UsedUp() const { return next_token_ == tokens_.size(); }
+  // The token to be taken next, read when first needed; null once the script is used up.
+  const ScriptToken* Upcoming();
+  bool UsedUp() { return Upcoming() == nullptr; }
   std::uint64_t DueMicros(const ScriptToken& token) const;
   // At a poll at `poll_micros` that found no key: takes the next token if it is due.
   void TakeDueToken(platform::Keyboard& keyboard, std::uint64_t poll_micros);
   [[noreturn]] void EndScript(std::uint64_t end_micros);
   void Snap(std::uint64_t at_micros);
 
-  std::vector<ScriptToken> tokens_;
+  KeyScript script_;
+  std::optional<ScriptToken> upcoming_;
   DumpSink sink_;
+  std::uint64_t typing_gap_micros_;
   const platform::Pc* pc_ = nullptr;
   std::uint64_t now_micros_ = 0;
-  std::size_t next_token_ = 0;
   std::uint64_t last_token_micros_ = 0;
   // Time spent waiting for keys since the script was used up.
   std::uint64_t idle_micros_ = 0;

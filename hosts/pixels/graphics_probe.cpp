@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <vector>
 
 namespace pixels {
 
@@ -9,7 +10,7 @@ namespace {
 
 constexpr char kEsc = '\x1B';
 
-enum class Reply { kDeviceAttributes, kKitty, kOther, kIncomplete };
+enum class Reply { kDeviceAttributes, kWindowReport, kGraphicsAttributes, kKitty, kOther, kIncomplete };
 
 struct Scanned {
   Reply kind = Reply::kOther;
@@ -23,8 +24,12 @@ Scanned ScanCsi(std::string_view input) {
   if (i == input.size()) return {Reply::kIncomplete, input.size()};
   const char final_byte = input[i];
   if (final_byte < 0x40 || final_byte > 0x7E) return {Reply::kOther, i};
-  const bool da1 = final_byte == 'c' && input.size() > 2 && input[2] == '?';
-  return {da1 ? Reply::kDeviceAttributes : Reply::kOther, i + 1};
+  const bool private_marker = input[2] == '?';
+  Reply kind = Reply::kOther;
+  if (final_byte == 'c' && private_marker) kind = Reply::kDeviceAttributes;
+  if (final_byte == 'S' && private_marker) kind = Reply::kGraphicsAttributes;
+  if (final_byte == 't' && !private_marker) kind = Reply::kWindowReport;
+  return {kind, i + 1};
 }
 
 // An APC string from input[0] = ESC, input[1] = '_', to its ST (ESC \).
@@ -61,6 +66,49 @@ bool HasSixel(std::string_view reply) {
   }
 }
 
+// The numbers of a CSI reply between its introducer (and private marker) and its final
+// byte; empty when one is no number.
+std::vector<long> Numbers(std::string_view reply) {
+  std::string_view parameters = reply.substr(2, reply.size() - 3);
+  if (parameters.starts_with('?')) parameters.remove_prefix(1);
+  std::vector<long> numbers;
+  while (true) {
+    const std::size_t semicolon = parameters.find(';');
+    const std::string_view parameter = parameters.substr(0, semicolon);
+    long value = 0;
+    const auto [end, error] =
+        std::from_chars(parameter.data(), parameter.data() + parameter.size(), value);
+    if (error != std::errc() || end != parameter.data() + parameter.size()) return {};
+    numbers.push_back(value);
+    if (semicolon == std::string_view::npos) return numbers;
+    parameters.remove_prefix(semicolon + 1);
+  }
+}
+
+// A size in pixels as a reply gives it: positive and not absurd, else not given.
+int Pixels(long value) { return value > 0 && value <= 1 << 16 ? static_cast<int>(value) : 0; }
+
+// CSI 6 ; h ; w t is the cell's size, CSI 4 ; h ; w t the text area's.
+void TakeWindowReport(std::string_view reply, GraphicsSupport& support) {
+  const std::vector<long> n = Numbers(reply);
+  if (n.size() != 3) return;
+  if (n[0] == 6) {
+    support.cell_height_px = Pixels(n[1]);
+    support.cell_width_px = Pixels(n[2]);
+  } else if (n[0] == 4) {
+    support.text_height_px = Pixels(n[1]);
+    support.text_width_px = Pixels(n[2]);
+  }
+}
+
+// CSI ? 2 ; 0 ; w ; h S: the sixel geometry's item (2), read with success (0).
+void TakeGraphicsAttributes(std::string_view reply, GraphicsSupport& support) {
+  const std::vector<long> n = Numbers(reply);
+  if (n.size() != 4 || n[0] != 2 || n[1] != 0) return;
+  support.sixel_max_width_px = Pixels(n[2]);
+  support.sixel_max_height_px = Pixels(n[3]);
+}
+
 // ESC _ G i=ID[,key=value...] ; OK ESC \ for the query's id.
 bool IsKittyOk(std::string_view reply) {
   const std::string_view body = reply.substr(3, reply.size() - 5);
@@ -81,7 +129,8 @@ bool IsKittyOk(std::string_view reply) {
 
 std::string GraphicsQuery() {
   // A 1x1 RGB image of three zero bytes ("AAAA"), which a=q checks without keeping.
-  return "\x1B_Gi=" + std::to_string(kKittyQueryId) + ",s=1,v=1,a=q,t=d,f=24;AAAA\x1B\\\x1B[c";
+  return "\x1B_Gi=" + std::to_string(kKittyQueryId) +
+         ",s=1,v=1,a=q,t=d,f=24;AAAA\x1B\\\x1B[16t\x1B[14t\x1B[?2;1S\x1B[c";
 }
 
 GraphicsSupport ParseProbeReplies(std::string_view input) {
@@ -93,6 +142,12 @@ GraphicsSupport ParseProbeReplies(std::string_view input) {
       case Reply::kDeviceAttributes:
         support.answered = true;
         support.sixel = support.sixel || HasSixel(sequence);
+        break;
+      case Reply::kWindowReport:
+        TakeWindowReport(sequence, support);
+        break;
+      case Reply::kGraphicsAttributes:
+        TakeGraphicsAttributes(sequence, support);
         break;
       case Reply::kKitty:
         support.kitty = support.kitty || IsKittyOk(sequence);

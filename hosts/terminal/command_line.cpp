@@ -20,12 +20,30 @@ std::optional<ColourMode> ParseColourMode(std::string_view value) {
   return std::nullopt;
 }
 
+std::optional<DisplayMode> ParseDisplayMode(std::string_view value) {
+  if (value == "auto") return DisplayMode::kAuto;
+  if (value == "cells") return DisplayMode::kCells;
+  if (value == "sixel") return DisplayMode::kSixel;
+  if (value == "kitty") return DisplayMode::kKitty;
+  return std::nullopt;
+}
+
 // The host that runs when the command line chooses no other.
 class TerminalChoice final : public host_common::HostChoice {
  public:
   std::string_view Flag() const override { return {}; }
 
   bool TakeOption(host_common::OptionReader& reader) override {
+    if (reader.Is("--display")) {
+      if (const auto value = reader.Value("--display")) {
+        if (const auto mode = ParseDisplayMode(*value)) {
+          options_.display = *mode;
+        } else {
+          reader.Fail("unknown display '" + *value + "' (cells, sixel, kitty or auto)");
+        }
+      }
+      return true;
+    }
     if (!reader.Is("--colors")) return false;
     if (const auto value = reader.Value("--colors")) {
       if (const auto mode = ParseColourMode(*value)) {
@@ -40,7 +58,9 @@ class TerminalChoice final : public host_common::HostChoice {
   bool Chosen() const override { return false; }
 
   std::string Usage() const override {
-    return "  --colors MODE     terminal: auto, truecolor, 256 or 16\n";
+    return "  --colors MODE     terminal: auto, truecolor, 256 or 16\n"
+           "  --display MODE    terminal: cells, sixel, kitty or auto (a picture where the\n"
+           "                    terminal shows one)\n";
   }
 
   int Run(const host_common::RunRequest& request, const platform::ProgramFn& program) override {
@@ -51,6 +71,7 @@ class TerminalChoice final : public host_common::HostChoice {
     }
     Options options = options_;
     options.wait_for_key_at_end = request.wait_for_key_at_end;
+    options.picture = request.picture;
     return terminal::Run(options, program);
   }
 

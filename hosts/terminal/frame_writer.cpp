@@ -1,5 +1,6 @@
 #include "hosts/terminal/frame_writer.hpp"
 
+#include <algorithm>
 #include <string_view>
 
 #include "hosts/terminal/colour_model.hpp"
@@ -100,15 +101,19 @@ void FrameWriter::Write(const FrameSource& frame, std::string& out) {
   pen_changes_ = 0;
   for (int y = 0; y < kRows; ++y) WriteRow(y, by_rows_);
   if (pen_changes_ >= kGroupedPenChanges) {
-    const Place after_rows = Saved();
-    Restore(start);
-    by_pens_.clear();
-    WriteByPens(by_pens_);
-    if (by_pens_.size() < by_rows_.size()) {
-      by_rows_.swap(by_pens_);
-    } else {
-      Restore(after_rows);
+    // The pen by pen way, with the blanks grouped each of the two ways; the smallest of
+    // the three writes goes out.
+    Place after_best = Saved();
+    for (const BlankGroups blanks : {BlankGroups::kWithGlyphs, BlankGroups::kByBackground}) {
+      Restore(start);
+      by_pens_.clear();
+      WriteByPens(blanks, by_pens_);
+      if (by_pens_.size() < by_rows_.size()) {
+        by_rows_.swap(by_pens_);
+        after_best = Saved();
+      }
     }
+    Restore(after_best);
   }
   body_ += by_rows_;
   for (std::size_t k = 0; k < changed_count_; ++k) sent_[changed_[k]] = next_[changed_[k]];
@@ -486,8 +491,8 @@ void FrameWriter::PutGlyph(std::uint8_t glyph, std::string& out) {
   cursor_x_ = cursor_x_ + 1 >= kColumns ? -1 : cursor_x_ + 1;
 }
 
-void FrameWriter::WriteByPens(std::string& out) {
-  GroupByPen();
+void FrameWriter::WriteByPens(BlankGroups blanks, std::string& out) {
+  GroupByPen(blanks);
   for (std::size_t k = 0; k < changed_count_; ++k) done_[changed_[k]] = false;
   // The pen in force first, if a group has it; then the groups in order, which keeps the
   // foreground from one group to the next where it can.
@@ -503,10 +508,11 @@ void FrameWriter::WriteByPens(std::string& out) {
 }
 
 // Each changed cell gets the group of the form it is written in: a glyph its own colours; a
-// half block the orientation whose pen more cells share; a blank (always a space) the group
-// most cells share whose background is its colour, else a group of its own that sets only
-// the background.
-void FrameWriter::GroupByPen() {
+// half block the orientation whose pen more cells share; a blank (always a space), with
+// kWithGlyphs, the group most cells share whose background is its colour, else (and always
+// with kByBackground) a group of its own that sets only the background. Which of the two
+// needs fewer moves depends on the picture: the frame is written both ways.
+void FrameWriter::GroupByPen(BlankGroups blanks) {
   std::array<std::uint16_t, kPenGroups> counts{};
   std::array<Cell, 2> looks{};
   for (std::size_t pass = 0; pass < 2; ++pass) {
@@ -531,7 +537,8 @@ void FrameWriter::GroupByPen() {
     if (!blank_known[colour]) {
       std::size_t best = kPenGroups - 16 + colour;
       std::uint16_t best_count = 0;
-      for (std::size_t group = 0; group < kPenGroups - 16; ++group) {
+      for (std::size_t group = 0; group < kPenGroups - 16 && blanks == BlankGroups::kWithGlyphs;
+           ++group) {
         if ((group & 15) == colour && counts[group] > best_count) {
           best = group;
           best_count = counts[group];
@@ -567,8 +574,7 @@ void FrameWriter::WritePenGroup(std::size_t group, std::string& out) {
     const int x = static_cast<int>(i) % kColumns;
     const int y = static_cast<int>(i) / kColumns;
     const std::size_t row = static_cast<std::size_t>(y * kColumns);
-    BridgeOverPending(x, y, out);
-    MoveTo(x, y, out);
+    MoveOrBridgeTo(x, y, out);
     if (!pen_set) {
       // The group's whole pen at once, even where its first cell needs only a part of it.
       SetPen(Cell{'x', group >= 256 ? Blink::kOn : Blink::kOff, colours_[(group >> 4) & 15],
@@ -595,38 +601,44 @@ void FrameWriter::WritePenGroup(std::size_t group, std::string& out) {
   }
 }
 
-bool FrameWriter::BridgeOverPending(int x, int y, std::string& out) {
-  if (cursor_y_ != y || cursor_x_ < 0 || cursor_x_ >= x || x - cursor_x_ > kLongestBridge) {
-    return false;
-  }
+void FrameWriter::MoveOrBridgeTo(int x, int y, std::string& out) {
+  // Land on one of the few cells before x by a move (none, if the cursor is there) and
+  // write the rest of the way, where that is cheaper than a move to x itself: from x
+  // leftwards, each cell between either fits the pen in its own look (its glyph) or is
+  // still to be written by a later group (a stand-in space, one byte).
   const std::size_t row = static_cast<std::size_t>(y * kColumns);
-  std::array<std::uint8_t, kLongestBridge> bridge{};
-  std::array<bool, kLongestBridge> final_look{};
-  std::size_t bridge_bytes = 0;
-  for (int k = cursor_x_; k < x; ++k) {
-    const std::size_t i = row + static_cast<std::size_t>(k);
-    const auto at = static_cast<std::size_t>(k - cursor_x_);
+  int best_x0 = x;
+  std::size_t best = MoveCost(x, y);
+  std::size_t bridge = 0;
+  for (int x0 = x - 1; x0 >= std::max(0, x - kLongestBridge); --x0) {
+    const std::size_t i = row + static_cast<std::size_t>(x0);
     const Cell look = ChooseLook(next_[i]);
     const std::size_t glyph_bytes = Glyphs().length[look.glyph];
     if (LookCost(look, pen_) == glyph_bytes) {
-      bridge[at] = look.glyph;
-      final_look[at] = true;
-      bridge_bytes += glyph_bytes;
+      bridge += glyph_bytes;
     } else if (pending_[i] && !done_[i]) {
-      bridge[at] = ' ';  // a stand-in: the cell's own group writes it later in the frame
-      bridge_bytes += 1;
+      bridge += 1;
     } else {
-      return false;
+      break;
+    }
+    if (bridge > best) break;
+    // On a tie the bridge: the cells it writes in their own look are done.
+    if (const std::size_t total = MoveCost(x0, y) + bridge; total <= best) {
+      best = total;
+      best_x0 = x0;
     }
   }
-  if (bridge_bytes > MoveCost(x, y)) return false;
-  const int from = cursor_x_;
-  for (int k = from; k < x; ++k) {
-    const auto at = static_cast<std::size_t>(k - from);
-    PutGlyph(bridge[at], out);
-    if (final_look[at]) done_[row + static_cast<std::size_t>(k)] = true;
+  MoveTo(best_x0, y, out);
+  for (int k = best_x0; k < x; ++k) {
+    const std::size_t i = row + static_cast<std::size_t>(k);
+    const Cell look = ChooseLook(next_[i]);
+    if (LookCost(look, pen_) == Glyphs().length[look.glyph]) {
+      PutGlyph(look.glyph, out);
+      done_[i] = true;
+    } else {
+      PutGlyph(' ', out);  // a stand-in: the cell's own group writes it later in the frame
+    }
   }
-  return true;
 }
 
 std::size_t FrameWriter::ColourIndex(std::uint32_t colour) const {

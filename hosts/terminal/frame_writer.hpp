@@ -93,14 +93,18 @@ class FrameWriter {
   // Writes the cells from the cursor up to x on row y again, in place of a move there, when
   // they all fit the pen as it is and cost no more bytes than the move; returns whether.
   bool BridgeTo(int x, int y, std::string& out);
-  // The frame's changed cells pen by pen, each pen's cells in row order.
-  void WriteByPens(std::string& out);
-  void GroupByPen();
+  // The frame's changed cells pen by pen, each pen's cells in row order; the blanks, which
+  // fit any pen of their background, go with the glyphs or in groups of their own.
+  enum class BlankGroups : std::uint8_t { kWithGlyphs, kByBackground };
+  void WriteByPens(BlankGroups blanks, std::string& out);
+  void GroupByPen(BlankGroups blanks);
   void WritePenGroup(std::size_t group, std::string& out);
-  // In the pen by pen way, as BridgeTo, where the cells between may also be ones still to
-  // be written by a later group: a space stands in for each (one byte), written over when
-  // their group comes. Marks the cells written in their own look as done.
-  bool BridgeOverPending(int x, int y, std::string& out);
+  // In the pen by pen way: the cursor to (x, y) by the cheapest of a move there and a move
+  // to a cell a few before it followed by the cells between written again, as BridgeTo,
+  // where those may also be cells still to be written by a later group: a space stands in
+  // for each (one byte), written over when their group comes. Marks the cells written in
+  // their own look as done.
+  void MoveOrBridgeTo(int x, int y, std::string& out);
   std::size_t ColourIndex(std::uint32_t colour) const;
   std::size_t PenGroup(const Cell& look) const;
   // The forms a cell can be written in, the machine's own first: a block glyph with its

@@ -66,6 +66,14 @@ void KeyDecoder::Take(std::uint8_t byte, std::vector<KeyEvent>& out) {
     case State::kCsi: Csi(byte, out); return;
     case State::kSs3: Ss3(byte, out); return;
     case State::kUtf8: Utf8(byte, out); return;
+    case State::kApc:
+      // Dropped up to its ST (Esc \); length_ notes an Esc just read.
+      if (length_ == 1 && byte == '\\') {
+        Reset();
+      } else {
+        length_ = byte == kEsc ? 1 : 0;
+      }
+      return;
     case State::kLinuxFunction:
       Reset();
       if (byte == 'A' || byte == 'B') {
@@ -103,6 +111,8 @@ void KeyDecoder::Escape(std::uint8_t byte, std::vector<KeyEvent>& out) {
     state_ = State::kCsi;
   } else if (byte == 'O') {
     state_ = State::kSs3;
+  } else if (byte == '_') {
+    state_ = State::kApc;  // a terminal's reply (kitty graphics), no key
   } else if (byte == kEsc) {
     out.push_back(Key(OrdinaryKey(kEsc)));  // Esc pressed twice: the first is a key
   } else if (IsLetter(byte)) {

@@ -3,7 +3,9 @@
 // rxvt, the Linux console) are fed in as they are read, in pieces of any size; a sequence
 // cut between two reads goes on with the next. A lone Esc is told from the start of a
 // sequence by a short timeout: an Esc with nothing behind it for kEscTimeoutMicros is the
-// Esc key. A sequence the decoder doesn't know is dropped whole.
+// Esc key. A sequence the decoder doesn't know is dropped whole, as is a string the
+// terminal sends (Esc _ ... Esc \, a kitty graphics reply that came late); a string broken
+// off ends with the Esc timeout.
 
 #include <array>
 #include <cstdint>
@@ -45,6 +47,7 @@ class KeyDecoder {
     kLinuxFunction, // Esc [ [ (the Linux console's F1..F5)
     kSs3,           // Esc O
     kUtf8,          // a UTF-8 lead byte and some continuation bytes
+    kApc,           // Esc _ (an application program command string) up to its ST
   };
 
   void Take(std::uint8_t byte, std::vector<KeyEvent>& out);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <utility>
 
 namespace terminal {
 namespace {
@@ -17,17 +18,35 @@ timespec ToTimespec(std::uint64_t nanos) {
 
 }  // namespace
 
-RealHost::RealHost(TerminalSession& session, ColourMode mode)
-    : session_(session), writer_(mode) {
+RealHost::RealHost(TerminalSession& session, ColourMode mode, std::unique_ptr<PixelScreen> pixels,
+                   std::string_view early_input)
+    : session_(session), writer_(mode), pixels_(std::move(pixels)) {
+  if (pixels_) session_.SetLeaveBytes(pixels_->LeaveBytes());
+  if (!early_input.empty()) {
+    decoder_.Feed(std::span(reinterpret_cast<const std::uint8_t*>(early_input.data()),
+                            early_input.size()),
+                  NowMicros(), events_);
+  }
   const TerminalSize size = session_.Size();
-  if (size.columns < platform::kColumns || size.rows < platform::kRows) {
+  if (TooSmall(size)) {
     too_small_ = true;
     ShowSizeNotice(size);
   }
 }
 
-bool RealHost::Draw(const platform::Pc& pc, std::uint64_t /*now_micros*/) {
+bool RealHost::TooSmall(TerminalSize size) {
+  if (pixels_) return !pixels_->Resize(size);
+  return size.columns < platform::kColumns || size.rows < platform::kRows;
+}
+
+bool RealHost::Draw(const platform::Pc& pc, std::uint64_t now_micros) {
   if (too_small_ || !session_.Active()) return false;
+  if (pixels_) {
+    frame_.clear();
+    pixels_->Draw(pc, now_micros, frame_);
+    if (!frame_.empty()) session_.Write(frame_);
+    return true;
+  }
   const platform::Vga& vga = pc.Video();
   const FrameSource source{
       std::span<const std::uint8_t, platform::kScreenBytes>(pc.Screen().Bytes()),
@@ -71,7 +90,11 @@ void RealHost::WaitForInput(std::uint64_t now_micros, std::uint64_t wake_micros)
     session_.DrainWakeups();
     TakeScreenEvents();
   }
-  if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) ReadInput();
+  constexpr short kGone = POLLHUP | POLLERR | POLLNVAL;
+  if (ready > 0 && (fds[0].revents & (POLLIN | kGone)) != 0) {
+    // A hang-up that no SIGHUP announced is reported at every poll from now on.
+    if (!ReadInput() && (fds[0].revents & kGone) != 0) session_.HangUp();
+  }
 }
 
 void RealHost::TakeScreenEvents() {
@@ -79,13 +102,26 @@ void RealHost::TakeScreenEvents() {
   const bool resized = session_.TakeResized();
   if (!resumed && !resized) return;
   const TerminalSize size = session_.Size();
-  too_small_ = size.columns < platform::kColumns || size.rows < platform::kRows;
+  too_small_ = TooSmall(size);
   writer_.Invalidate();
   if (too_small_) ShowSizeNotice(size);
   Redraw();
 }
 
+bool RealHost::LookChanged(std::uint64_t now_micros) const {
+  return pixels_ && Machine() != nullptr && pixels_->LookChanged(*Machine(), now_micros);
+}
+
+std::uint64_t RealHost::NextLookChangeMicros(std::uint64_t now_micros) const {
+  if (!pixels_ || Machine() == nullptr) return platform::kForever;
+  return pixels_->NextLookChangeMicros(*Machine(), now_micros);
+}
+
 void RealHost::ShowSizeNotice(TerminalSize size) {
+  if (pixels_) {
+    session_.Write(pixels_->TooSmallNotice(size));
+    return;
+  }
   std::string notice = "\x1b[0m\x1b[2J\x1b[H\x1b[?25l";
   // Short lines, so that a narrow terminal doesn't break them.
   notice += "zarneview needs at least 80x25.\r\n";
@@ -94,11 +130,12 @@ void RealHost::ShowSizeNotice(TerminalSize size) {
   session_.Write(notice);
 }
 
-void RealHost::ReadInput() {
+bool RealHost::ReadInput() {
   std::array<std::uint8_t, 256> buffer{};
   const std::size_t got = session_.Read(buffer);
-  if (got == 0) return;
+  if (got == 0) return false;
   decoder_.Feed(std::span(buffer.data(), got), NowMicros(), events_);
+  return true;
 }
 
 }  // namespace terminal

@@ -5,32 +5,44 @@
 // keys block in ppoll on the terminal and on the session's wake-ups.
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hosts/common/screen_host.hpp"
 #include "hosts/terminal/frame_writer.hpp"
 #include "hosts/terminal/key_decoder.hpp"
+#include "hosts/terminal/pixel_screen.hpp"
 #include "hosts/terminal/terminal_session.hpp"
 
 namespace terminal {
 
 class RealHost final : public host_common::ScreenHost {
  public:
-  // `mode` is a resolved colour mode (not kAuto).
-  RealHost(TerminalSession& session, ColourMode mode);
+  // `mode` is a resolved colour mode (not kAuto). With `pixels` the machine is shown as a
+  // picture instead of cells. `early_input` is what the terminal sent before the host
+  // ran (keys typed while it was asked what it shows).
+  RealHost(TerminalSession& session, ColourMode mode,
+           std::unique_ptr<PixelScreen> pixels = nullptr, std::string_view early_input = {});
 
  private:
   bool Draw(const platform::Pc& pc, std::uint64_t now_micros) override;
   void TakeInput(std::uint64_t now_micros, host_common::KeyQueue& keys) override;
   void WaitForInput(std::uint64_t now_micros, std::uint64_t wake_micros) override;
   void TakeScreenEvents() override;
+  bool LookChanged(std::uint64_t now_micros) const override;
+  std::uint64_t NextLookChangeMicros(std::uint64_t now_micros) const override;
+  // Whether the terminal of `size` is too small for what is shown; lays a picture out.
+  bool TooSmall(TerminalSize size);
 
   void ShowSizeNotice(TerminalSize size);
-  void ReadInput();
+  // Whether any input was read.
+  bool ReadInput();
 
   TerminalSession& session_;
   FrameWriter writer_;
+  std::unique_ptr<PixelScreen> pixels_;
   KeyDecoder decoder_;
   bool too_small_ = false;
   std::string frame_;

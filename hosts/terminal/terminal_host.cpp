@@ -1,14 +1,22 @@
 #include "hosts/terminal/terminal_host.hpp"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "hosts/common/screen_host.hpp"
+#include "hosts/pixels/graphics_probe.hpp"
 #include "hosts/terminal/colour_model.hpp"
+#include "hosts/terminal/pixel_screen.hpp"
 #include "hosts/terminal/real_host.hpp"
+#include "hosts/terminal/session_probe_channel.hpp"
 #include "hosts/terminal/terminal_session.hpp"
+#include "platform/escaped_text.hpp"
 
 namespace terminal {
 namespace {
@@ -20,6 +28,54 @@ std::string_view Environment(const char* name) {
   return value == nullptr ? std::string_view() : std::string_view(value);
 }
 
+// The protocol to show the picture in: the one asked for, or under kAuto the one the
+// terminal answered that it shows (kitty first: its colours are exact and its edits
+// smaller); none for cells.
+std::optional<pixels::Protocol> ChooseProtocol(DisplayMode mode,
+                                               const pixels::GraphicsSupport& support) {
+  switch (mode) {
+    case DisplayMode::kCells: return std::nullopt;
+    case DisplayMode::kSixel: return pixels::Protocol::kSixel;
+    case DisplayMode::kKitty: return pixels::Protocol::kKitty;
+    case DisplayMode::kAuto: break;
+  }
+  if (support.kitty) return pixels::Protocol::kKitty;
+  if (support.sixel) return pixels::Protocol::kSixel;
+  return std::nullopt;
+}
+
+struct ChosenDisplay {
+  std::unique_ptr<PixelScreen> pixels;  // null for cells
+  std::string early_input;              // keys typed while the terminal was asked
+};
+
+// Asks the terminal what it shows (once, within the probe's time limit) and makes the
+// picture display that the options and the answer choose. Under kAuto a picture that
+// can't be shown (no font, no room at scale 1) falls back to cells; a display asked for
+// by name fails with the reason, or shows the size notice until the terminal grows.
+ChosenDisplay ChooseDisplay(const Options& options, TerminalSession& session) {
+  ChosenDisplay chosen;
+  if (options.display == DisplayMode::kCells) return chosen;
+  SessionProbeChannel channel(session);
+  const pixels::GraphicsSupport support = pixels::ProbeGraphics(channel);
+  chosen.early_input = support.other_input;
+  const std::optional<pixels::Protocol> protocol = ChooseProtocol(options.display, support);
+  if (!protocol) return chosen;
+  const bool asked = options.display != DisplayMode::kAuto;
+  std::optional<picture::VgaFont> font;
+  try {
+    font = picture::VgaFont::Load(options.picture.font_path);
+  } catch (const picture::FontError&) {
+    if (asked) throw;
+    return chosen;
+  }
+  auto screen = std::make_unique<PixelScreen>(*protocol, support, std::move(*font),
+                                              options.picture.blink, pixels::Alignment::kTopLeft);
+  if (!asked && !screen->Resize(session.Size())) return chosen;
+  chosen.pixels = std::move(screen);
+  return chosen;
+}
+
 }  // namespace
 
 int Run(const Options& options, const platform::ProgramFn& program) {
@@ -28,16 +84,19 @@ int Run(const Options& options, const platform::ProgramFn& program) {
   host_common::ScreenRunResult result;
   try {
     TerminalSession session;
-    RealHost host(session, mode);
+    ChosenDisplay display = ChooseDisplay(options, session);
+    RealHost host(session, mode, std::move(display.pixels), display.early_input);
     result = host_common::RunOnScreen(host, program, options.wait_for_key_at_end);
     session.Restore();
   } catch (const std::exception& error) {
     // The session's end has given the terminal back.
-    std::fprintf(stderr, "zarneview: %s\n", error.what());
+    std::fprintf(stderr, "zarneview: %s\n", platform::EscapedText(error.what()).c_str());
     return kExitNoTerminal;
   }
   // The program's own message, on the restored terminal, where the user can read it.
-  return host_common::FinishRun(result);
+  // Bounded as the rest of the way out, for a terminal that no longer reads.
+  WriteWithin(STDOUT_FILENO, result.message, kLeaveBudgetMs);
+  return result.exit_code;
 }
 
 }  // namespace terminal

@@ -1,14 +1,20 @@
 #pragma once
 // The terminal host: the stand-in PC shown in a real terminal.
 
+#include "hosts/common/command_line.hpp"
 #include "platform/pc.hpp"
 
 namespace terminal {
 
 enum class ColourMode { kAuto, kTrueColour, k256, k16 };
+// How the machine is shown: the terminal's own cells, or a picture in a graphics protocol;
+// kAuto takes a picture where the terminal answers that it shows one, cells elsewhere.
+enum class DisplayMode { kAuto, kCells, kSixel, kKitty };
 
 struct Options {
   ColourMode colours = ColourMode::kAuto;
+  DisplayMode display = DisplayMode::kAuto;
+  host_common::PictureOptions picture;  // the font and blink of a picture display
   // After the program ends normally, wait for one key before leaving the screen (--show).
   bool wait_for_key_at_end = false;
 };

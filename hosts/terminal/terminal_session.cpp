@@ -4,11 +4,15 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "platform/private_layer.hpp"
@@ -22,9 +26,25 @@ constexpr std::string_view kLeave = "\x18\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l"
 // The alternate screen (its cursor saved by the terminal), cursor hidden, cleared.
 constexpr std::string_view kEnter = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
 
-constexpr std::array<int, 4> kEndingSignals{SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-constexpr std::array<int, 5> kFatalSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Every signal whose default action ends the process (with a core dump or without): each
+// gives the terminal back before the process ends as the signal says. The real-time
+// signals, whose range is known only at run time, are taken as well (EachEndingSignal).
+// The handler of them all is OnEndingSignal.
+constexpr std::array kEndingSignals{
+    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,
+    SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,   SIGXCPU, SIGXFSZ,
+    SIGIO,   SIGPWR,  SIGSYS,  SIGPROF, SIGVTALRM,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
 constexpr std::array<int, 3> kOtherSignals{SIGTSTP, SIGCONT, SIGWINCH};
+
+template <typename Fn>
+void EachEndingSignal(Fn&& fn) {
+  for (const int s : kEndingSignals) fn(s);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) fn(s);
+}
 
 // What the signal handlers need; written by them only through sig_atomic_t flags and
 // async-signal-safe calls.
@@ -37,6 +57,10 @@ struct SessionState {
   volatile std::sig_atomic_t active = 0;  // raw mode and the alternate screen in force
   volatile std::sig_atomic_t resized = 0;
   volatile std::sig_atomic_t resumed = 0;
+  // Written before kLeave; its length is 0 while it is being set, so that a handler
+  // writes all of it or none.
+  std::array<char, TerminalSession::kMaxLeaveBytes> leave_first{};
+  volatile std::sig_atomic_t leave_first_length = 0;
   struct sigaction previous[NSIG]{};
 };
 
@@ -58,11 +82,63 @@ void WriteAll(int fd, std::string_view bytes) {
   }
 }
 
-// Async-signal-safe: write, tcsetattr.
+std::int64_t MonotonicMs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return std::int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1'000'000;
+}
+
+}  // namespace
+
+// Async-signal-safe: fcntl, write, poll, clock_gettime. The descriptor's file status is
+// shared with the shell, so its blocking mode is put back before returning.
+bool WriteWithin(int fd, std::string_view bytes, int budget_ms) {
+  const int saved_errno = errno;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0 && (flags & O_NONBLOCK) == 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  const std::int64_t deadline = MonotonicMs() + budget_ms;
+  bool done = true;
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+      continue;
+    }
+    if (written < 0 && errno == EINTR) continue;
+    const std::int64_t left = deadline - MonotonicMs();
+    if (written < 0 && errno == EAGAIN && left > 0) {
+      pollfd out{fd, POLLOUT, 0};
+      ::poll(&out, 1, static_cast<int>(left));
+      continue;
+    }
+    done = false;  // the terminal is gone, or doesn't read: give up
+    break;
+  }
+  if (flags >= 0 && (flags & O_NONBLOCK) == 0) ::fcntl(fd, F_SETFL, flags);
+  errno = saved_errno;
+  return done;
+}
+
+namespace {
+
+// Async-signal-safe: WriteWithin. A CAN first, so that a sequence cut off by a signal
+// doesn't swallow them. Half the way out's budget: the rest is for leaving the screen.
+void WriteLeaveFirst() {
+  const auto length = static_cast<std::size_t>(g_state.leave_first_length);
+  if (length == 0) return;
+  std::array<char, TerminalSession::kMaxLeaveBytes + 1> bytes{};
+  bytes[0] = '\x18';
+  std::copy_n(g_state.leave_first.data(), length, bytes.begin() + 1);
+  WriteWithin(STDOUT_FILENO, std::string_view(bytes.data(), length + 1), kLeaveBudgetMs / 2);
+}
+
+// Async-signal-safe: WriteWithin, tcsetattr. The settings go back at once, not after the
+// output drained, so that a terminal that doesn't read can't hold the process.
 void GiveBack() {
   if (!g_state.active) return;
   g_state.active = 0;
-  WriteAll(STDOUT_FILENO, kLeave);
+  WriteLeaveFirst();
+  WriteWithin(STDOUT_FILENO, kLeave, kLeaveBudgetMs);
   ::tcsetattr(STDIN_FILENO, TCSANOW, &g_state.saved);
 }
 
@@ -128,7 +204,9 @@ void OnResize(int) {
 void Install(int signal_number, void (*handler)(int)) {
   struct sigaction action{};
   action.sa_handler = handler;
+  // Another ending signal waits while a handler gives the terminal back.
   sigemptyset(&action.sa_mask);
+  EachEndingSignal([&](int s) { sigaddset(&action.sa_mask, s); });
   action.sa_flags = SA_RESTART;
   sigaction(signal_number, &action, &g_state.previous[signal_number]);
 }
@@ -170,8 +248,7 @@ TerminalSession::TerminalSession() {
   g_state.raw = RawMode(g_state.saved);
   g_state.resized = 0;
   g_state.resumed = 0;
-  for (const int s : kEndingSignals) Install(s, OnEndingSignal);
-  for (const int s : kFatalSignals) Install(s, OnEndingSignal);
+  EachEndingSignal([](int s) { Install(s, OnEndingSignal); });
   Install(SIGTSTP, OnStopSignal);
   Install(SIGCONT, OnContinue);
   Install(SIGWINCH, OnResize);
@@ -182,14 +259,14 @@ TerminalSession::TerminalSession() {
 
 TerminalSession::~TerminalSession() {
   Restore();
-  for (const int s : kEndingSignals) Uninstall(s);
-  for (const int s : kFatalSignals) Uninstall(s);
+  EachEndingSignal(Uninstall);
   for (const int s : kOtherSignals) Uninstall(s);
   ::close(g_state.wake_read);
   ::close(g_state.wake_write);
   g_state.wake_read = -1;
   g_state.wake_write = -1;
   g_state.open = false;
+  g_state.leave_first_length = 0;
 }
 
 void TerminalSession::Restore() {
@@ -198,11 +275,15 @@ void TerminalSession::Restore() {
   // The handlers of SIGTSTP and SIGCONT would take the terminal again.
   std::signal(SIGTSTP, SIG_DFL);
   std::signal(SIGCONT, SIG_DFL);
-  if (g_state.active) {
-    g_state.active = 0;
-    WriteAll(STDOUT_FILENO, kLeave);
-    ::tcsetattr(STDIN_FILENO, TCSADRAIN, &g_state.saved);
-  }
+  GiveBack();
+}
+
+void TerminalSession::SetLeaveBytes(std::string_view bytes) {
+  if (bytes.size() > kMaxLeaveBytes) throw std::length_error("leave bytes too long");
+  // A handler that runs meanwhile writes none of them, never a half-copied string.
+  g_state.leave_first_length = 0;
+  std::copy(bytes.begin(), bytes.end(), g_state.leave_first.begin());
+  g_state.leave_first_length = static_cast<std::sig_atomic_t>(bytes.size());
 }
 
 void TerminalSession::Write(std::string_view bytes) {
@@ -243,9 +324,14 @@ TerminalSize TerminalSession::Size() const {
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) {
     return TerminalSize{80, 25};  // not told: assume the picture fits
   }
-  return TerminalSize{size.ws_col, size.ws_row};
+  return TerminalSize{size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel};
 }
 
 void TerminalSession::Suspend() { ::kill(0, SIGTSTP); }
+
+void TerminalSession::HangUp() {
+  OnEndingSignal(SIGHUP);
+  std::_Exit(128 + SIGHUP);  // not reached: the default action of SIGHUP ends the process
+}
 
 }  // namespace terminal

@@ -1,8 +1,9 @@
 #pragma once
 // The real terminal for one run: raw input, the alternate screen, and its restore on every
-// way out. The restore runs at the session's end, and from the signal handlers for
-// SIGTERM, SIGHUP, SIGINT, SIGQUIT and the fatal signals, which then end the process with
-// the same signal. Suspending (Ctrl-Z or SIGTSTP) restores the terminal; continuing takes
+// way out. The restore runs at the session's end, and from the handlers of every signal
+// whose default action ends the process, which then end it with the same signal. The
+// leaving sequences are written without blocking and given up after a short while, so a
+// terminal that stopped reading can't keep the process from ending. Suspending (Ctrl-Z or SIGTSTP) restores the terminal; continuing takes
 // it again and asks for a redraw. Only one session exists at a time: the signal handlers
 // reach its state through one static record.
 
@@ -12,9 +13,19 @@
 
 namespace terminal {
 
+// The longest the way out waits for the terminal to take what is written then.
+inline constexpr int kLeaveBudgetMs = 1000;
+
+// Writes `bytes` to `fd` without blocking, waiting at most `budget_ms` in all for the
+// terminal to take them; false when not all went out (the terminal is gone or doesn't
+// read). Async-signal-safe; the descriptor's blocking mode is left as it was.
+bool WriteWithin(int fd, std::string_view bytes, int budget_ms);
+
 struct TerminalSize {
   int columns = 0;
   int rows = 0;
+  int width_px = 0;  // the text area in pixels, as the system has it; 0 when not told
+  int height_px = 0;
 };
 
 class TerminalSession {
@@ -29,6 +40,12 @@ class TerminalSession {
   // The terminal as it was: attributes reset, cursor shown, the alternate screen left,
   // the saved settings back. Done once; later calls do nothing.
   void Restore();
+
+  // Bytes written first on every way out, before the terminal's settings are restored
+  // (what removes a picture from it): kept in the session's own storage, so that the
+  // signal handlers write them without allocating. At most kMaxLeaveBytes.
+  static constexpr std::size_t kMaxLeaveBytes = 128;
+  void SetLeaveBytes(std::string_view bytes);
 
   // Writes all of `bytes` in one write where the terminal takes it. Nothing is written
   // while the terminal is given back (suspended, or in the background).
@@ -52,6 +69,10 @@ class TerminalSession {
   // Ctrl-Z: the terminal given back, the process stopped as by SIGTSTP; returns when it
   // goes on (the resume is then noted).
   void Suspend();
+
+  // The terminal went away without a SIGHUP (it was not the process's controlling
+  // terminal, as under setsid): ends the process as SIGHUP would.
+  [[noreturn]] void HangUp();
 
  private:
   bool restored_ = false;

@@ -1,6 +1,7 @@
 #include "hosts/window/sdl_window.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -83,8 +84,15 @@ SdlWindow::SdlWindow(const WindowOptions& options) : scale_(ChooseScale(options.
 
 SdlWindow::~SdlWindow() { Sdl().StopTextInput(); }
 
-void SdlWindow::Show(const picture::RgbImage& image) {
-  Sdl().UpdateTexture(texture_.get(), nullptr, image.pixels.data(), image.width * 3);
+void SdlWindow::Show(const picture::RgbImage& image, std::span<const picture::RowBand> bands) {
+  if (bands.empty()) return;
+  const int pitch = image.width * 3;
+  for (const picture::RowBand& band : bands) {
+    const int top = band.first_row * picture::kCellPixelHeight;
+    const SDL_Rect rect{0, top, image.width, band.row_count * picture::kCellPixelHeight};
+    Sdl().UpdateTexture(texture_.get(), &rect,
+                        image.pixels.data() + static_cast<std::ptrdiff_t>(top) * pitch, pitch);
+  }
   Redraw();
 }
 

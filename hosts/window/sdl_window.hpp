@@ -6,9 +6,11 @@
 // screen (the desktop's mode) the picture is letterboxed on black.
 
 #include <memory>
+#include <span>
 
 #include "hosts/window/sdl_library.hpp"
 
+#include "picture/kept_frame.hpp"
 #include "picture/text_rasteriser.hpp"
 
 namespace window {
@@ -28,8 +30,10 @@ class SdlWindow {
   SdlWindow& operator=(const SdlWindow&) = delete;
   ~SdlWindow();
 
-  // Shows `image` (720x400) and keeps it for redraws.
-  void Show(const picture::RgbImage& image);
+  // Shows `image` (720x400), of which only `bands` changed since the last picture: those
+  // go to the window's texture, which keeps the picture for redraws. No bands: nothing
+  // is drawn.
+  void Show(const picture::RgbImage& image, std::span<const picture::RowBand> bands);
   // Presents the kept picture again (after an expose or a change of size).
   void Redraw();
   void ToggleFullscreen();

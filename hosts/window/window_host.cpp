@@ -27,8 +27,9 @@ WindowHost::WindowHost(SdlWindow& window, const picture::VgaFont& font,
 
 bool WindowHost::Draw(const platform::Pc& pc, std::uint64_t now_micros) {
   const picture::FrameLook look = LookOf(pc, now_micros);
-  picture::DrawFrame(pc.Screen(), pc.Video(), font_, blink_, look, image_);
-  window_.Show(image_);
+  if (!Drawn()) picture_.Forget();
+  const auto bands = picture_.Update(pc.Screen(), pc.Video(), font_, blink_, look);
+  window_.Show(picture_.Image(), bands);
   shown_look_ = look;
   return true;
 }

@@ -2,7 +2,8 @@
 // The window host: the stand-in PC shown in an SDL window, on the core of the real-screen
 // hosts, with the keys of the window's keyboard. The picture is the VGA's: rasterised, with
 // the blink and cursor phases of the moment, so that a phase change that shows draws a new
-// picture while the program waits. Closing the window is a Ctrl-Break.
+// picture while the program waits. Only the text rows that changed are drawn again and
+// sent to the window (the news line: one row of 25). Closing the window is a Ctrl-Break.
 
 #include <cstdint>
 #include <string>
@@ -11,6 +12,7 @@
 #include "hosts/common/screen_host.hpp"
 #include "hosts/window/key_map.hpp"
 #include "hosts/window/sdl_window.hpp"
+#include "picture/kept_frame.hpp"
 #include "picture/screen_frame.hpp"
 
 namespace window {
@@ -48,7 +50,7 @@ class WindowHost final : public host_common::ScreenHost {
   KeyTranslator translator_;
   std::vector<platform::BiosKey> text_keys_;
   picture::FrameLook shown_look_{};
-  picture::RgbImage image_{};
+  picture::KeptFrame picture_{};
 };
 
 }  // namespace window

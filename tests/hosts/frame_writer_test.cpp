@@ -404,9 +404,9 @@ TEST(FrameWriter, AFixedRunOfFramesKeepsItsBytes) {
     std::uint64_t hash;
   };
   const Case cases[] = {
-      {ColourMode::kTrueColour, 507586, 0xe6085738057f7677u},
-      {ColourMode::k256, 243534, 0xe12329b5beb85b08u},
-      {ColourMode::k16, 68346, 0x5bfea7f60f9d7789u},
+      {ColourMode::kTrueColour, 506241, 0xc13ddaa166104980u},
+      {ColourMode::k256, 242665, 0x725129fc2bfbe4e3u},
+      {ColourMode::k16, 68242, 0xe2e02a39405c8a32u},
   };
   for (const Case& c : cases) {
     const std::string run = GoldenRun(c.mode);

@@ -142,6 +142,7 @@ TEST(KeyScript, ABadTokenIsAnErrorThatNamesIt) {
       {"@", "'@'"},
       {"\"\xE2\x82\xAC\"", "\"\xE2\x82\xAC\""},  // the euro sign has no code page 437 form
       {"\"\xFF\"", "\"\xFF\""},                   // not UTF-8
+      {"up \"" + std::string(5000, 'x') + "\"", "longer than 4096"},
   };
   for (const Case& c : cases) {
     const ParsedScript parsed = ParseKeyScript(c.script);
@@ -463,6 +464,37 @@ TEST(ZarneviewBinary, BadInputGivesExitCode2AndAClearMessage) {
     EXPECT_EQ(outcome.out, "") << joined;
   }
   EXPECT_FALSE(fs::exists(dir.File("d.txt"))) << "a bad script leaves the dump file alone";
+}
+
+// A key file is read as it is used, and only a regular file is: a device, a pipe or a
+// directory would be read without end or wait for a writer.
+TEST(ZarneviewBinary, OnlyARegularFileIsAKeyFile) {
+  if (!HaveBinary()) GTEST_SKIP() << "no zarneview binary at " << ZARNE_BINARY;
+  const TempDir dir;
+  dir.Put("a.ans", "abc");
+  ASSERT_EQ(::mkfifo(dir.File("pipe").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("/dev/zero", dir.File("zero").c_str()), 0);
+  dir.Put("outer.keys", "up @zero");
+  for (const std::string name : {"/dev/zero", "zero", "pipe", ".", "outer.keys"}) {
+    const Outcome outcome =
+        RunBinary({"--headless", "--keys", "@" + name, "--show", "a.ans"}, dir.Str());
+    EXPECT_EQ(outcome.exit_code, 2) << name << ": " << outcome.err;
+    EXPECT_NE(outcome.err.find("is not a regular file"), std::string::npos) << name << ": " << outcome.err;
+  }
+}
+
+// A message that quotes a name from outside (here a key file's token) prints it escaped.
+TEST(ZarneviewBinary, MessagesQuoteNamesEscaped) {
+  if (!HaveBinary()) GTEST_SKIP() << "no zarneview binary at " << ZARNE_BINARY;
+  const TempDir dir;
+  dir.Put("a.ans", "abc");
+  dir.Put("k.keys", "up \x1B]0;PWNED\x07\xC2\x9B" "2J");
+  const Outcome outcome =
+      RunBinary({"--headless", "--keys", "@k.keys", "--show", "a.ans"}, dir.Str());
+  EXPECT_EQ(outcome.exit_code, 2);
+  EXPECT_NE(outcome.err.find("'\\x1B]0;PWNED\\x07\\xC2\\x9B2J'"), std::string::npos)
+      << outcome.err;
+  EXPECT_EQ(outcome.err.find_first_of("\x1B\x07\x9B"), std::string::npos) << outcome.err;
 }
 
 TEST(ZarneviewBinary, HelpAndVersion) {

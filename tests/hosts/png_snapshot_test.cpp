@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -15,7 +16,10 @@
 #include <vector>
 
 #include "hosts/headless/png_snapshot.hpp"
+#include "picture/text_rasteriser.hpp"
 #include "picture/vga_font.hpp"
+#include "platform/screen_buffer.hpp"
+#include "platform/vga.hpp"
 #include "tests/support/run_binary.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/viewer/viewer_fixture.hpp"
@@ -149,6 +153,65 @@ TEST(PngWriterTest, PicturesDecodeToTheirExactColoursInTheSmallestFittingForm) {
   }
 }
 
+// The headless host writes pictures of colour numbers, whose palette comes from the colours
+// the rasteriser saw drawn. Each screen must decode to exactly the RGB picture of the same
+// screen, in the fewest bits: a colour that no pixel shows (the background behind a full
+// line-drawing block, a blinking glyph's hidden foreground) takes no entry, and two colour
+// numbers the DAC shows alike take one.
+TEST(PngWriterTest, ColourNumberPicturesDecodeToTheRgbPictureOfTheSameScreen) {
+  std::array<picture::VgaFont::Glyph, 256> glyphs{};
+  glyphs[0xDB].fill(0xFF);       // a full block, ninth column repeated
+  glyphs['#'].fill(0xFF);        // full too, but its ninth column stays background
+  glyphs['A'] = {0x10, 0x38, 0x6C, 0xC6, 0xFE, 0xC6, 0xC6, 0x00};
+  const picture::VgaFont font(glyphs);
+  struct Case {
+    const char* title;
+    std::uint8_t fill_attribute;  // every cell a blank in this attribute
+    std::uint8_t character;       // then cell (5, 3)
+    std::uint8_t attribute;
+    bool grey_as_white;           // the DAC shows colour 7 as colour 15
+    picture::BlinkMode blink;
+    int bit_depth;
+  };
+  const Case cases[] = {
+      {"one colour", 0x10, ' ', 0x10, false, picture::BlinkMode::kBlink, 1},
+      {"a block hides its background", 0x10, 0xDB, 0x4E, false, picture::BlinkMode::kBlink, 1},
+      {"a block with a ninth column", 0x10, '#', 0x4E, false, picture::BlinkMode::kBlink, 2},
+      {"a glyph in two colours", 0x00, 'A', 0x1E, false, picture::BlinkMode::kBlink, 2},
+      {"blink hidden", 0x00, 'A', 0x9E, false, picture::BlinkMode::kBlink, 1},
+      {"bright backgrounds", 0x00, 'A', 0x9E, false, picture::BlinkMode::kBright, 2},
+      {"two numbers alike", 0x70, 'A', 0x0F, true, picture::BlinkMode::kBlink, 1},
+  };
+  const TempDir dir("zarne-png");
+  for (const Case& c : cases) {
+    platform::ScreenBuffer screen;
+    screen.Fill(' ', c.fill_attribute);
+    screen.SetCell(2 * 80 + 4, c.character, c.attribute);
+    platform::Vga vga;
+    if (c.grey_as_white) {
+      platform::DacTable dac = vga.Dac();
+      const std::size_t grey = 3 * std::size_t{platform::Vga::DacIndexOfColour(7)};
+      const std::size_t white = 3 * std::size_t{platform::Vga::DacIndexOfColour(15)};
+      std::copy_n(dac.begin() + static_cast<std::ptrdiff_t>(white), 3,
+                  dac.begin() + static_cast<std::ptrdiff_t>(grey));
+      vga.WriteDac(dac);
+    }
+    picture::RasterOptions options;
+    options.blink = c.blink;
+    options.blink_visible = false;
+    picture::RgbImage rgb;
+    picture::RasteriseScreen(screen, vga, font, options, rgb);
+    picture::ColourNumberImage numbers;
+    picture::RasteriseScreen(screen, vga, font, options, numbers);
+    const std::string path = dir.File("n.png");
+    ASSERT_EQ(headless::WritePng(path, numbers), "") << c.title;
+    EXPECT_EQ(HeaderTypeAndDepth(path), std::make_pair(3, c.bit_depth)) << c.title;
+    const Picture picture = ReadPng(path);
+    ASSERT_EQ(picture.error, "") << c.title;
+    EXPECT_TRUE(picture.rgb == rgb.pixels) << c.title << ": decodes differently";
+  }
+}
+
 class PngBinaryTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -253,6 +316,38 @@ TEST_F(PngBinaryTest, PicturesThatCannotBeWrittenAreErrors) {
       RunBinary({"--headless", "--keys", "snap esc", "--png", "shot.png"}, pack.Dir().string());
   EXPECT_EQ(run.exit_code, 2);
   EXPECT_NE(run.err.find("cannot write PNG 'shot-001.png'"), std::string::npos) << run.err;
+}
+
+// The numbered snaps are names the host makes inside the pack, where the pack may have put
+// anything: a link is neither followed nor replaced, and a file of an earlier run is
+// replaced without being cut (a hard link to it keeps what it held). The name the user
+// gave is written as any program writes a named file, through a link too.
+TEST_F(PngBinaryTest, SnapsNeverWriteThroughWhatThePackPutAtTheirNames) {
+  viewer_test::FixturePack pack;
+  const TempDir outside("zarne-png-outside");
+  outside.Put("victim", "not to be cut");
+  const auto at = [&](const char* name) { return (pack.Dir() / name).string(); };
+  ASSERT_EQ(::symlink(outside.File("victim").c_str(), at("shot-001.png").c_str()), 0);
+  const Outcome linked =
+      RunBinary({"--headless", "--keys", "snap esc", "--png", "shot.png"}, pack.Dir().string());
+  EXPECT_EQ(linked.exit_code, 2);
+  EXPECT_NE(linked.err.find("cannot write PNG 'shot-001.png'"), std::string::npos) << linked.err;
+  EXPECT_EQ(outside.Get("victim"), "not to be cut");
+  EXPECT_TRUE(std::filesystem::is_symlink(at("shot-001.png")));
+
+  pack.AddFile("EARLIER.PNG", "an earlier run's snap");
+  ASSERT_EQ(::link(at("EARLIER.PNG").c_str(), at("named-001.png").c_str()), 0);
+  ASSERT_EQ(::symlink(outside.File("named.png").c_str(), at("named.png").c_str()), 0);
+  const Outcome again =
+      RunBinary({"--headless", "--keys", "snap esc", "--png", "named.png"}, pack.Dir().string());
+  ASSERT_EQ(again.exit_code, 0) << again.err;
+  EXPECT_EQ(pack.ReadFile("EARLIER.PNG"), "an earlier run's snap");
+  EXPECT_EQ(ReadPng(at("named-001.png")).error, "");
+  EXPECT_EQ(ReadPng(outside.File("named.png")).error, "") << "the named path follows its link";
+  for (const auto& entry : std::filesystem::directory_iterator(pack.Dir())) {
+    EXPECT_EQ(entry.path().filename().string().find(".png."), std::string::npos)
+        << "a temporary left: " << entry.path();
+  }
 }
 
 TEST_F(PngBinaryTest, BadPictureOptionsStopBeforeTheProgramRuns) {

@@ -1,4 +1,4 @@
-// A small program run by the terminal host, for the end-to-end tests in tmux and for
+// A small program run by the terminal host, for the end-to-end tests (tmux, a pty) and for
 // measuring the host's idle cost: `terminal_host_probe MODE`, with the process id written
 // to the file "pid" in the current directory first.
 
@@ -46,10 +46,25 @@ void Scroll(Pc& pc) {
   pc.ReadKey();
 }
 
+// Every cell changes at every step, in changing colours: frames as large as they get, as
+// often as the host draws them, for a terminal that can't keep up.
+void Flood(Pc& pc) {
+  for (int step = 0;; ++step) {
+    std::string screen = "\x1b[H";
+    for (int i = 0; i < 80 * 24; ++i) {
+      screen += "\x1b[" + std::to_string(30 + (i + step) % 8) + "m";
+      screen.push_back(static_cast<char>('A' + (i + step) % 26));
+    }
+    pc.Write(screen);
+    pc.Delay(15);
+  }
+}
+
 platform::ProgramFn Program(std::string_view mode) {
   if (mode == "keys") return EchoKeys;
   if (mode == "poll") return PollOnly;
   if (mode == "scroll") return Scroll;
+  if (mode == "flood") return Flood;
   if (mode == "wait") return [](Pc& pc) {
     pc.Write("\x1b[1;33mwaiting");
     pc.ReadKey();
@@ -78,7 +93,7 @@ platform::ProgramFn Program(std::string_view mode) {
 int main(int argc, char** argv) {
   const platform::ProgramFn program = Program(argc > 1 ? argv[1] : "");
   if (!program) {
-    std::fputs("usage: terminal_host_probe keys|poll|scroll|wait|stop|error|crash\n", stderr);
+    std::fputs("usage: terminal_host_probe keys|poll|scroll|flood|wait|stop|error|crash\n", stderr);
     return 2;
   }
   if (FILE* pid = std::fopen("pid", "w")) {

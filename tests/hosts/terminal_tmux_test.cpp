@@ -155,6 +155,26 @@ TEST(TerminalInTmux, ShowDrawsTheFileThenAnyKeyEnds) {
   EXPECT_NE(pane.Format("#{pane_title}"), "PWNED");
 }
 
+// An endless file (here a link to /dev/zero) can be left while it is drawn: Esc ends the
+// show, Ctrl-C the program.
+TEST(TerminalInTmux, ShowOfAnEndlessFileCanBeLeft) {
+  REQUIRE_TMUX();
+  struct Case {
+    const char* key;
+    int status;
+  };
+  for (const Case c : {Case{"Escape", 0}, Case{"C-c", 255}}) {
+    TmuxPane pane(ShellQuote(ZARNE_BINARY) + " --show endless.ans");
+    ASSERT_EQ(symlink("/dev/zero", (pane.Dir() + "/endless.ans").c_str()), 0);
+    pane.Start();
+    ASSERT_TRUE(pane.WaitFor([&] { return pane.Format("#{alternate_on}") == "1"; })) << c.key;
+    std::this_thread::sleep_for(200ms);
+    pane.Keys({c.key});
+    EXPECT_EQ(pane.ExitStatus(), c.status) << c.key;
+    EXPECT_TRUE(pane.SettingsKept()) << c.key;
+  }
+}
+
 TEST(TerminalInTmux, KeysArriveAsBiosCodes) {
   REQUIRE_TMUX();
   TmuxPane pane(ShellQuote(kProbe) + " keys");
@@ -240,6 +260,24 @@ TEST(TerminalInTmux, EveryWayOutRestoresTheTerminal) {
       EXPECT_NE(screen.find(c.message), std::string::npos) << c.name << "\n" << screen;
     }
     EXPECT_EQ(screen.find("screen text"), std::string::npos) << c.name << "\n" << screen;
+  }
+}
+
+// Every signal whose default ends the process gives the terminal back first, then ends it
+// as that signal does (with a core dump where the signal makes one).
+TEST(TerminalInTmux, EveryEndingSignalRestoresTheTerminal) {
+  REQUIRE_TMUX();
+  const int signals[] = {SIGXFSZ, SIGXCPU, SIGPIPE, SIGALRM,   SIGUSR1, SIGUSR2,     SIGTRAP,
+                         SIGSYS,  SIGVTALRM, SIGPROF, SIGQUIT, SIGIO,   SIGRTMIN + 3, SIGRTMAX};
+  for (const int signal_number : signals) {
+    const std::string name = "signal " + std::to_string(signal_number);
+    TmuxPane pane(ShellQuote(kProbe) + " wait", "ulimit -c 0");
+    pane.Start();
+    ASSERT_TRUE(pane.WaitForScreen("waiting")) << name;
+    std::system(("kill -" + std::to_string(signal_number) + " " + std::to_string(pane.Pid())).c_str());
+    EXPECT_EQ(pane.ExitStatus(), 128 + signal_number) << name;
+    EXPECT_TRUE(pane.SettingsKept()) << name;
+    EXPECT_EQ(pane.Format("#{alternate_on} #{cursor_flag}"), "0 1") << name;
   }
 }
 

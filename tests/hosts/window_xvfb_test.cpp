@@ -489,6 +489,9 @@ TEST_F(WindowHost, ShowsTheBrowserAndTakesKeysFromTheKeyboard) {
   EXPECT_TRUE(WaitForPicture([&](const Picture& p) { return HighlightOn(p, at, 2); },
                              "browser-down"))
       << "Down did not move the highlight";
+  // Only the two rows that changed were sent to the window: the first is plain again.
+  EXPECT_EQ(CountInName(last_, at, 6, kBrightMagenta), 0);
+  EXPECT_GT(CountInName(last_, at, 6, kMagenta), 20);
   TypeIntoWindow({XK_Escape});
   EXPECT_EQ(program.WaitForExit(20s), 0) << ReadText(ErrorPath());
   // A normal end: the viewer's temporary files are gone.

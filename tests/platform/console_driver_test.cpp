@@ -568,5 +568,33 @@ TEST(ConsoleDriverCursor, DirectCellWritesAndDrawsShareTheScreen) {
   EXPECT_EQ(screen.Attribute(3, 1), 0x07);
 }
 
+// The driver scrolls by turning the rows as a ring and leaves them turned after its write:
+// every way of reading the screen, and a direct write, must see the rows in screen order.
+TEST(ConsoleDriverScroll, ScrolledRowsReadInScreenOrderEveryWay) {
+  std::string lines;
+  for (int n = 1; n <= 30; ++n) lines += "line " + std::to_string(n) + "\r\n";
+  ScreenBuffer scrolled;
+  ConsoleDriver driver(scrolled);
+  driver.Write(lines);  // rows 1..24 show lines 7..30, row 25 is blank
+  ScreenBuffer in_order;
+  for (int y = 1; y <= 24; ++y) {
+    const std::string text = "line " + std::to_string(y + 6);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const auto character = static_cast<std::uint8_t>(text[i]);
+      in_order.SetCell(CellOf(1 + static_cast<int>(i), y), character, 0x07);
+    }
+  }
+  EXPECT_EQ(RowText(scrolled, 1).substr(0, 6), "line 7");  // Character reads the ring
+  EXPECT_EQ(scrolled.Fingerprint(), in_order.Fingerprint());
+  driver.Write("\x1b[1;31m");
+  driver.Write("\r\n\r\n");  // turns the rows twice more after the read above
+  scrolled.SetCell(CellOf(1, 1), 'X', 0x1F);
+  EXPECT_EQ(RowText(scrolled, 1).substr(0, 6), "Xine 9");
+  EXPECT_EQ(scrolled.Attribute(1, 1), 0x1F);
+  EXPECT_EQ(scrolled.Attribute(1, 25), 0x0C);  // blanked in the attribute of its scroll
+  EXPECT_EQ(scrolled.Bytes()[2 * static_cast<std::size_t>(CellOf(2, 22))], 'i');  // line 30
+  EXPECT_EQ(scrolled.Bytes()[2 * static_cast<std::size_t>(CellOf(6, 22))], '3');
+}
+
 }  // namespace
 }  // namespace platform

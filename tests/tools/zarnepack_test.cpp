@@ -715,6 +715,62 @@ TEST(ZarnepackCheck, WarnsOfUtf8NewsAndLeftoverTemporaryFiles) {
   }
 }
 
+// Whatever names or texts a pack brings reach the user's terminal escaped, in every command
+// that prints one: no control code or sequence (OSC, CSI, C1) gets through.
+TEST(ZarnepackOutput, NamesAndTextsFromAPackArePrintedEscaped) {
+  const std::string osc = "\x1B]0;PWNED\x07";
+  const std::string osc_escaped = "\\x1B]0;PWNED\\x07";
+  struct Case {
+    std::string name;
+    std::function<ToolRun(Pack&)> run;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"check: a host name",
+       [&](Pack& p) {
+         WriteText(p.dir / (osc + "long.zar"), "x");
+         return RunTool({"check", "."}, p.dir.Str());
+       },
+       "\"" + osc_escaped + "long.zar\" has no DOS name"},
+      {"check: a host name with a C1 control",
+       [&](Pack& p) {
+         WriteText(p.dir / "\xC2\x9B" "2Jlongname.zar", "x");
+         return RunTool({"check", "."}, p.dir.Str());
+       },
+       "\"\\xC2\\x9B2Jlongname.zar\""},
+      {"check: a record",
+       [&](Pack& p) {
+         p.WriteRecords({Record("ALPHA.ZAR", 1, "a" + osc), Record("BETA.ZAR", 3, "b")});
+         return RunTool({"check", "."}, p.dir.Str());
+       },
+       "Kestrel (1)  a" + osc_escaped + "\n"},
+      {"records",
+       [&](Pack& p) {
+         p.WriteRecords({Record("ALPHA.ZAR", 1, "a" + osc)});
+         return RunTool({"records", "ZARNE.DAT"}, p.dir.Str());
+       },
+       "ALPHA   .ZAR\tKestrel (1)\ta" + osc_escaped + "\n"},
+      {"build: a key of the source list",
+       [&](Pack& p) {
+         WriteText(p.dir / "src.tsv", "GAMMA\u263A.ZAR\t1\tone\n");  // the glyph of byte 1
+         return RunTool({"build", ".", "src.tsv"}, p.dir.Str());
+       },
+       "the key 'GAMMA\\x01  .ZAR' names no"},
+      {"encrypt", [&](Pack& p) { return RunTool({"encrypt", osc + ".txt", "out"}, p.dir.Str()); },
+       osc_escaped + ".txt"},
+      {"decrypt", [&](Pack& p) { return RunTool({"decrypt", osc + ".dat", "out"}, p.dir.Str()); },
+       osc_escaped + ".dat"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pack pack;
+    const ToolRun run = c.run(pack);
+    const std::string printed = run.out + run.err;
+    EXPECT_TRUE(Contains(printed, c.shown)) << printed;
+    EXPECT_EQ(printed.find_first_of("\x1B\x07\x9B"), std::string::npos) << printed;
+  }
+}
+
 // --- the command line
 
 // A pack as an archive reads as the same directory does; long names stand beside their

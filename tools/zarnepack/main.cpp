@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/escaped_text.hpp"
 #include "tools/zarnepack/artist_field.hpp"
 #include "tools/zarnepack/commands.hpp"
 #include "tools/zarnepack/crypt_io.hpp"
@@ -138,8 +139,8 @@ int Records(const std::vector<std::string>& args) {
     std::cout << RecordLine(record) << '\n';
   }
   if (database.stray_bytes != 0) {
-    std::cerr << "zarnepack: " << args[1] << " ends in " << database.stray_bytes
-              << " bytes that are no whole record\n";
+    std::cerr << "zarnepack: " << platform::EscapedText(args[1]) << " ends in "
+              << database.stray_bytes << " bytes that are no whole record\n";
     return kExitFailed;
   }
   return kExitOk;
@@ -217,15 +218,15 @@ int Build(std::vector<std::string> args) {
   } catch (const platform::PackError& error) {
     throw ToolError(error.what());
   }
-  std::cerr << "zarnepack: wrote " << records.size() << " records to " << directory
-            << "/ZARNE.DAT\n";
+  std::cerr << "zarnepack: wrote " << records.size() << " records to "
+            << platform::EscapedText(directory) << "/ZARNE.DAT\n";
   return kExitOk;
 }
 
 int Check(const std::vector<std::string>& args) {
   RequireArguments(args, 1, "PACK");
   const CheckReport report = CheckPack(args[1]);
-  std::cout << "Pack in " << args[1] << "\n" << report.listing;
+  std::cout << "Pack in " << platform::EscapedText(args[1]) << "\n" << report.listing;
   if (!report.warnings.empty()) {
     std::cout << report.warnings.size()
               << (report.warnings.size() == 1 ? " warning:\n" : " warnings:\n");
@@ -264,18 +265,21 @@ int Dispatch(const std::vector<std::string>& args) {
 }  // namespace
 }  // namespace zarnepack
 
+// Names zarnepack did not make (paths, a pack's host names, messages that quote them) are
+// printed through platform::EscapedText, so that no control code reaches the terminal.
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   try {
     return zarnepack::Dispatch(args);
   } catch (const zarnepack::UsageError& error) {
-    std::cerr << "zarnepack: " << error.message << "\nTry 'zarnepack --help'.\n";
+    std::cerr << "zarnepack: " << platform::EscapedText(error.message)
+              << "\nTry 'zarnepack --help'.\n";
     return zarnepack::kExitUsage;
   } catch (const zarnepack::RefusedError& error) {
-    std::cerr << "zarnepack: " << error.message << "\n";
+    std::cerr << "zarnepack: " << platform::EscapedText(error.message) << "\n";
     return zarnepack::kExitUsage;
   } catch (const zarnepack::ToolError& error) {
-    std::cerr << "zarnepack: " << error.what() << "\n";
+    std::cerr << "zarnepack: " << platform::EscapedText(error.what()) << "\n";
     return zarnepack::kExitFailed;
   }
 }

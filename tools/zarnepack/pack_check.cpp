@@ -12,6 +12,7 @@
 #include "packdata/pack_files.hpp"
 #include "platform/cp437.hpp"
 #include "platform/directory_search.hpp"
+#include "platform/escaped_text.hpp"
 #include "tools/zarnepack/crypt_io.hpp"
 #include "tools/zarnepack/leftover_files.hpp"
 #include "tools/zarnepack/news_text.hpp"

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/cp437.hpp"
+#include "platform/escaped_text.hpp"
 #include "platform/program_end.hpp"
 
 namespace zarnepack {
@@ -73,7 +74,9 @@ std::shared_ptr<platform::PackDrive> MountPack(const std::string& path) {
   }
 }
 
-std::string QuotedHostName(std::string_view utf8) { return "\"" + std::string(utf8) + "\""; }
+std::string QuotedHostName(std::string_view utf8) {
+  return "\"" + platform::EscapedText(utf8) + "\"";
+}
 
 void ToolMachine::Run(std::string_view what, const std::function<void()>& work) {
   host_->TakeOutput();
@@ -116,12 +119,16 @@ HostFile HostFileOf(std::string_view path) {
 }
 
 std::string Printable(std::string_view cp437) {
-  std::string out;
+  std::string utf8;
   for (const char c : cp437) {
     const auto byte = static_cast<std::uint8_t>(c);
-    platform::AppendUtf8(out, byte == 0 ? U' ' : platform::Cp437ToUnicode(byte));
+    if (byte < 0x20 || byte == 0x7F) {
+      utf8.push_back(c);  // a control code: escaped below
+    } else {
+      platform::AppendUtf8(utf8, platform::Cp437ToUnicode(byte));
+    }
   }
-  return out;
+  return platform::EscapedText(utf8);
 }
 
 }  // namespace zarnepack

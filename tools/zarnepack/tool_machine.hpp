@@ -63,8 +63,8 @@ struct HostFile {
 };
 HostFile HostFileOf(std::string_view path);
 
-// Code page 437 text made safe to print: UTF-8, control bytes shown as their glyphs, byte
-// 0 as a space.
+// Code page 437 text (a pack's names and records) made safe to print: UTF-8, the control
+// codes (0..31, 127) as \xNN.
 std::string Printable(std::string_view cp437);
 
 }  // namespace zarnepack

@@ -110,11 +110,39 @@ TEST(GraphicsProbe, TerminalsThatAnswerRefuseOrStaySilent) {
   }
 }
 
-TEST(GraphicsProbe, QueryIsTheKittyQueryThenTheFence) {
+TEST(GraphicsProbe, QueryIsTheKittyQueryTheSizeQuestionsThenTheFence) {
   const std::string query = pixels::GraphicsQuery();
   EXPECT_TRUE(query.starts_with("\x1B_G"));
   EXPECT_NE(query.find("a=q"), std::string::npos);
-  EXPECT_TRUE(query.ends_with("\x1B\\\x1B[c"));
+  EXPECT_TRUE(query.ends_with("\x1B\\\x1B[16t\x1B[14t\x1B[?2;1S\x1B[c"));
+}
+
+// The size reports among the replies; a malformed or failed one tells nothing and is no key.
+TEST(GraphicsProbe, SizeReportsAreTakenOnlyWhenWellFormed) {
+  struct SizeCase {
+    const char* name;
+    std::string replies;
+    int cell_w, cell_h, text_w, text_h, max_w, max_h;
+  };
+  const SizeCase cases[] = {
+      {"all three", "\x1B[6;20;10t\x1B[4;500;800t\x1B[?2;0;1000;1000S\x1B[?62;4c",
+       10, 20, 800, 500, 1000, 1000},
+      {"the sixel read failed", "\x1B[?2;3;0S\x1B[?62;4c", 0, 0, 0, 0, 0, 0},
+      {"a report with too few numbers", "\x1B[6;20t\x1B[4;;800t\x1B[?62c", 0, 0, 0, 0, 0, 0},
+      {"absurd sizes", "\x1B[6;0;-5t\x1B[4;99999999;800t\x1B[?62c", 0, 0, 800, 0, 0, 0},
+  };
+  for (const SizeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const GraphicsSupport s = pixels::ParseProbeReplies(c.replies);
+    EXPECT_TRUE(s.answered);
+    EXPECT_EQ(s.other_input, "");
+    EXPECT_EQ(s.cell_width_px, c.cell_w);
+    EXPECT_EQ(s.cell_height_px, c.cell_h);
+    EXPECT_EQ(s.text_width_px, c.text_w);
+    EXPECT_EQ(s.text_height_px, c.text_h);
+    EXPECT_EQ(s.sixel_max_width_px, c.max_w);
+    EXPECT_EQ(s.sixel_max_height_px, c.max_h);
+  }
 }
 
 }  // namespace

@@ -88,6 +88,10 @@ void KittyModel::Feed(std::string_view bytes) {
                                              ? std::string_view{}
                                              : body.substr(semicolon + 1));
       bytes.remove_prefix(end + 2);
+    } else if (bytes.starts_with("\x1B[2J")) {
+      // Erase in display takes the placements with the text; the images' data stays.
+      placements_.clear();
+      bytes.remove_prefix(4);
     } else if (bytes.starts_with("\x1B[")) {
       // CUP, the only other sequence the display sends.
       const std::size_t end = bytes.find('H');

@@ -1,10 +1,11 @@
 #pragma once
 // A strict model of a terminal's side of the kitty graphics protocol, for the commands a
 // pixel display sends: transmit and place (a=T), edits of an image's root frame (a=f,r=1),
-// deletion (a=d). Chunks are checked as the protocol has them (base64 of at most 4096
-// bytes, a multiple of 4 but the last, m=1 on all but the last, only m and q on further
-// chunks), payloads decoded and inflated (o=z), pixels applied to the images. Any
-// byte outside a graphics command or a cursor move, any key the display has no business
+// deletion (a=d), and an erase of the display (ED 2), which takes the placements. Chunks
+// are checked as the protocol has them (base64 of at most 4096 bytes, a multiple of 4 but
+// the last, m=1 on all but the last, only m and q on further chunks), payloads decoded and
+// inflated (o=z), pixels applied to the images. Any byte outside a graphics command, a
+// cursor move or an erase, any key the display has no business
 // sending, and any command that would make the terminal reply, throws std::runtime_error.
 
 #include <cstdint>

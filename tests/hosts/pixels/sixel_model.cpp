@@ -1,5 +1,7 @@
 #include "tests/hosts/pixels/sixel_model.hpp"
 
+#include <algorithm>
+
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -46,6 +48,10 @@ void SixelModel::Feed(std::string_view bytes) {
       }
       Image(bytes.substr(2, q - 2), bytes.substr(q + 1, end - q - 1));
       bytes.remove_prefix(end + 2);
+    } else if (bytes.starts_with("\x1B[2J")) {
+      // Erase in display: the pictures go with the text, as xterm clears them.
+      std::fill(screen_.begin(), screen_.end(), kNeverDrawn);
+      bytes.remove_prefix(4);
     } else if (bytes.starts_with("\x1B[")) {
       const std::size_t end = bytes.find('H');
       if (end == std::string_view::npos) Fault("a CSI sequence that is not a cursor move");

@@ -4,7 +4,8 @@
 // parameter 2 says whether unset pixels keep what is beneath (1) or take register 0, the
 // raster attributes give the pixel aspect and size, `#` defines (RGB percentages) or
 // selects a register, `!` repeats, `$` returns to the image's left edge, `-` moves down
-// one sixel row of 6 pixels. The screen holds each pixel's colour as the wire carries it:
+// one sixel row of 6 pixels; an erase of the display (ED 2) clears the pictures, as
+// xterm's does. The screen holds each pixel's colour as the wire carries it:
 // percentages 0-100. Anything else on the wire, a pixel drawn past the declared size or off
 // the screen, a register used before its definition, throws std::runtime_error.
 

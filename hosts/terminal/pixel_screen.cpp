@@ -1,0 +1,137 @@
+#include "hosts/terminal/pixel_screen.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace terminal {
+namespace {
+
+// The text row (from 0) the look's cursor is on.
+int CursorRow(const picture::FrameLook& look) {
+  return std::clamp(look.cursor.y - 1, 0, platform::kRows - 1);
+}
+
+}  // namespace
+
+pixels::TerminalRoom RoomOf(TerminalSize size, const pixels::GraphicsSupport& reports) {
+  return pixels::TerminalRoom{size.columns,           size.rows,
+                              size.width_px,          size.height_px,
+                              reports.cell_width_px,  reports.cell_height_px,
+                              reports.text_width_px,  reports.text_height_px,
+                              reports.sixel_max_width_px, reports.sixel_max_height_px};
+}
+
+PixelScreen::PixelScreen(pixels::Protocol protocol, const pixels::GraphicsSupport& reports,
+                         picture::VgaFont font, picture::BlinkMode blink,
+                         pixels::Alignment alignment)
+    : protocol_(protocol),
+      reports_(reports),
+      font_(std::move(font)),
+      blink_(blink),
+      alignment_(alignment),
+      display_(protocol) {}
+
+bool PixelScreen::Resize(TerminalSize size) {
+  layout_ = pixels::ChooseLayout(RoomOf(size, reports_), protocol_, alignment_,
+                                 picture::kScreenPixelWidth, picture::kScreenPixelHeight);
+  display_.SetLayout(layout_);
+  cleared_ = false;
+  drawn_ = false;
+  return layout_.fits;
+}
+
+void PixelScreen::Draw(const platform::Pc& pc, std::uint64_t now_micros, std::string& out) {
+  const picture::FrameLook look = LookOf(pc, now_micros);
+  const std::optional<pixels::RowBand> rows = Rasterise(pc, look);
+  if (!cleared_) {
+    out += "\x1B[2J";  // a notice or an earlier picture's place
+    cleared_ = true;
+  }
+  const bool new_colours = pc.Video().Dac() != shown_dac_;
+  display_.Update({image_.width, image_.height, image_.pixels}, new_colours, out, rows);
+  shown_dac_ = pc.Video().Dac();
+}
+
+std::optional<pixels::RowBand> PixelScreen::Rasterise(const platform::Pc& pc,
+                                                      const picture::FrameLook& look) {
+  std::array<picture::Rgb8, 16> colours{};
+  for (int colour = 0; colour < 16; ++colour) {
+    colours[static_cast<std::size_t>(colour)] = picture::AttributeColourRgb(pc.Video(), colour);
+  }
+  const auto& cells = pc.Screen().Bytes();
+  const bool all = !drawn_ || colours != shown_colours_ ||
+                   look.blink_visible != shown_look_.blink_visible;
+  // The text rows whose cells changed, and those the cursor leaves or comes to.
+  int first = 0;
+  int end = platform::kRows;
+  if (!all) {
+    first = platform::kRows;
+    end = 0;
+    auto take = [&](int row) {
+      first = std::min(first, row);
+      end = std::max(end, row + 1);
+    };
+    constexpr std::size_t kRowBytes = platform::kColumns * 2;
+    for (int row = 0; row < platform::kRows; ++row) {
+      const auto offset = static_cast<std::ptrdiff_t>(static_cast<std::size_t>(row) * kRowBytes);
+      if (!std::equal(cells.begin() + offset,
+                      cells.begin() + offset + static_cast<std::ptrdiff_t>(kRowBytes),
+                      shown_cells_.begin() + offset)) {
+        take(row);
+      }
+    }
+    if (look != shown_look_) {
+      if (shown_look_.cursor_drawn) take(CursorRow(shown_look_));
+      if (look.cursor_drawn) take(CursorRow(look));
+    }
+  }
+  if (first < end) {
+    picture::RasteriseRows(pc.Screen(), pc.Video(), font_, {blink_, look.blink_visible}, first,
+                           end - first, image_);
+    // The cursor goes over its cell again wherever its row was drawn.
+    if (look.cursor_drawn && CursorRow(look) >= first && CursorRow(look) < end) {
+      picture::DrawCursor(pc.Screen(), pc.Video(), look.cursor, look.shape, image_);
+    }
+  }
+  shown_cells_ = cells;
+  shown_colours_ = colours;
+  shown_look_ = look;
+  drawn_ = true;
+  if (all) return std::nullopt;
+  return pixels::RowBand{first * picture::kCellPixelHeight, end * picture::kCellPixelHeight};
+}
+
+picture::FrameLook PixelScreen::LookOf(const platform::Pc& pc, std::uint64_t now_micros) const {
+  return picture::LookAt(now_micros, pc.Screen(), blink_, pc.Console().Cursor(),
+                         pc.Video().GetCursorShape());
+}
+
+bool PixelScreen::LookChanged(const platform::Pc& pc, std::uint64_t now_micros) const {
+  return LookOf(pc, now_micros) != shown_look_;
+}
+
+std::uint64_t PixelScreen::NextLookChangeMicros(const platform::Pc& pc,
+                                                std::uint64_t now_micros) const {
+  std::uint64_t next = platform::kForever;
+  if (blink_ == picture::BlinkMode::kBlink && picture::HasBlinkingCells(pc.Screen())) {
+    next = std::min(next,
+                    picture::NextPhaseChangeMicros(now_micros, picture::kBlinkHalfPeriodFrames));
+  }
+  if (picture::CursorHasLines(pc.Video().GetCursorShape())) {
+    next = std::min(next,
+                    picture::NextPhaseChangeMicros(now_micros, picture::kCursorHalfPeriodFrames));
+  }
+  return next;
+}
+
+std::string PixelScreen::TooSmallNotice(TerminalSize size) const {
+  const int rows_free = layout_.cell_height_px > 0 ? layout_.cell_height_px : 16;
+  std::string notice = "\x1b[0m\x1b[2J\x1b[H\x1b[?25l";
+  notice += "zarneview needs " + std::to_string(picture::kScreenPixelWidth) + "x" +
+            std::to_string(picture::kScreenPixelHeight + rows_free) + " pixels.\r\n";
+  notice += "This terminal is " + std::to_string(size.columns * layout_.cell_width_px) + "x" +
+            std::to_string(size.rows * layout_.cell_height_px) + ".\r\nEnlarge it to go on.";
+  return notice;
+}
+
+}  // namespace terminal
