@@ -28,7 +28,7 @@ void ScreenHost::WaitForKeys(platform::Keyboard& keyboard, std::uint64_t deadlin
   const bool nap = idle_.MayNap(pc_ == nullptr ? 0 : pc_->ChangeCount(), single_poll);
   if (!single_poll) DrawIfChanged(now);
   const std::uint64_t until =
-      !single_poll ? deadline_micros : nap ? now + IdlePolls::kNapMicros : now;
+      !single_poll ? deadline_micros : nap ? now + IdleNapMicros() : now;
   bool looked = false;
   for (;;) {
     TakeInput(now, keys_);

@@ -58,6 +58,8 @@ class ScreenHost : public platform::Host {
   virtual std::uint64_t NextLookChangeMicros(std::uint64_t /*now_micros*/) const {
     return platform::kForever;
   }
+  // How long an idle poll naps (a key that arrives ends the nap at once).
+  virtual std::uint64_t IdleNapMicros() const { return IdlePolls::kNapMicros; }
 
   // --- for the host
   // Draws at once, changed or not (the screen lost its picture).
