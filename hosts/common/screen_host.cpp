@@ -35,7 +35,7 @@ void ScreenHost::WaitForKeys(platform::Keyboard& keyboard, std::uint64_t deadlin
   const bool single_poll = host_deadline() <= now;
   const bool nap = idle_.MayNap(pc_ == nullptr ? 0 : pc_->ChangeCount(), single_poll);
   if (!single_poll) DrawIfChanged(now);
-  std::uint64_t until = !single_poll ? host_deadline() : nap ? now + IdlePolls::kNapMicros : now;
+  std::uint64_t until = !single_poll ? host_deadline() : nap ? now + IdleNapMicros() : now;
   bool looked = false;
   for (;;) {
     TakeInput(now, keys_);

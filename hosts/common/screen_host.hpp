@@ -69,6 +69,8 @@ class ScreenHost : public platform::Host {
   }
   // Whether keys are held back from the program now (the screen can't show it).
   virtual bool HoldsKeys() const { return false; }
+  // How long an idle poll naps (a key that arrives ends the nap at once).
+  virtual std::uint64_t IdleNapMicros() const { return IdlePolls::kNapMicros; }
 
   // --- for the host
   // Draws at once, changed or not (the screen lost its picture).
