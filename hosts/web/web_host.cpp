@@ -28,7 +28,7 @@ WebHost::WebHost(const picture::VgaFont& font, picture::BlinkMode blink,
 
 bool WebHost::Draw(const platform::Pc& pc, std::uint64_t now_micros) {
   const picture::FrameLook look = LookOf(pc, now_micros);
-  picture::DrawFrame(pc.Screen(), pc.Video(), font_, blink_, look, image_);
+  picture::DrawFrame(ShownCells(), pc.Video(), font_, blink_, look, image_);
   Show();
   shown_look_ = look;
   return true;
@@ -70,7 +70,7 @@ std::uint64_t WebHost::NextLookChangeMicros(std::uint64_t now_micros) const {
   const platform::Pc* pc = Machine();
   if (pc == nullptr) return platform::kForever;
   std::uint64_t next = platform::kForever;
-  if (blink_ == picture::BlinkMode::kBlink && picture::HasBlinkingCells(pc->Screen())) {
+  if (blink_ == picture::BlinkMode::kBlink && picture::HasBlinkingCells(ShownCells())) {
     next = std::min(next,
                     picture::NextPhaseChangeMicros(now_micros, picture::kBlinkHalfPeriodFrames));
   }
@@ -82,8 +82,10 @@ std::uint64_t WebHost::NextLookChangeMicros(std::uint64_t now_micros) const {
 }
 
 picture::FrameLook WebHost::LookOf(const platform::Pc& pc, std::uint64_t now_micros) const {
-  return picture::LookAt(now_micros, pc.Screen(), blink_, pc.Console().Cursor(),
-                         pc.Video().GetCursorShape());
+  // The cursor shows only on the live screen (a start line with bit 5 set shows none).
+  const platform::CursorShape shape =
+      CursorShown() ? pc.Video().GetCursorShape() : platform::CursorShape{0x20, 0};
+  return picture::LookAt(now_micros, ShownCells(), blink_, pc.Console().Cursor(), shape);
 }
 
 std::uint64_t WebHost::NextTokenDueMicros() const {
@@ -107,6 +109,7 @@ void WebHost::TakeScriptToken(std::uint64_t now_micros, host_common::KeyQueue& k
     case headless::TokenKind::kCtrlBreak: keys.NoteBreak(); break;
     case headless::TokenKind::kSnap: Snap(*pc); break;
     case headless::TokenKind::kEnd: break;
+    case headless::TokenKind::kLookBack: TakeLookBackKey(token.look_back); break;
   }
   if (!ScriptLeft()) PostScriptEnd();
 }
@@ -117,7 +120,7 @@ void WebHost::Snap(const platform::Pc& pc) {
   picture::RasterOptions options;
   options.blink = blink_;
   options.blink_visible = true;
-  picture::RasteriseScreen(pc.Screen(), pc.Video(), font_, options, image_);
+  picture::RasteriseScreen(ShownCells(), pc.Video(), font_, options, image_);
   Show();
   PostSnap();
   Redraw();
