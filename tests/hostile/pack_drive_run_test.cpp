@@ -22,6 +22,7 @@
 #include "platform/program_end.hpp"
 #include "tests/hostile/hostile_support.hpp"
 #include "tests/support/archive_fixture.hpp"
+#include "tests/support/directory_state.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/viewer/viewer_fixture.hpp"
 
@@ -33,26 +34,6 @@ using archive_fixture::Item;
 using viewer_test::FixturePack;
 using viewer_test::kListFileHostName;
 
-// Names, types, link counts (unless left out), modes, times and bytes of every entry.
-std::map<std::string, std::string> Snapshot(const fs::path& dir, bool link_counts = true) {
-  std::map<std::string, std::string> state;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    struct stat info {};
-    ::lstat(entry.path().c_str(), &info);
-    std::string text = std::to_string(info.st_mode) + " " +
-                       (link_counts ? std::to_string(info.st_nlink) + " " : "") +
-                       std::to_string(info.st_mtim.tv_sec) + "." +
-                       std::to_string(info.st_mtim.tv_nsec) + " ";
-    if (S_ISLNK(info.st_mode)) {
-      text += fs::read_symlink(entry.path()).string();
-    } else if (S_ISREG(info.st_mode)) {
-      std::ifstream in(entry.path(), std::ios::binary);
-      text += std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    state[entry.path().filename().string()] = text;
-  }
-  return state;
-}
 
 // The list window's keys (rows 6..18, columns 4..15) that are not blank.
 std::set<std::string> Listed(std::string_view dumps) {
@@ -103,7 +84,7 @@ TEST_F(PackRun, ArchivesShowWhatTheSameDirectoryShows) {
   archive_fixture::Write(archives.File("folder.zip"), with_folder);
   archive_fixture::Write(archives.File("flat.7z"), flat, "7zip");
   archive_fixture::WriteLha(archives.File("pack.lzh"), lha);
-  const auto before = Snapshot(archives.Path());
+  const auto before = test_support::DirectoryState(archives.Path());
 
   const ChildRun directory = Run(pack.Dir(), "snap esc", {"--pack", pack.Dir().string()});
   ASSERT_EQ(directory.exit_code, 0) << directory.error;
@@ -114,7 +95,7 @@ TEST_F(PackRun, ArchivesShowWhatTheSameDirectoryShows) {
     EXPECT_EQ(run.exit_code, 0) << run.error;
     EXPECT_EQ(run.dumps, directory.dumps);
   }
-  EXPECT_EQ(Snapshot(archives.Path()), before);
+  EXPECT_EQ(test_support::DirectoryState(archives.Path()), before);
   EXPECT_TRUE(NoLayer());
 }
 
@@ -135,23 +116,23 @@ TEST_F(PackRun, LinksNamedLikeTemporaryFilesChangeNothing) {
       if (kind == 1) fs::create_hard_link(outside / "victim.txt", pack.Dir() / name);
       if (kind == 2) fs::create_symlink(outside / "victim.txt", pack.Dir() / name);
     }
-    const auto pack_before = Snapshot(pack.Dir());
-    auto uncounted_before = Snapshot(pack.Dir(), false);
-    const auto outside_before = Snapshot(outside.Path());
+    const auto pack_before = test_support::DirectoryState(pack.Dir());
+    auto uncounted_before = test_support::DirectoryState(pack.Dir(), false);
+    const auto outside_before = test_support::DirectoryState(outside.Path());
     const ChildRun viewer = Run(pack.Dir(), "snap esc", {});
     EXPECT_EQ(viewer.exit_code, 0) << viewer.error;
     EXPECT_TRUE(Listed(viewer.dumps).count("ART     .ZAR"));
-    EXPECT_EQ(Snapshot(pack.Dir()), pack_before);
+    EXPECT_EQ(test_support::DirectoryState(pack.Dir()), pack_before);
     // The assign mode's commit gives the database's name a new file and leaves every
     // other name as it was (the old database's other names count one link less).
     const ChildRun assign = Run(pack.Dir(), "enter enter enter enter", {"/ASSIGN"});
     EXPECT_EQ(assign.exit_code, 0) << assign.error;
-    auto uncounted_after = Snapshot(pack.Dir(), false);
+    auto uncounted_after = test_support::DirectoryState(pack.Dir(), false);
     EXPECT_NE(uncounted_after["ZARNE.DAT"], uncounted_before["ZARNE.DAT"]);
     uncounted_after.erase("ZARNE.DAT");
     uncounted_before.erase("ZARNE.DAT");
     EXPECT_EQ(uncounted_after, uncounted_before);
-    EXPECT_EQ(Snapshot(outside.Path()), outside_before);
+    EXPECT_EQ(test_support::DirectoryState(outside.Path()), outside_before);
   }
   EXPECT_TRUE(NoLayer());
 }
@@ -182,10 +163,10 @@ TEST_F(PackRun, EveryEndLeavesThePackAndNoLayer) {
       fs::remove(pack.Dir() / "ART.ZAR");
       fs::create_directory(pack.Dir() / "ART.ZAR");
     }
-    const auto before = Snapshot(pack.Dir());
+    const auto before = test_support::DirectoryState(pack.Dir());
     const ChildRun run = Run(pack.Dir(), c.keys, {});
     EXPECT_EQ(run.exit_code, c.exit_code) << run.error;
-    EXPECT_EQ(Snapshot(pack.Dir()), before);
+    EXPECT_EQ(test_support::DirectoryState(pack.Dir()), before);
     EXPECT_TRUE(NoLayer());
   }
 }
@@ -195,14 +176,14 @@ TEST_F(PackRun, EveryEndLeavesThePackAndNoLayer) {
 TEST_F(PackRun, AssignModeOnAFullDiskLeavesNothing) {
   FixturePack pack;
   MakePack(pack);
-  const auto before = Snapshot(pack.Dir());
+  const auto before = test_support::DirectoryState(pack.Dir());
   const ChildRun run = RunViewerBinary(
       pack.Dir(), "enter enter enter enter",
       {.file_size_bytes = 200, .unprivileged = false, .args = {"/ASSIGN"},
        .layer_parent = layers_.Str()});
   EXPECT_EQ(run.exit_code, platform::kExitRunTimeError) << run.error;
   EXPECT_TRUE(ScreenHolds(LastScreen(run.dumps), "Run-time error 101")) << run.dumps;
-  EXPECT_EQ(Snapshot(pack.Dir()), before);
+  EXPECT_EQ(test_support::DirectoryState(pack.Dir()), before);
   EXPECT_TRUE(NoLayer());
 }
 
@@ -259,7 +240,7 @@ TEST_F(PackRun, BadArchivesAndBombsEndWithAMessageAndCodeTwo) {
     archive_write_close(out);
     archive_write_free(out);
   }
-  const auto before = Snapshot(archives.Path());
+  const auto before = test_support::DirectoryState(archives.Path());
   for (const std::string name : {"missing.zip", "text.zip", "secret.zip", "bomb.zip"}) {
     SCOPED_TRACE(name);
     const ChildRun run = Run(archives.Path(), "esc", {"--pack", name});
@@ -267,7 +248,7 @@ TEST_F(PackRun, BadArchivesAndBombsEndWithAMessageAndCodeTwo) {
     EXPECT_NE(run.error.find(name), std::string::npos) << run.error;
     EXPECT_LT(run.peak_rss_kib, 64 * 1024) << "peak memory";
   }
-  EXPECT_EQ(Snapshot(archives.Path()), before);
+  EXPECT_EQ(test_support::DirectoryState(archives.Path()), before);
   EXPECT_TRUE(NoLayer());
 }
 
@@ -327,7 +308,7 @@ class SignalledRun {
 TEST_F(PackRun, SignalsRemoveTheLayerAndAKilledRunsLayerGoesAtTheNextStart) {
   FixturePack pack;
   MakePack(pack);
-  const auto before = Snapshot(pack.Dir());
+  const auto before = test_support::DirectoryState(pack.Dir());
   for (const int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGUSR1, SIGKILL}) {
     SCOPED_TRACE(signal_number);
     SignalledRun run(pack.Dir(), layers_.Path(), {});
@@ -343,7 +324,7 @@ TEST_F(PackRun, SignalsRemoveTheLayerAndAKilledRunsLayerGoesAtTheNextStart) {
       EXPECT_EQ(next.exit_code, 0) << next.error;
     }
     EXPECT_TRUE(NoLayer());
-    EXPECT_EQ(Snapshot(pack.Dir()), before);
+    EXPECT_EQ(test_support::DirectoryState(pack.Dir()), before);
   }
   // Ctrl-Break in the assign mode, typed at the terminal.
   SignalledRun assign(pack.Dir(), layers_.Path(), {"/ASSIGN"});
@@ -354,7 +335,7 @@ TEST_F(PackRun, SignalsRemoveTheLayerAndAKilledRunsLayerGoesAtTheNextStart) {
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), platform::kExitCtrlBreak);
   EXPECT_TRUE(NoLayer());
-  EXPECT_EQ(Snapshot(pack.Dir()), before);
+  EXPECT_EQ(test_support::DirectoryState(pack.Dir()), before);
 }
 
 }  // namespace

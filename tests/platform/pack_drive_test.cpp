@@ -21,6 +21,7 @@
 #include "platform/private_layer.hpp"
 #include "platform/short_names.hpp"
 #include "tests/support/archive_fixture.hpp"
+#include "tests/support/directory_state.hpp"
 #include "tests/platform/dos_test_support.hpp"
 
 namespace {
@@ -61,26 +62,6 @@ std::vector<std::string> Found(const DosDirectory& dir, std::string_view pattern
   return names;
 }
 
-// Everything about a directory's entries that a write would change: names, types, bytes,
-// modes and modification times (links as links).
-std::map<std::string, std::string> Snapshot(const fs::path& dir) {
-  std::map<std::string, std::string> state;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    struct stat info {};
-    ::lstat(entry.path().c_str(), &info);
-    std::string text = std::to_string(info.st_mode) + " " + std::to_string(info.st_nlink) + " " +
-                       std::to_string(info.st_mtim.tv_sec) + "." +
-                       std::to_string(info.st_mtim.tv_nsec) + " ";
-    if (S_ISLNK(info.st_mode)) {
-      text += fs::read_symlink(entry.path()).string();
-    } else if (S_ISREG(info.st_mode)) {
-      std::ifstream in(entry.path(), std::ios::binary);
-      text += std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    state[entry.path().filename().string()] = text;
-  }
-  return state;
-}
 
 // Layers go to a directory of the test's own.
 class PackDriveTest : public ::testing::Test {
@@ -156,8 +137,8 @@ TEST_F(PackDriveTest, ProgramsWritesGoToTheLayerAndThePackStaysAsItWas) {
   fs::create_hard_link(outside / "victim.txt", pack_ / "ZARNE2.TMP");
   fs::create_symlink(outside / "victim.txt", pack_ / "ZARNEDB.TMP");
   fs::create_symlink(outside / "gone.txt", pack_ / "ZARNEDB.NEW");
-  const auto pack_before = Snapshot(pack_.Path());
-  const auto outside_before = Snapshot(outside.Path());
+  const auto pack_before = test_support::DirectoryState(pack_.Path());
+  const auto outside_before = test_support::DirectoryState(outside.Path());
   {
     const auto drive = std::make_shared<PackDrive>(pack_.Str());
     DosDirectory dir(drive);
@@ -183,10 +164,10 @@ TEST_F(PackDriveTest, ProgramsWritesGoToTheLayerAndThePackStaysAsItWas) {
     EXPECT_FALSE(dir.Find("ZARNE.TMP"));
     // The pack's order, then the layer's own files.
     EXPECT_EQ(Found(dir, "*.ZAR"), std::vector<std::string>{"ART.ZAR"});
-    EXPECT_EQ(Snapshot(pack_.Path()), pack_before);
+    EXPECT_EQ(test_support::DirectoryState(pack_.Path()), pack_before);
   }
-  EXPECT_EQ(Snapshot(pack_.Path()), pack_before);
-  EXPECT_EQ(Snapshot(outside.Path()), outside_before);
+  EXPECT_EQ(test_support::DirectoryState(pack_.Path()), pack_before);
+  EXPECT_EQ(test_support::DirectoryState(outside.Path()), outside_before);
   EXPECT_TRUE(NoLayerLeft());
 }
 
@@ -344,7 +325,7 @@ TEST_F(PackDriveTest, CommitPutsTheNewFileInPlaceWithTheOldPermissions) {
   }
   EXPECT_EQ(pack_.Get("ZARNE.DAT"), "new database");
   EXPECT_EQ(fs::status(pack_ / "ZARNE.DAT").permissions(), fs::perms(0600));
-  EXPECT_EQ(Snapshot(pack_.Path()).size(), 1u) << "a temporary file was left";
+  EXPECT_EQ(test_support::DirectoryState(pack_.Path()).size(), 1u) << "a temporary file was left";
   archive_fixture::Write(pack_.File("pack.zip"), {{"ZARNE.DAT", "db"}});
   EXPECT_FALSE(PackDrive(pack_.File("pack.zip")).WhyNotWritable().empty());
   EXPECT_TRUE(NoLayerLeft());
