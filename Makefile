@@ -20,7 +20,10 @@ build: deps
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
+# With emscripten and Chromium at hand, the web page is built too, for its browser test.
 test: build
+	@if command -v emcc >/dev/null && command -v chromium >/dev/null; then \
+	  $(MAKE) --no-print-directory web; fi
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # The tests again under the address and undefined-behaviour sanitizers.
@@ -64,8 +67,23 @@ fuzz:
 soak: build
 	@./bench/soak.sh $(BUILD)
 
+# The viewer in a web page (emscripten): build-web/ holds the page, the program and the
+# demo pack as a ZIP; `make web-demo` serves it on 127.0.0.1 only.
+WEB ?= build-web
+WEB_PORT ?= 8022
+.PHONY: web web-demo
+web:
+	@./tools/install-deps.sh viewer web
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) --target image_compiler -j $(JOBS)
+	JOBS=$(JOBS) ZARNE_WEB_CMAKE_FLAGS="$(CMAKE_FLAGS)" ./tools/build-web.sh $(BUILD) $(WEB)
+
+web-demo: web
+	@echo "zarneview in a web page: http://127.0.0.1:$(WEB_PORT)/ (Ctrl-C stops the server)"
+	python3 -m http.server --bind 127.0.0.1 --directory $(WEB) $(WEB_PORT)
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-sanitize $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-sanitize $(BUILD)-fuzz $(WEB) $(WEB)-objects
 
 # Remakes the demo pack in demo/pack (art, ZARNE.DAT, ZARNE.TRN) from demo/make_art.py and
 # demo/src/ with zarnepack; the result is checked in as made.

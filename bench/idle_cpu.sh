@@ -2,10 +2,11 @@
 # Idle CPU of the viewer in the terminal host: RUNS copies of each case run at once under
 # a private tmux server in 80x25 windows, each in its own copy of a generated pack, and
 # their CPU time over SECONDS is read from /proc. Cases: the browser with its news line
-# scrolling, a file display's end prompt, the browser with an empty news text. Then the
-# picture displays at scale 2: the browser with its news scrolling, in sixel and in kitty
-# graphics, on a stand-in terminal (pixel_terminal.py) that answers the probe and drops
-# the pictures: what is measured is the viewer's own work.
+# scrolling, a file display's end prompt, the browser with an empty news text, and a look
+# back (PgUp) at a display's end prompt, where the program is held and nothing changes.
+# Then the picture displays at scale 2: the browser with its news scrolling, in sixel and
+# in kitty graphics, on a stand-in terminal (pixel_terminal.py) that answers the probe and
+# drops the pictures: what is measured is the viewer's own work.
 #
 # Usage: idle_cpu.sh BUILD_DIR [RUNS] [SECONDS]
 # Prints one line per run: "idle/<case> <cpu %> <utime+stime %>", where cpu % comes from
@@ -36,10 +37,10 @@ ticks_per_second=$(getconf CLK_TCK)
 cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {print s + 0}'; }
 cpu_ticks() { awk '{print $14 + $15}' /proc/"$1"/stat 2>/dev/null || echo 0; }
 
-# run_case NAME NEWS KEYS: starts the runs, types KEYS (if any) once they show the
-# browser, measures, and stops them.
+# run_case NAME NEWS KEYS [LATER_KEYS]: starts the runs, types KEYS (if any) once they
+# show the browser and LATER_KEYS once the display has run, measures, and stops them.
 run_case() {
-  local name=$1 news=$2 keys=$3
+  local name=$1 news=$2 keys=$3 later_keys=${4:-}
   local pids=() sessions=()
   for i in $(seq 1 "$runs"); do
     local pack="$scratch/$name-$i" session="$name-$i"
@@ -57,6 +58,12 @@ run_case() {
     pids+=("$(tmux -L "$socket" display-message -p -t "$session" '#{pane_pid}')")
   done
   [ -n "$keys" ] && sleep 3  # the display runs to its end prompt
+  if [ -n "$later_keys" ]; then
+    for session in "${sessions[@]}"; do
+      tmux -L "$socket" send-keys -t "$session" "$later_keys"
+    done
+    sleep 1
+  fi
   local start_ns=() start_ticks=()
   for pid in "${pids[@]}"; do
     start_ns+=("$(cpu_ns "$pid")")
@@ -75,6 +82,9 @@ run_case() {
     fi
     if [ "$name" = end_prompt ] && ! grep -q "Abort" <<<"$screen"; then
       echo "idle/$name run $((i + 1)): no end prompt on the screen" >&2
+    fi
+    if [ "$name" = look_back ] && ! grep -q "Look back" <<<"$screen"; then
+      echo "idle/$name run $((i + 1)): no look-back note on the screen" >&2
     fi
     local ns ticks
     ns=$(( $(cpu_ns "$pid") - ${start_ns[$i]} ))
@@ -132,5 +142,6 @@ run_pixel_case() {
 run_case news_scrolling scrolling ""
 run_case end_prompt scrolling Enter
 run_case empty_news empty ""
+run_case look_back scrolling Enter PPage
 run_pixel_case sixel_news_scale2 sixel
 run_pixel_case kitty_news_scale2 kitty

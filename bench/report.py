@@ -214,8 +214,20 @@ for name, label, goal in (("views/display_16MiB", "display by Enter, 16 MiB, FAS
                  "x%.2f (%.2f..%.2f) of --show (<= %.1f)" % (entry["ratio"], low, high, goal),
                  verdict(entry["ratio"] <= goal)))
 
+# 4c. A whole piece as one picture: wall time against 1 s, and 0.5 s beyond it.
+aggregates = find("views/whole_3000_rows")
+if not aggregates:
+    missing("--whole picture, 3,000 rows")
+else:
+    entry = aggregates["median"]
+    rows.append(("--whole picture, 3,000 rows: wall ms, CPU ms",
+                 "%.0f ms, %.0f ms" % (entry["wall_ms"], entry["whole_ms"]), noise(aggregates),
+                 "--show %.1f ms" % entry["show_ms"],
+                 "< 1000 ms; x%.2f of 500 ms" % entry["vs_goal"],
+                 verdict(entry["wall_ms"] < 1000)))
+
 # 5. Idle CPU.
-idle_goals = {"news_scrolling": 1.0, "end_prompt": 0.1, "empty_news": 5.0,
+idle_goals = {"news_scrolling": 1.0, "end_prompt": 0.1, "empty_news": 5.0, "look_back": 0.1,
               "sixel_news_scale2": 1.0, "kitty_news_scale2": 1.0}
 samples = {}
 idle_file = os.path.join(out_dir, "idle.txt")

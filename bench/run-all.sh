@@ -19,7 +19,7 @@ for program in bench_console bench_frame bench_pixels bench_file_list bench_tran
     status=1
   fi
 done
-echo "== idle CPU (tmux, 3 cases of ${IDLE_SECONDS:-10} s, $repetitions runs each)"
+echo "== idle CPU (tmux, 4 cases of ${IDLE_SECONDS:-10} s, $repetitions runs each)"
 if ! "$here/idle_cpu.sh" "$build" "$repetitions" "${IDLE_SECONDS:-10}" | tee "$out/idle.txt"; then
   echo "run-all.sh: idle_cpu.sh failed" >&2
   status=1

@@ -5,7 +5,10 @@
 // - views/display_16MiB: a 16 MiB art file displayed by Enter at FAST (Enter, then Esc at
 //   the end prompt an hour of virtual time later, since a key that came sooner would
 //   abort the display, and Esc in the browser), against `--show` of the file;
-// - views/png: `--show FILE --png OUT` of every art file of demo/pack, against `--show`.
+// - views/png: `--show FILE --png OUT` of every art file of demo/pack, against `--show`;
+// - views/whole_3000_rows: `--show FILE --png OUT --whole` of a 3,000-row art file (one
+//   720x48000 picture), against `--show`; the goals are 1 s, and 0.5 s beyond it, in the
+//   wall time a user waits (`wall_ms`, `vs_goal` over 0.5 s).
 // With ZARNE_BENCH_BASELINE set to another zarneview binary (an older build), each
 // repetition runs that binary's cases too, between this one's, and reports this one's
 // time as a ratio to it.
@@ -146,6 +149,48 @@ void BM_Png(benchmark::State& state) {
   state.counters["pictures"] = static_cast<double>(files.size());
 }
 
+// 3,000 rows of art: 79 cells a row, a colour change every few cells, blocks and shades.
+std::string ThreeThousandRows() {
+  std::string text;
+  std::uint32_t seed = 19940101;
+  const auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7FFF;
+  };
+  constexpr std::string_view kGlyphs = "\xB0\xB1\xB2\xDB\xDC\xDF\xFE ";
+  for (int row = 0; row < 3000; ++row) {
+    for (int x = 0; x < 79;) {
+      text += "\x1B[" + std::to_string(next() % 2) + ";" + std::to_string(30 + next() % 8) + ";" +
+              std::to_string(40 + next() % 8) + "m";
+      for (const int end = std::min(79, x + 1 + static_cast<int>(next() % 6)); x < end; ++x) {
+        text.push_back(kGlyphs[next() % kGlyphs.size()]);
+      }
+    }
+    text += "\x1B[0m\r\n";
+  }
+  return text;
+}
+
+void BM_WholePicture(benchmark::State& state) {
+  static bench::ScratchDir out;
+  const std::string art = out.Path() + "/deep.ans";
+  std::ofstream(art, std::ios::binary) << ThreeThousandRows();
+  const std::string png = out.Path() + "/whole.png";
+  double wall_ms = 0;
+  const auto show = [&](const std::string& binary) {
+    return Timed(binary, out.Path(), {"--headless", "--show", art});
+  };
+  const auto whole = [&](const std::string& binary) {
+    const bench::ChildRun run = bench::RunChild(
+        binary, out.Path(), {"--headless", "--show", art, "--png", png, "--whole"});
+    if (binary == ZARNE_BINARY) wall_ms = run.wall_ms;
+    return run.exit_code == 0 ? run.cpu_ms : -1;
+  };
+  RunPair(state, "show", show, "whole", whole);
+  state.counters["wall_ms"] = wall_ms;
+  state.counters["vs_goal"] = wall_ms / 500.0;
+}
+
 double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 double Max(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
 
@@ -154,6 +199,9 @@ double Max(const std::vector<double>& v) { return *std::max_element(v.begin(), v
 BENCHMARK(BM_DisplayByEnter)->Name("views/display_16MiB")->Iterations(1)->UseManualTime()
     ->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Min)->ComputeStatistics("max", Max);
 BENCHMARK(BM_Png)->Name("views/png")->Iterations(1)->UseManualTime()
+    ->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Min)->ComputeStatistics("max", Max);
+
+BENCHMARK(BM_WholePicture)->Name("views/whole_3000_rows")->Iterations(1)->UseManualTime()
     ->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Min)->ComputeStatistics("max", Max);
 
 BENCHMARK_MAIN();

@@ -65,9 +65,10 @@ constexpr std::array<std::string_view, 10> kExtensions = {"ZAR", "ACD", "ICE", "
 constexpr std::string_view kNameCharacters =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-~!#$%&'()@^{}";
 
-constexpr std::array<std::string_view, 14> kTokens = {
+constexpr std::array<std::string_view, 18> kTokens = {
     "up",  "down",  "left",      "right", "f1",    "f2",     "enter",
-    "esc", "space", "backspace", "tab",   "alt-d", "key:80", "key:112"};
+    "esc", "space", "backspace", "tab",   "alt-d", "key:80", "key:112",
+    "pgup", "pgdn", "shift-home", "shift-end"};
 
 // The fixed places: the process's working directory, the pack and a folder beside it.
 struct Places {

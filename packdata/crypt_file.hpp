@@ -33,7 +33,9 @@ enum class CryptTable : std::uint8_t { kMake = 0, kLoad = 1 };
 class CryptFile {
  public:
   explicit CryptFile(platform::Pc& pc)
-      : pc_(&pc), buffer_(std::make_unique_for_overwrite<FileBuffer>()) {}
+      // Left unzeroed, as make_unique_for_overwrite would leave it (which the web build's
+      // C++ library lacks).
+      : pc_(&pc), buffer_(new FileBuffer) {}
   CryptFile(const CryptFile&) = delete;
   CryptFile& operator=(const CryptFile&) = delete;
 

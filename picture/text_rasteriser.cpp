@@ -124,12 +124,11 @@ std::uint16_t ColoursShown(const VgaFont::Glyph& glyph, bool ninth_repeats, cons
 // The cells of text rows [begin_row, end_row) into `pixels` (720x400 of `Pixel`), the
 // attribute colours as `colours` has them; returns the colours shown, one bit each.
 template <typename Pixel>
-std::uint16_t DrawScreen(const platform::ScreenBuffer& screen, const VgaFont& font,
-                         const RasterOptions& options, const std::array<Pixel, 16>& colours,
-                         std::uint8_t* pixels, int begin_row = 0, int end_row = platform::kRows) {
+std::uint16_t DrawCells(std::span<const std::uint8_t> bytes, const VgaFont& font,
+                        const RasterOptions& options, const std::array<Pixel, 16>& colours,
+                        std::uint8_t* pixels, int begin_row, int end_row) {
   std::uint16_t shown = 0;
   constexpr std::size_t kRowStride = kScreenPixelWidth * sizeof(Pixel);
-  const auto& bytes = screen.Bytes();
   for (int y = begin_row; y < end_row; ++y) {
     for (int x = 0; x < platform::kColumns; ++x) {
       const auto cell = static_cast<std::size_t>(y * platform::kColumns + x);
@@ -145,6 +144,14 @@ std::uint16_t DrawScreen(const platform::ScreenBuffer& screen, const VgaFont& fo
     }
   }
   return shown;
+}
+
+template <typename Pixel>
+std::uint16_t DrawScreen(const platform::ScreenBuffer& screen, const VgaFont& font,
+                         const RasterOptions& options, const std::array<Pixel, 16>& colours,
+                         std::uint8_t* pixels, int begin_row = 0, int end_row = platform::kRows) {
+  return DrawCells(std::span<const std::uint8_t>(screen.Bytes()), font, options, colours, pixels,
+                   begin_row, end_row);
 }
 
 }  // namespace
@@ -180,6 +187,19 @@ void RasteriseScreen(const platform::ScreenBuffer& screen, const platform::Vga& 
   std::array<std::uint8_t, 16> numbers{};
   for (std::size_t n = 0; n < numbers.size(); ++n) numbers[n] = static_cast<std::uint8_t>(n);
   out.shown = DrawScreen(screen, font, options, numbers, out.pixels.data());
+}
+
+void RasteriseCellRows(std::span<const std::uint8_t> cells, const platform::Vga& vga,
+                       const VgaFont& font, const RasterOptions& options,
+                       ColourNumberImage& out) {
+  const int rows = static_cast<int>(cells.size() / platform::kRowBytes);
+  out.width = kScreenPixelWidth;
+  out.height = rows * kCellPixelHeight;
+  out.colours = AttributeColours(vga);
+  out.pixels.resize(std::size_t{kScreenPixelWidth} * static_cast<std::size_t>(out.height));
+  std::array<std::uint8_t, 16> numbers{};
+  for (std::size_t n = 0; n < numbers.size(); ++n) numbers[n] = static_cast<std::uint8_t>(n);
+  out.shown = DrawCells(cells, font, options, numbers, out.pixels.data(), 0, rows);
 }
 
 }  // namespace picture

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/screen_buffer.hpp"
@@ -67,5 +68,11 @@ void RasteriseRows(const platform::ScreenBuffer& screen, const platform::Vga& vg
                    int row_count, RgbImage& out);
 void RasteriseScreen(const platform::ScreenBuffer& screen, const platform::Vga& vga,
                      const VgaFont& font, const RasterOptions& options, ColourNumberImage& out);
+
+// Draws rows of 80 cells in the screen's layout (two bytes a cell, row after row; any
+// number of whole rows, as a whole piece has) into `out`, 720 pixels wide and 16 a row.
+void RasteriseCellRows(std::span<const std::uint8_t> cells, const platform::Vga& vga,
+                       const VgaFont& font, const RasterOptions& options,
+                       ColourNumberImage& out);
 
 }  // namespace picture

@@ -164,9 +164,10 @@ std::size_t ConsoleDriver::Interpret(std::span<const std::uint8_t> bytes, bool c
 
 std::uint8_t* ConsoleDriver::RowBytes(int y) { return screen_.StoredRow(y); }
 
-// Scrolls by turning the screen's ring of rows: the old top row becomes the blank bottom
-// row.
+// Scrolls by turning the screen's ring of rows: the old top row, kept, becomes the blank
+// bottom row.
 void ConsoleDriver::ScrollUp() {
+  kept_.Keep(RowBytes(1));
   screen_.TurnRowsUp();
   BlankCells(RowBytes(kRows), kColumns);
 }
@@ -536,6 +537,7 @@ void ConsoleDriver::SetMode(bool set) {
 
 void ConsoleDriver::EraseDisplay(std::uint8_t attribute) {
   screen_.Fill(' ', attribute);
+  kept_.Clear();
   cursor_ = {1, 1};
 }
 

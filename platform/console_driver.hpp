@@ -15,7 +15,8 @@
 //   80 moves the cursor at once to column 1 of the next row, unless wrap is off: then the
 //   cursor stays at column 80 and the next glyph covers the last. The screen scrolls up
 //   only when the cursor would pass row 25; the new bottom row is blank in the current
-//   attribute.
+//   attribute, and the row that leaves the top is kept (KeptRows) until the screen is
+//   cleared.
 // - After ESC: '[' starts the parameters. Any other byte drops the ESC and is handled in
 //   text (so ESC ESC waits again).
 // - Parameters: digits build the current parameter as a byte (modulo 256); ';' starts the
@@ -51,6 +52,7 @@
 #include <span>
 #include <string_view>
 
+#include "platform/kept_rows.hpp"
 #include "platform/screen_buffer.hpp"
 
 namespace platform {
@@ -83,6 +85,11 @@ class ConsoleDriver {
   CursorPosition SavedPosition() const { return saved_; }
   bool WrapsAtLineEnd() const { return wrap_; }
 
+  // The rows scrolled off the top since the screen was last cleared.
+  const KeptRows& Kept() const { return kept_; }
+  // The screen was cleared without the driver (the run time's ClrScr).
+  void ForgetKeptRows() { kept_.Clear(); }
+
  private:
   enum class ParseState : std::uint8_t { kText, kEscape, kParameters, kQuoted };
 
@@ -111,6 +118,7 @@ class ConsoleDriver {
   int Count() const;  // the first parameter as a count: 0 is 1
 
   ScreenBuffer& screen_;
+  KeptRows kept_;
   CursorPosition cursor_{};
   CursorPosition saved_{};
   std::uint8_t attribute_ = 0x07;

@@ -45,12 +45,14 @@ std::string JoinPath(const std::string& root, std::string_view host_name) {
 }
 
 // Moves `from` to `to` unless `to` exists. Where the file system can't test and move in
-// one step, the test made before must do.
+// one step (or a C library without renameat2, as in a browser), the test made before must do.
 bool RenameNoReplace(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
     return true;
   }
   if (errno != EINVAL && errno != ENOSYS) return false;
+#endif
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
 

@@ -39,6 +39,7 @@ class Pc {
   ConsoleDriver& Console() { return console_; }
   const ConsoleDriver& Console() const { return console_; }
   Keyboard& Keys() { return keyboard_; }
+  const Keyboard& Keys() const { return keyboard_; }
   Vga& Video() { return vga_; }
   const Vga& Video() const { return vga_; }
   DosDirectory& Dos() { return dos_; }

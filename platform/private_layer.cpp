@@ -39,6 +39,17 @@ struct LinuxDirent64 {
   char d_name[1];
 };
 
+// Reads the next entries of the open directory `fd` into `buffer`: the bytes read, 0 at
+// the end. The system call itself, as readdir isn't async-signal-safe; a browser's C
+// library has no raw system calls, and there no signal interrupts the program.
+long ReadEntries(int fd, char* buffer, std::size_t size) noexcept {
+#ifdef __EMSCRIPTEN__
+  return ::getdents(fd, reinterpret_cast<dirent*>(buffer), size);
+#else
+  return ::syscall(SYS_getdents64, fd, buffer, size);
+#endif
+}
+
 // Unlinks every entry of the open directory `fd` (the layer holds plain files only).
 // Async-signal-safe.
 void EmptyDirectory(int fd) noexcept {
@@ -47,7 +58,7 @@ void EmptyDirectory(int fd) noexcept {
     if (::lseek(fd, 0, SEEK_SET) != 0) return;
     bool removed = false;
     for (;;) {
-      const long n = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+      const long n = ReadEntries(fd, buffer, sizeof buffer);
       if (n <= 0) break;
       for (long at = 0; at < n;) {
         const auto* entry = reinterpret_cast<const LinuxDirent64*>(buffer + at);

@@ -18,6 +18,7 @@ inline constexpr int kColumns = 80;
 inline constexpr int kRows = 25;
 inline constexpr int kCells = kColumns * kRows;
 inline constexpr std::size_t kScreenBytes = 2 * kCells;
+inline constexpr std::size_t kRowBytes = 2 * kColumns;  // one row of cells
 
 class ScreenBuffer {
  public:

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a part of the build needs, when they are missing.
 #
-#   install-deps.sh [GROUP...]     groups: viewer tests bench fuzz demo (none: all of them)
+#   install-deps.sh [GROUP...]     groups: viewer tests bench fuzz demo web (none: all of them)
 #
 # viewer: building zarneview and zarnepack; tests: `make test`; bench: the benchmarks;
-# fuzz: the libFuzzer build; demo: remaking the demo pack. Where every package is present
+# fuzz: the libFuzzer build; demo: remaking the demo pack; web: the web page build. Where every package is present
 # nothing else happens (apt-get is never called). On a machine without apt-get the script
 # names the packages (by their Debian names) and goes on when what they bring is there,
 # found by a probe of its own; it stops when something required is missing.
@@ -24,13 +24,14 @@ viewer=(cmake=cmd:cmake g++=cmd:g++ make=cmd:make pkg-config=cmd:pkg-config
 tests=(libgtest-dev=header:gtest/gtest.h libgmock-dev=header:gmock/gmock.h
        python3=cmd:python3 tmux=cmd:tmux
        xvfb=cmd:Xvfb? xauth=cmd:xauth? libx11-dev=header:X11/Xlib.h?
-       libxtst-dev=header:X11/extensions/XTest.h? openbox=cmd:openbox? xterm=cmd:xterm?)
+       libxtst-dev=header:X11/extensions/XTest.h? openbox=cmd:openbox? xterm=cmd:xterm? chromium=cmd:chromium?)
 bench=(libbenchmark-dev=header:benchmark/benchmark.h libvterm-dev=header:vterm.h xvfb=cmd:Xvfb?)
 fuzz=(clang=cmd:clang++ libclang-rt-14-dev=fuzzer)
 demo=(python3=cmd:python3)
+web=(emscripten=cmd:emcc python3=cmd:python3 console-data=file:/usr/share/consolefonts/default8x16.psf.gz)
 
 groups=("$@")
-[ ${#groups[@]} -gt 0 ] || groups=(viewer tests bench fuzz demo)
+[ ${#groups[@]} -gt 0 ] || groups=(viewer tests bench fuzz demo web)
 entries=()
 for group in "${groups[@]}"; do
   case "$group" in
@@ -39,7 +40,8 @@ for group in "${groups[@]}"; do
     bench) entries+=("${bench[@]}") ;;
     fuzz) entries+=("${fuzz[@]}") ;;
     demo) entries+=("${demo[@]}") ;;
-    *) echo "install-deps.sh: unknown group '$group' (viewer tests bench fuzz demo)" >&2; exit 2 ;;
+    web) entries+=("${web[@]}") ;;
+    *) echo "install-deps.sh: unknown group '$group' (viewer tests bench fuzz demo web)" >&2; exit 2 ;;
   esac
 done
 packages=()

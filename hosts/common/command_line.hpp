@@ -41,7 +41,7 @@ class OptionReader {
   std::string error_;
 };
 
-// How the pictures of the screen are drawn (the window, the PNGs): --blink and --font.
+// How the screen is drawn: --blink (every host) and --font (the window, the PNGs).
 struct PictureOptions {
   picture::BlinkMode blink = picture::BlinkMode::kBlink;
   std::string font_path = picture::VgaFont::kDefaultPath;

@@ -3,14 +3,19 @@
 namespace host_common {
 
 void KeyQueue::Push(platform::BiosKey key) {
+  ++taken_;
   if (keys_.size() < kMaxWaitingKeys) keys_.push_back(key);
 }
 
-void KeyQueue::Deliver(platform::Keyboard& keyboard) {
+void KeyQueue::DeliverBreak(platform::Keyboard& keyboard) {
   if (break_noted_) {
     keyboard.SignalBreak();
     break_noted_ = false;
   }
+}
+
+void KeyQueue::Deliver(platform::Keyboard& keyboard) {
+  DeliverBreak(keyboard);
   while (!keys_.empty() && keyboard.Type(keys_.front())) keys_.pop_front();
 }
 

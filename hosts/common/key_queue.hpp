@@ -5,6 +5,7 @@
 // acts at once, ahead of the waiting keys, as the PC's does.
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 
 #include "platform/keyboard.hpp"
@@ -16,14 +17,23 @@ class KeyQueue {
   static constexpr std::size_t kMaxWaitingKeys = 4096;
 
   void Push(platform::BiosKey key);
-  void NoteBreak() { break_noted_ = true; }
+  void NoteBreak() {
+    break_noted_ = true;
+    ++taken_;
+  }
   // Moves what fits into `keyboard`, and a noted break.
   void Deliver(platform::Keyboard& keyboard);
   std::size_t Waiting() const { return keys_.size(); }
+  // Moves only a noted break (while the keys are held).
+  void DeliverBreak(platform::Keyboard& keyboard);
+  // How many keys and breaks have come, kept or not: a key that came after a moment
+  // shows as a larger count.
+  std::uint64_t Taken() const { return taken_; }
 
  private:
   std::deque<platform::BiosKey> keys_;
   bool break_noted_ = false;
+  std::uint64_t taken_ = 0;
 };
 
 }  // namespace host_common

@@ -4,6 +4,10 @@
 
 #include <cerrno>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 namespace host_common {
 namespace {
 
@@ -21,10 +25,20 @@ RealClock::RealClock() : start_ns_(MonotonicNanos()) {}
 std::uint64_t RealClock::NowMicros() const { return (MonotonicNanos() - start_ns_) / 1000; }
 
 bool RealClock::SleepUntil(std::uint64_t deadline_micros) const {
+#ifdef __EMSCRIPTEN__
+  // In a browser page the wait gives the page back to the browser (the program's stack is
+  // put aside meanwhile), in whole milliseconds rounded up so that it never ends early.
+  const std::uint64_t now = NowMicros();
+  if (deadline_micros > now) {
+    emscripten_sleep(static_cast<unsigned>((deadline_micros - now + 999) / 1000));
+  }
+  return true;
+#else
   const std::uint64_t until_ns = start_ns_ + deadline_micros * 1000;
   const timespec until{static_cast<time_t>(until_ns / 1'000'000'000u),
                        static_cast<long>(until_ns % 1'000'000'000u)};
   return clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) != EINTR;
+#endif
 }
 
 std::uint64_t RealClock::TimeOfDayMicros() {

@@ -16,23 +16,35 @@ bool KeyWaiting(const platform::Keyboard& keyboard) {
 
 void ScreenHost::SleepUntil(std::uint64_t deadline_micros) {
   idle_.Reset();
-  DrawIfChanged(NowMicros());
-  while (!clock_.SleepUntil(deadline_micros)) {
+  HoldWhileLookingBack();
+  DrawIfChanged(HostNowMicros());
+  while (!clock_.SleepUntil(deadline_micros + held_micros_)) {
     TakeScreenEvents();  // a resize or a resume redraws at once, then the sleep goes on
   }
 }
 
 void ScreenHost::WaitForKeys(platform::Keyboard& keyboard, std::uint64_t deadline_micros) {
-  std::uint64_t now = NowMicros();
-  const bool single_poll = deadline_micros <= now;
+  HoldWhileLookingBack();
+  // The deadline in the host's time; after a hold, the wait starts again from the
+  // program's clock as it stood.
+  const auto host_deadline = [&] {
+    return deadline_micros == platform::kForever ? platform::kForever
+                                                 : deadline_micros + held_micros_;
+  };
+  std::uint64_t now = HostNowMicros();
+  const bool single_poll = host_deadline() <= now;
   const bool nap = idle_.MayNap(pc_ == nullptr ? 0 : pc_->ChangeCount(), single_poll);
   if (!single_poll) DrawIfChanged(now);
-  const std::uint64_t until =
-      !single_poll ? deadline_micros : nap ? now + IdlePolls::kNapMicros : now;
+  std::uint64_t until = !single_poll ? host_deadline() : nap ? now + IdleNapMicros() : now;
   bool looked = false;
   for (;;) {
     TakeInput(now, keys_);
-    keys_.Deliver(keyboard);
+    AfterInput(now);
+    if (HoldWhileLookingBack()) {
+      now = HostNowMicros();
+      if (!single_poll) until = host_deadline();
+    }
+    Deliver(keyboard);
     if (KeyWaiting(keyboard)) {
       idle_.Reset();
       return;
@@ -41,7 +53,7 @@ void ScreenHost::WaitForKeys(platform::Keyboard& keyboard, std::uint64_t deadlin
     // Wake for input, the deadline, or the next moment the picture changes by itself.
     WaitForInput(now, std::min(until, NextLookChangeMicros(now)));
     looked = true;
-    now = NowMicros();
+    now = HostNowMicros();
     // While the program waits only the look can change (a blink phase); what it changed
     // before a single poll waits for the next present.
     if (RetracePassed(now) && LookChanged(now)) DrawNow(now);
@@ -51,11 +63,13 @@ void ScreenHost::WaitForKeys(platform::Keyboard& keyboard, std::uint64_t deadlin
 void ScreenHost::AfterOutput(std::span<const std::uint8_t> bytes) {
   idle_.NoteOutput(bytes.size());
   tail_.Append(bytes);
-  const std::uint64_t now = NowMicros();
+  const std::uint64_t now = HostNowMicros();
   if (RetracePassed(now)) {
-    // The screen stays alive during long output.
+    // The screen stays alive during long output; a look back asked for now holds the
+    // program at its next wait.
     TakeScreenEvents();
     TakeInput(now, keys_);
+    AfterInput(now);
     DrawIfChanged(now);
   }
 }
@@ -66,30 +80,76 @@ void ScreenHost::Present() {
   // Waits that take time draw what changed before they start; a single poll draws at
   // most once a retrace, so that output with a key check between its lines costs a frame
   // a retrace, not one a line.
-  const std::uint64_t now = NowMicros();
+  const std::uint64_t now = HostNowMicros();
   if (RetracePassed(now)) DrawIfChanged(now);
 }
 
 void ScreenHost::Redraw() {
   drawn_ = false;
-  DrawNow(NowMicros());
+  DrawNow(HostNowMicros());
+}
+
+void ScreenHost::TakeLookBackKey(LookBackKey key) {
+  if (pc_ == nullptr) return;
+  if (look_.Active() && keys_.Taken() != keys_at_look_) look_.Leave();
+  keys_at_look_ = keys_.Taken();
+  look_.Move(key, pc_->Console().Kept().Count());
+  ++look_moves_;
+}
+
+const platform::ScreenBuffer& ScreenHost::ShownCells() const {
+  return look_.Active() || pc_ == nullptr ? view_ : pc_->Screen();
+}
+
+void ScreenHost::AfterInput(std::uint64_t now_micros) {
+  if (look_.Active() && keys_.Taken() != keys_at_look_) {
+    look_.Leave();
+    ++look_moves_;
+  }
+  if (look_moves_ != shown_look_moves_) DrawNow(now_micros);
+}
+
+bool ScreenHost::HoldWhileLookingBack() {
+  if (!look_.Active()) return false;
+  const std::uint64_t start = HostNowMicros();
+  std::uint64_t now = start;
+  if (!drawn_ || look_moves_ != shown_look_moves_) DrawNow(now);
+  while (look_.Active()) {
+    WaitForInput(now, NextLookChangeMicros(now));
+    now = HostNowMicros();
+    TakeInput(now, keys_);
+    AfterInput(now);
+    if (look_.Active() && RetracePassed(now) && LookChanged(now)) DrawNow(now);
+  }
+  held_micros_ += HostNowMicros() - start;
+  return true;
+}
+
+void ScreenHost::Deliver(platform::Keyboard& keyboard) {
+  if (HoldsKeys()) {
+    keys_.DeliverBreak(keyboard);
+  } else {
+    keys_.Deliver(keyboard);
+  }
 }
 
 bool ScreenHost::RetracePassed(std::uint64_t now_micros) const {
   return now_micros - last_frame_micros_ >= kRetraceMicros;
 }
 
+std::uint64_t ScreenHost::Changes() const { return pc_->ChangeCount() + look_moves_; }
+
 void ScreenHost::DrawIfChanged(std::uint64_t now_micros) {
   if (pc_ == nullptr) return;
-  if (!drawn_ || pc_->ChangeCount() != shown_changes_ || LookChanged(now_micros)) {
-    DrawNow(now_micros);
-  }
+  if (!drawn_ || Changes() != shown_changes_ || LookChanged(now_micros)) DrawNow(now_micros);
 }
 
 void ScreenHost::DrawNow(std::uint64_t now_micros) {
   if (pc_ == nullptr) return;
   last_frame_micros_ = now_micros;
-  const std::uint64_t changes = pc_->ChangeCount();
+  const std::uint64_t changes = Changes();
+  if (look_.Active()) look_.Compose(*pc_, view_);
+  shown_look_moves_ = look_moves_;
   drawn_ = Draw(*pc_, now_micros);
   shown_changes_ = changes;
 }

@@ -12,6 +12,12 @@
 // unchanged and little written between its polls, naps a few milliseconds inside each
 // poll (IdlePolls). Keys wait in a KeyQueue beyond the BIOS buffer's 15. After a stop or a
 // run-time error the program's last text is its end message (OutputTail).
+//
+// Looking back (LookBack): the host's look-back keys move a view over the rows kept above
+// the screen, and never reach the program. While the view is up the program is held at
+// its next wait and its clock stands: the time looked back is taken out of the clock, so a
+// piece drawn at a slow speed goes on where it was. Any other key (or a break) returns to
+// the live screen and then reaches the program.
 
 #include <cstdint>
 #include <span>
@@ -19,6 +25,7 @@
 
 #include "hosts/common/idle_polls.hpp"
 #include "hosts/common/key_queue.hpp"
+#include "hosts/common/look_back.hpp"
 #include "hosts/common/output_tail.hpp"
 #include "hosts/common/real_clock.hpp"
 #include "platform/host.hpp"
@@ -28,7 +35,8 @@ namespace host_common {
 
 class ScreenHost : public platform::Host {
  public:
-  std::uint64_t NowMicros() final { return clock_.NowMicros(); }
+  // The program's clock: the real clock less the time spent looking back.
+  std::uint64_t NowMicros() final { return clock_.NowMicros() - held_micros_; }
   std::uint64_t TimeOfDayMicros() final { return RealClock::TimeOfDayMicros(); }
   void SleepUntil(std::uint64_t deadline_micros) final;
   void WaitForKeys(platform::Keyboard& keyboard, std::uint64_t deadline_micros) final;
@@ -40,9 +48,10 @@ class ScreenHost : public platform::Host {
   std::string EndMessage() const { return tail_.Message(); }
 
  protected:
-  // --- what a host adds
-  // Draws the machine as it stands at `now_micros`; false when the picture could not be
-  // shown (nowhere to show it now), so that the next chance draws again.
+  // --- what a host adds (its times are the host's, HostNowMicros)
+  // Draws the machine as it stands at `now_micros`, with the cells of ShownCells and the
+  // cursor only where CursorShown; false when the picture could not be shown (nowhere to
+  // show it now), so that the next chance draws again.
   virtual bool Draw(const platform::Pc& pc, std::uint64_t now_micros) = 0;
   // Takes what has arrived: keys into `keys`, the host's own input events acted on.
   virtual void TakeInput(std::uint64_t now_micros, KeyQueue& keys) = 0;
@@ -58,6 +67,10 @@ class ScreenHost : public platform::Host {
   virtual std::uint64_t NextLookChangeMicros(std::uint64_t /*now_micros*/) const {
     return platform::kForever;
   }
+  // Whether keys are held back from the program now (the screen can't show it).
+  virtual bool HoldsKeys() const { return false; }
+  // How long an idle poll naps (a key that arrives ends the nap at once).
+  virtual std::uint64_t IdleNapMicros() const { return IdlePolls::kNapMicros; }
 
   // --- for the host
   // Draws at once, changed or not (the screen lost its picture).
@@ -65,11 +78,27 @@ class ScreenHost : public platform::Host {
   // Whether a picture is on the screen.
   bool Drawn() const { return drawn_; }
   const platform::Pc* Machine() const { return pc_; }
+  // The host's own clock, which runs on while the program is held.
+  std::uint64_t HostNowMicros() const { return clock_.NowMicros(); }
+  // One of the look-back keys, in the order of the keys that TakeInput gives.
+  void TakeLookBackKey(LookBackKey key);
+  // What the screen shows: the machine's cells, or the view looked back at, where the
+  // cursor doesn't show.
+  const platform::ScreenBuffer& ShownCells() const;
+  bool CursorShown() const { return !look_.Active(); }
 
  private:
   bool RetracePassed(std::uint64_t now_micros) const;
   void DrawIfChanged(std::uint64_t now_micros);
   void DrawNow(std::uint64_t now_micros);
+  std::uint64_t Changes() const;
+  // After TakeInput: a key since the view came up returns to the live screen; a moved
+  // view is drawn.
+  void AfterInput(std::uint64_t now_micros);
+  // While the view is up: waits for input and shows the view, then takes the time held
+  // out of the program's clock. Returns whether it held.
+  bool HoldWhileLookingBack();
+  void Deliver(platform::Keyboard& keyboard);
 
   RealClock clock_;
   OutputTail tail_;
@@ -79,6 +108,12 @@ class ScreenHost : public platform::Host {
   bool drawn_ = false;
   std::uint64_t shown_changes_ = 0;
   std::uint64_t last_frame_micros_ = 0;
+  LookBack look_;
+  platform::ScreenBuffer view_;          // the cells of the view while it is up
+  std::uint64_t look_moves_ = 0;         // moves as the view comes, moves or goes
+  std::uint64_t shown_look_moves_ = 0;
+  std::uint64_t keys_at_look_ = 0;       // the key queue's count when the view last moved
+  std::uint64_t held_micros_ = 0;        // the time the program was held, in all
 };
 
 // How a session on a real screen ended: its exit code, and the program's message to print

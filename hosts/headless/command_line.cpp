@@ -1,6 +1,9 @@
 #include "hosts/headless/command_line.hpp"
 
+#include <cstdio>
+
 #include "hosts/headless/headless_host.hpp"
+#include "hosts/headless/scripted_host.hpp"
 
 namespace headless {
 namespace {
@@ -18,6 +21,8 @@ class HeadlessChoice final : public host_common::HostChoice {
       options_.dump_file = reader.Value("--dump");
     } else if (reader.Is("--png")) {
       options_.png_file = reader.Value("--png");
+    } else if (reader.Arg() == "--whole") {
+      options_.whole = true;
     } else {
       return false;
     }
@@ -31,6 +36,7 @@ class HeadlessChoice final : public host_common::HostChoice {
       return "--keys and --dump belong to the headless host: add --headless";
     }
     if (options_.png_file) return "--png belongs to the headless host: add --headless";
+    if (options_.whole) return "--whole belongs to the headless host's --png: add --headless";
     return {};
   }
 
@@ -41,10 +47,18 @@ class HeadlessChoice final : public host_common::HostChoice {
            "  --png FILE        headless: write the final screen to FILE as a PNG, as a VGA\n"
            "                    shows it; each snap writes the next numbered PNG beside it\n"
            "                    (for out/shot.png: out/shot-001.png, out/shot-002.png, ...);\n"
-           "                    with --png and no --dump, no dumps are written\n";
+           "                    with --png and no --dump, no dumps are written\n"
+           "  --whole           headless: each PNG shows the whole piece, from its first row\n"
+           "                    (kept above the screen) to its last written row, as one\n"
+           "                    tall picture: --headless --show FILE --png OUT --whole\n"
+           "                    renders an art file\n";
   }
 
   int Run(const host_common::RunRequest& request, const platform::ProgramFn& program) override {
+    if (options_.whole && !options_.png_file) {
+      std::fputs("zarneview: --whole needs --png\n", stderr);
+      return kExitBadInput;
+    }
     Options options = options_;
     options.blink = request.picture.blink;
     options.font_path = request.picture.font_path;

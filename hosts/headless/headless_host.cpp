@@ -8,6 +8,7 @@
 #include "hosts/headless/png_snapshot.hpp"
 #include "hosts/headless/screen_dump.hpp"
 #include "hosts/headless/scripted_host.hpp"
+#include "hosts/headless/whole_piece.hpp"
 #include "platform/escaped_text.hpp"
 
 namespace headless {
@@ -16,29 +17,39 @@ namespace {
 // The PNGs of a session: one for each snap, numbered, and the final one.
 class PngPictures {
  public:
-  PngPictures(std::string final_path, picture::VgaFont font, picture::BlinkMode blink)
-      : final_path_(std::move(final_path)), font_(std::move(font)) {
+  PngPictures(std::string final_path, picture::VgaFont font, picture::BlinkMode blink, bool whole)
+      : final_path_(std::move(final_path)), font_(std::move(font)), whole_(whole) {
     options_.blink = blink;
     options_.blink_visible = true;
   }
 
   // The user named the final picture's path; the numbered snaps are the host's names.
-  bool Snap(const platform::Pc& pc) {
-    return Write(pc, NumberedPngName(final_path_, ++snaps_), WritePngBeside);
+  // `shown`: the cells as the host shows them.
+  bool Snap(const platform::Pc& pc, const platform::ScreenBuffer& shown) {
+    return Write(pc, shown, NumberedPngName(final_path_, ++snaps_), WritePngBeside);
   }
-  bool Final(const platform::Pc& pc) { return Write(pc, final_path_, WritePng); }
+  bool Final(const platform::Pc& pc, const platform::ScreenBuffer& shown) {
+    return Write(pc, shown, final_path_, WritePng);
+  }
   const std::string& Error() const { return error_; }
 
  private:
   using Writer = std::string (*)(const std::string&, const picture::ColourNumberImage&);
-  bool Write(const platform::Pc& pc, const std::string& path, Writer write) {
-    picture::RasteriseScreen(pc.Screen(), pc.Video(), font_, options_, image_);
+  bool Write(const platform::Pc& pc, const platform::ScreenBuffer& shown, const std::string& path,
+             Writer write) {
+    if (whole_) {
+      picture::RasteriseCellRows(WholePieceCells(pc, options_.blink), pc.Video(), font_,
+                                 options_, image_);
+    } else {
+      picture::RasteriseScreen(shown, pc.Video(), font_, options_, image_);
+    }
     error_ = write(path, image_);
     return error_.empty();
   }
 
   std::string final_path_;
   picture::VgaFont font_;
+  bool whole_ = false;
   picture::RasterOptions options_;
   picture::ColourNumberImage image_;
   int snaps_ = 0;
@@ -55,13 +66,16 @@ SessionResult RunOnMachine(KeyScript script, const std::string& directory,
                            std::uint64_t typing_gap_micros = kTypingGapMicros) {
   SessionResult result;
   const platform::Pc* machine = nullptr;
+  const ScriptedHost* shown_by = nullptr;
   bool program_ended = false;
   const auto dump_and_picture = [&](std::string_view text) {
     if (!sink(text)) return false;
     if (pictures == nullptr || machine == nullptr) return true;
-    return program_ended ? pictures->Final(*machine) : pictures->Snap(*machine);
+    const platform::ScreenBuffer& shown = shown_by->ShownCells();
+    return program_ended ? pictures->Final(*machine, shown) : pictures->Snap(*machine, shown);
   };
   ScriptedHost host(std::move(script), dump_and_picture, typing_gap_micros);
+  shown_by = &host;
   platform::Pc pc(host, directory);
   machine = &pc;
   result.exit_code = platform::RunProgram(pc, [&] { program(pc, host); });
@@ -104,7 +118,7 @@ int Run(const Options& options, const platform::ProgramFn& program) {
     }
     try {
       pictures.emplace(*options.png_file, picture::VgaFont::Load(options.font_path),
-                       options.blink);
+                       options.blink, options.whole);
     } catch (const picture::FontError& error) {
       PrintError(std::string("zarneview: ") + error.what());
       return kExitBadInput;

@@ -21,6 +21,9 @@ struct Options {
   // The final screen as a PNG; each snap writes the next numbered PNG beside it (see
   // NumberedPngName). With a PNG and no dump file, no dumps are written.
   std::optional<std::string> png_file;
+  // The PNGs show the whole piece (the rows kept above the screen and the screen, up to
+  // its last row that shows anything), not one screen.
+  bool whole = false;
   // How the PNGs show blinking cells; kBlink shows them in their visible phase.
   picture::BlinkMode blink = picture::BlinkMode::kBlink;
   std::string font_path = picture::VgaFont::kDefaultPath;

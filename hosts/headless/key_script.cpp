@@ -39,6 +39,18 @@ constexpr std::array<NamedKey, 12> kNamedKeys = {{
     {"alt-d", ExtendedKey(platform::scan::kAltD)},
 }};
 
+struct NamedLookBack {
+  std::string_view name;
+  host_common::LookBackKey key;
+};
+
+constexpr std::array<NamedLookBack, 4> kLookBackKeys = {{
+    {"pgup", host_common::LookBackKey::kPageUp},
+    {"pgdn", host_common::LookBackKey::kPageDown},
+    {"shift-home", host_common::LookBackKey::kTop},
+    {"shift-end", host_common::LookBackKey::kLive},
+}};
+
 bool IsSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
@@ -156,6 +168,9 @@ void KeyScript::ParseToken(std::string_view token) {
   if (!error_.empty()) return;
   for (const NamedKey& named : kNamedKeys) {
     if (token == named.name) return PushKey(named.key);
+  }
+  for (const NamedLookBack& named : kLookBackKeys) {
+    if (token == named.name) return Push(ScriptToken{TokenKind::kLookBack, {}, 0, named.key});
   }
   if (token == "ctrl-break") return Push(ScriptToken{TokenKind::kCtrlBreak, {}, 0});
   if (token == "snap") return Push(ScriptToken{TokenKind::kSnap, {}, 0});

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/common/look_back.hpp"
 #include "platform/keyboard.hpp"
 
 namespace headless {
@@ -21,6 +22,7 @@ enum class TokenKind : std::uint8_t {
   kCtrlBreak,  // notes a Ctrl-Break
   kSnap,       // writes one dump of the machine state
   kEnd,        // a trailing wait: the script is used up when it is taken
+  kLookBack,   // moves the host's look-back view (`look_back`)
 };
 
 struct ScriptToken {
@@ -28,6 +30,7 @@ struct ScriptToken {
   platform::BiosKey key{};
   // The wait: tokens in front of this one add to its typing gap.
   std::uint64_t extra_wait_ms = 0;
+  host_common::LookBackKey look_back = host_common::LookBackKey::kPageUp;
   friend bool operator==(const ScriptToken&, const ScriptToken&) = default;
 };
 

@@ -44,17 +44,22 @@ std::string_view PaletteName(const platform::DacTable& dac) {
 }
 
 std::string FormatDump(const platform::Pc& pc, std::uint64_t now_micros) {
+  return FormatDump(pc, pc.Screen(), pc.Video().GetCursorShape().Visible(), now_micros);
+}
+
+std::string FormatDump(const platform::Pc& pc, const platform::ScreenBuffer& shown,
+                       bool cursor_visible, std::uint64_t now_micros) {
   const platform::CursorPosition cursor = pc.Console().Cursor();
   std::string out;
   out.reserve(6000);
   out += "=== t=" + std::to_string(now_micros / 1000) + " cursor=" + std::to_string(cursor.x) +
          "," + std::to_string(cursor.y) + " cursor-visible=" +
-         (pc.Video().GetCursorShape().Visible() ? "yes" : "no") + " palette=";
+         (cursor_visible ? "yes" : "no") + " palette=";
   out += PaletteName(pc.Video().Dac());
   out.push_back('\n');
-  for (int y = 1; y <= platform::kRows; ++y) AppendRowCharacters(out, pc.Screen(), y);
+  for (int y = 1; y <= platform::kRows; ++y) AppendRowCharacters(out, shown, y);
   out += "--- attributes\n";
-  for (int y = 1; y <= platform::kRows; ++y) AppendRowAttributes(out, pc.Screen(), y);
+  for (int y = 1; y <= platform::kRows; ++y) AppendRowAttributes(out, shown, y);
   return out;
 }
 

@@ -21,6 +21,9 @@ std::string_view PaletteName(const platform::DacTable& dac);
 
 // The dump block of the machine as it stands at `now_micros`, ending in a line end.
 std::string FormatDump(const platform::Pc& pc, std::uint64_t now_micros);
+// The same with the cells and the cursor as the host shows them (a view looked back at).
+std::string FormatDump(const platform::Pc& pc, const platform::ScreenBuffer& shown,
+                       bool cursor_visible, std::uint64_t now_micros);
 
 // Where dumps go: a file opened for appending, or standard output. Every failure is kept
 // as a message naming the file.

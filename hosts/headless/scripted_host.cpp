@@ -91,12 +91,46 @@ void ScriptedHost::TakeDueToken(platform::Keyboard& keyboard, std::uint64_t poll
   if (UsedUp() || DueMicros(*Upcoming()) > poll_micros) return;
   const ScriptToken token = *std::exchange(upcoming_, std::nullopt);
   last_token_micros_ = poll_micros;
+  TakeToken(token, keyboard, poll_micros);
+}
+
+void ScriptedHost::TakeToken(const ScriptToken& token, platform::Keyboard& keyboard,
+                             std::uint64_t poll_micros) {
+  if (look_.Active() && (token.kind == TokenKind::kKey || token.kind == TokenKind::kCtrlBreak)) {
+    look_.Leave();  // any other key returns to the live screen first
+  }
   switch (token.kind) {
     case TokenKind::kKey: keyboard.Type(token.key); break;
     case TokenKind::kCtrlBreak: keyboard.SignalBreak(); break;
     case TokenKind::kSnap: Snap(poll_micros); break;
     case TokenKind::kEnd: break;
+    case TokenKind::kLookBack:
+      if (pc_ == nullptr) break;
+      look_.Move(token.look_back, pc_->Console().Kept().Count());
+      HoldWhileLookingBack(keyboard, poll_micros);
+      break;
   }
+}
+
+void ScriptedHost::HoldWhileLookingBack(platform::Keyboard& keyboard, std::uint64_t poll_micros) {
+  while (look_.Active()) {
+    // The program's clock stands: the session can only end here, with the view shown.
+    if (UsedUp()) EndScript(poll_micros);
+    const ScriptToken token = *std::exchange(upcoming_, std::nullopt);
+    TakeToken(token, keyboard, poll_micros);
+  }
+  last_token_micros_ = poll_micros;
+}
+
+const platform::ScreenBuffer& ScriptedHost::ShownCells() const {
+  if (look_.Active() || pc_ == nullptr) return view_;
+  return pc_->Screen();
+}
+
+std::string ScriptedHost::ShownDump(std::uint64_t at_micros) {
+  if (!look_.Active()) return FormatDump(*pc_, at_micros);
+  look_.Compose(*pc_, view_);
+  return FormatDump(*pc_, view_, false, at_micros);
 }
 
 void ScriptedHost::EndScript(std::uint64_t end_micros) {
@@ -107,7 +141,7 @@ void ScriptedHost::EndScript(std::uint64_t end_micros) {
 
 void ScriptedHost::Snap(std::uint64_t at_micros) {
   if (pc_ == nullptr || dump_failed_) return;
-  if (!sink_(FormatDump(*pc_, at_micros))) {
+  if (!sink_(ShownDump(at_micros))) {
     dump_failed_ = true;
     throw platform::ProgramEnd{kExitBadInput};
   }
@@ -115,7 +149,7 @@ void ScriptedHost::Snap(std::uint64_t at_micros) {
 
 bool ScriptedHost::WriteFinalDump() {
   if (dump_failed_) return false;
-  if (pc_ != nullptr && !sink_(FormatDump(*pc_, now_micros_))) dump_failed_ = true;
+  if (pc_ != nullptr && !sink_(ShownDump(now_micros_))) dump_failed_ = true;
   return !dump_failed_;
 }
 

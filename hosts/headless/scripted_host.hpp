@@ -1,6 +1,12 @@
 #pragma once
 // The headless host's machine side: a virtual clock and a key script, with dumps written
 // through a sink. The clock starts at 0 and moves only when the program waits.
+//
+// The look-back tokens move the host's view over the rows kept above the screen, as the
+// real screens' look-back keys do: while the view is up the program is held at the wait
+// that took the token and its clock stands; the tokens behind it are taken one after the
+// other, snaps dump the view, and the first key token (or ctrl-break) returns to the live
+// screen and reaches the program, its typing gap counted from there.
 
 #include <cstdint>
 #include <functional>
@@ -9,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/common/look_back.hpp"
 #include "hosts/headless/key_script.hpp"
 #include "platform/host.hpp"
 #include "platform/pc.hpp"
@@ -50,6 +57,8 @@ class ScriptedHost final : public platform::Host {
   // What stopped the script at a bad token (the session then ends with exit code 2); the
   // script was checked before, so only a key file changed since can do it.
   const std::string& ScriptError() const { return script_.Error(); }
+  // The cells the host shows: the machine's, or the view looked back at.
+  const platform::ScreenBuffer& ShownCells() const;
 
  private:
   // The token to be taken next, read when first needed; null once the script is used up.
@@ -60,6 +69,12 @@ class ScriptedHost final : public platform::Host {
   void TakeDueToken(platform::Keyboard& keyboard, std::uint64_t poll_micros);
   [[noreturn]] void EndScript(std::uint64_t end_micros);
   void Snap(std::uint64_t at_micros);
+  std::string ShownDump(std::uint64_t at_micros);
+  // Takes `token` at the poll at `poll_micros`.
+  void TakeToken(const ScriptToken& token, platform::Keyboard& keyboard,
+                 std::uint64_t poll_micros);
+  // The view is up: the tokens that follow are taken at once until it goes.
+  void HoldWhileLookingBack(platform::Keyboard& keyboard, std::uint64_t poll_micros);
 
   KeyScript script_;
   std::optional<ScriptToken> upcoming_;
@@ -72,6 +87,8 @@ class ScriptedHost final : public platform::Host {
   std::uint64_t idle_micros_ = 0;
   bool script_ended_ = false;
   bool dump_failed_ = false;
+  host_common::LookBack look_;
+  platform::ScreenBuffer view_;
 };
 
 }  // namespace headless

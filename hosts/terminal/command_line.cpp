@@ -44,6 +44,18 @@ class TerminalChoice final : public host_common::HostChoice {
       }
       return true;
     }
+    if (reader.Is("--align")) {
+      if (const auto value = reader.Value("--align")) {
+        if (*value == "centre" || *value == "center") {
+          options_.align = Align::kCentre;
+        } else if (*value == "top-left") {
+          options_.align = Align::kTopLeft;
+        } else {
+          reader.Fail("unknown alignment '" + *value + "' (centre or top-left)");
+        }
+      }
+      return true;
+    }
     if (!reader.Is("--colors")) return false;
     if (const auto value = reader.Value("--colors")) {
       if (const auto mode = ParseColourMode(*value)) {
@@ -60,7 +72,9 @@ class TerminalChoice final : public host_common::HostChoice {
   std::string Usage() const override {
     return "  --colors MODE     terminal: auto, truecolor, 256 or 16\n"
            "  --display MODE    terminal: cells, sixel, kitty or auto (a picture where the\n"
-           "                    terminal shows one)\n";
+           "                    terminal shows one)\n"
+           "  --align PLACE     terminal: the screen in the middle of a larger terminal\n"
+           "                    (centre, the default) or at its top left (top-left)\n";
   }
 
   int Run(const host_common::RunRequest& request, const platform::ProgramFn& program) override {

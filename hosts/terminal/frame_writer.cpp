@@ -68,7 +68,14 @@ std::size_t NumberLength(unsigned value) { return value >= 100 ? 3 : value >= 10
 
 }  // namespace
 
-FrameWriter::FrameWriter(ColourMode mode) : mode_(mode) {}
+FrameWriter::FrameWriter(ColourMode mode, picture::BlinkMode blink) : mode_(mode), blink_(blink) {}
+
+void FrameWriter::SetOrigin(int column, int row) {
+  if (column == origin_x_ && row == origin_y_) return;
+  origin_x_ = column;
+  origin_y_ = row;
+  Invalidate();
+}
 
 void FrameWriter::Invalidate() {
   sent_valid_ = false;
@@ -153,8 +160,11 @@ void FrameWriter::ResolvePalette(std::span<const std::uint8_t, platform::kDacByt
 
 FrameWriter::Cell FrameWriter::ShownCell(std::uint8_t character, std::uint8_t attribute) const {
   const std::uint32_t foreground = colours_[attribute & 0x0F];
-  const std::uint32_t background = colours_[(attribute >> 4) & 0x07];
-  const bool blink = (attribute & 0x80) != 0;
+  // Bit 7 blinks (the background from bits 4-6), is ignored, or is the background's bright bit.
+  const bool bit7 = (attribute & 0x80) != 0;
+  const bool blink = bit7 && blink_ == picture::BlinkMode::kBlink;
+  const std::uint32_t background =
+      colours_[(attribute >> 4) & (blink_ == picture::BlinkMode::kBright ? 0x0F : 0x07)];
   // A blank, or a glyph in its own background colour, shows only the background; blinking
   // changes nothing there either. Blinking blocks keep their form: the blink is the
   // foreground's.
@@ -413,18 +423,22 @@ FrameWriter::Route FrameWriter::RouteAlongRow(int from_x, int x) {
 
 // The cheapest way from the cursor to (x, y): CUP, or a way along the row, or a way to the
 // row (a line feed behind a carriage return, CUD, CUU or VPA, which keep the column) and
-// then along it.
+// then along it. The moves count in the terminal's columns and rows: the picture's origin
+// is added first, since a carriage return goes to the terminal's first column.
 FrameWriter::Route FrameWriter::RouteTo(int x, int y) const {
-  if (cursor_x_ == x && cursor_y_ == y) return Route{Along::kNone, ToRow::kNone, 0};
+  const Place from = TerminalCursor();
+  x += origin_x_;
+  y += origin_y_;
+  if (from.cursor_x == x && from.cursor_y == y) return Route{Along::kNone, ToRow::kNone, 0};
   Route best{Along::kNone, ToRow::kPosition,
              3 + NumberLength(static_cast<unsigned>(y + 1)) +
                  (x > 0 ? 1 + NumberLength(static_cast<unsigned>(x + 1)) : 0)};
-  if (cursor_y_ < 0) return best;
+  if (from.cursor_y < 0) return best;
   const auto consider = [&](Route route) {
     if (route.bytes < best.bytes) best = route;
   };
-  if (cursor_y_ == y) {
-    consider(RouteAlongRow(cursor_x_, x));
+  if (from.cursor_y == y) {
+    consider(RouteAlongRow(from.cursor_x, x));
     return best;
   }
   const auto with_row = [&](ToRow to_row, std::size_t bytes, int from_x) {
@@ -433,34 +447,47 @@ FrameWriter::Route FrameWriter::RouteTo(int x, int y) const {
     route.bytes += bytes;
     consider(route);
   };
-  if (y == cursor_y_ + 1) with_row(ToRow::kNextLine, 2, 0);
-  const int rows = y > cursor_y_ ? y - cursor_y_ : cursor_y_ - y;
-  with_row(y > cursor_y_ ? ToRow::kDown : ToRow::kUp, CsiLength(static_cast<unsigned>(rows), rows == 1),
-           cursor_x_);
-  with_row(ToRow::kAbsolute, CsiLength(static_cast<unsigned>(y + 1), y == 0), cursor_x_);
+  if (y == from.cursor_y + 1) with_row(ToRow::kNextLine, 2, 0);
+  const int rows = y > from.cursor_y ? y - from.cursor_y : from.cursor_y - y;
+  with_row(y > from.cursor_y ? ToRow::kDown : ToRow::kUp,
+           CsiLength(static_cast<unsigned>(rows), rows == 1), from.cursor_x);
+  with_row(ToRow::kAbsolute, CsiLength(static_cast<unsigned>(y + 1), y == 0), from.cursor_x);
   return best;
+}
+
+FrameWriter::Place FrameWriter::TerminalCursor() const {
+  Place place;
+  place.cursor_x = cursor_x_ < 0 ? -1 : cursor_x_ + origin_x_;
+  place.cursor_y = cursor_y_ < 0 ? -1 : cursor_y_ + origin_y_;
+  return place;
 }
 
 std::size_t FrameWriter::MoveCost(int x, int y) const { return RouteTo(x, y).bytes; }
 
 void FrameWriter::MoveTo(int x, int y, std::string& out) {
   const Route route = RouteTo(x, y);
+  // In the terminal's columns and rows.
+  const Place from = TerminalCursor();
+  int from_x = from.cursor_x;
+  const int from_y = from.cursor_y;
+  const int to_x = x + origin_x_;
+  const int to_y = y + origin_y_;
   switch (route.to_row) {
     case ToRow::kNone: break;
-    case ToRow::kNextLine: out += "\r\n"; cursor_x_ = 0; break;
+    case ToRow::kNextLine: out += "\r\n"; from_x = 0; break;
     case ToRow::kDown:
-      AppendCsi(static_cast<unsigned>(y - cursor_y_), y - cursor_y_ == 1, 'B', out);  // CUD
+      AppendCsi(static_cast<unsigned>(to_y - from_y), to_y - from_y == 1, 'B', out);  // CUD
       break;
     case ToRow::kUp:
-      AppendCsi(static_cast<unsigned>(cursor_y_ - y), cursor_y_ - y == 1, 'A', out);  // CUU
+      AppendCsi(static_cast<unsigned>(from_y - to_y), from_y - to_y == 1, 'A', out);  // CUU
       break;
-    case ToRow::kAbsolute: AppendCsi(static_cast<unsigned>(y + 1), y == 0, 'd', out); break;  // VPA
+    case ToRow::kAbsolute: AppendCsi(static_cast<unsigned>(to_y + 1), to_y == 0, 'd', out); break;  // VPA
     case ToRow::kPosition:
       out += "\x1b[";
-      AppendNumber(static_cast<unsigned>(y + 1), out);
-      if (x > 0) {
+      AppendNumber(static_cast<unsigned>(to_y + 1), out);
+      if (to_x > 0) {
         out.push_back(';');
-        AppendNumber(static_cast<unsigned>(x + 1), out);
+        AppendNumber(static_cast<unsigned>(to_x + 1), out);
       }
       out.push_back('H');  // CUP
       break;
@@ -470,14 +497,14 @@ void FrameWriter::MoveTo(int x, int y, std::string& out) {
     case Along::kReturn: out.push_back('\r'); break;
     case Along::kReturnForward:
       out.push_back('\r');
-      AppendCsi(static_cast<unsigned>(x), x == 1, 'C', out);  // CUF
+      AppendCsi(static_cast<unsigned>(to_x), to_x == 1, 'C', out);  // CUF
       break;
-    case Along::kAbsolute: AppendCsi(static_cast<unsigned>(x + 1), x == 0, 'G', out); break;  // CHA
+    case Along::kAbsolute: AppendCsi(static_cast<unsigned>(to_x + 1), to_x == 0, 'G', out); break;  // CHA
     case Along::kForward:
-      AppendCsi(static_cast<unsigned>(x - cursor_x_), x - cursor_x_ == 1, 'C', out);  // CUF
+      AppendCsi(static_cast<unsigned>(to_x - from_x), to_x - from_x == 1, 'C', out);  // CUF
       break;
     case Along::kBack:
-      AppendCsi(static_cast<unsigned>(cursor_x_ - x), cursor_x_ - x == 1, 'D', out);  // CUB
+      AppendCsi(static_cast<unsigned>(from_x - to_x), from_x - to_x == 1, 'D', out);  // CUB
       break;
   }
   cursor_x_ = x;

@@ -5,7 +5,12 @@
 // colour changes. A pure unit: it touches no terminal, so tests and benchmarks call it.
 //
 // Blink (attribute bit 7) is shown as real blink (SGR 5), as the VGA does at its default
-// setting; the background then takes only the attribute's bits 4..6, as on the VGA.
+// setting; the background then takes only the attribute's bits 4..6, as on the VGA. In
+// the steady mode bit 7 is ignored; in the bright mode it selects the bright backgrounds
+// 8-15, as art drawn for them (iCE colours) needs.
+//
+// The picture may stand anywhere in the terminal: its origin (SetOrigin) is the terminal
+// column and row of its top left cell.
 //
 // The picture is exact, the glyphs of the solid and half blocks not always: a full block
 // may go out as a space in its colour, an upper half block as a lower one with the colours
@@ -19,6 +24,7 @@
 #include <string>
 
 #include "hosts/terminal/terminal_host.hpp"
+#include "picture/text_rasteriser.hpp"
 #include "platform/console_driver.hpp"
 #include "platform/screen_buffer.hpp"
 #include "platform/vga.hpp"
@@ -36,7 +42,11 @@ struct FrameSource {
 class FrameWriter {
  public:
   // `mode` is kTrueColour, k256 or k16 (kAuto draws as k16).
-  explicit FrameWriter(ColourMode mode);
+  explicit FrameWriter(ColourMode mode, picture::BlinkMode blink = picture::BlinkMode::kBlink);
+
+  // The terminal column and row (from 0) of the picture's top left cell; a new origin
+  // draws the whole picture again.
+  void SetOrigin(int column, int row);
 
   // Appends to `out` what takes the terminal from the last frame written to `frame`;
   // appends nothing when the terminal already shows it.
@@ -133,12 +143,17 @@ class FrameWriter {
   };
   static Route RouteAlongRow(int from_x, int x);
   Route RouteTo(int x, int y) const;
+  // The cursor in the terminal's columns and rows (-1 unknown).
+  Place TerminalCursor() const;
   std::size_t MoveCost(int x, int y) const;
   void MoveTo(int x, int y, std::string& out);
   void PutGlyph(std::uint8_t glyph, std::string& out);
   void PlaceCursor(const FrameSource& frame, std::string& out);
 
   ColourMode mode_;
+  picture::BlinkMode blink_ = picture::BlinkMode::kBlink;
+  int origin_x_ = 0;
+  int origin_y_ = 0;
   std::array<std::uint32_t, 16> colours_{};  // attribute colour -> terminal colour
   Frame next_{};
   std::array<Cell, platform::kColumns> run_looks_{};

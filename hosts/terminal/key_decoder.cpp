@@ -19,6 +19,12 @@ constexpr std::uint8_t kScanAltO = 24;
 
 KeyEvent Key(BiosKey key) { return KeyEvent{KeyEvent::Kind::kKey, key}; }
 
+KeyEvent LookBack(host_common::LookBackKey key) {
+  return KeyEvent{KeyEvent::Kind::kLookBack, {}, key};
+}
+
+constexpr int kShiftModifier = 2;  // xterm's modifier parameter: 1 + the Shift bit
+
 bool IsLetter(std::uint8_t byte) {
   return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
 }
@@ -185,22 +191,31 @@ void KeyDecoder::DispatchCsi(std::uint8_t final_byte, std::vector<KeyEvent>& out
   if (overflow_) return;
   // Only digits and ';' belong to a key; a private marker (mouse reports, replies of the
   // terminal) or an intermediate byte makes the sequence one we don't know.
-  int first = -1;  // missing
+  int first = -1;   // missing
+  int second = -1;  // the modifier, where given
+  int* value = &first;
   for (std::size_t i = 0; i < length_; ++i) {
     const std::uint8_t byte = sequence_[i];
-    if (byte == ';') break;
+    if (byte == ';') {
+      if (value == &second) return;  // more parameters than a key has
+      value = &second;
+      continue;
+    }
     if (byte < '0' || byte > '9') return;
-    first = (first < 0 ? 0 : first) * 10 + (byte - '0');
-    if (first > 9999) return;
-  }
-  for (std::size_t i = 0; i < length_; ++i) {
-    if (sequence_[i] != ';' && (sequence_[i] < '0' || sequence_[i] > '9')) return;
+    *value = (*value < 0 ? 0 : *value) * 10 + (byte - '0');
+    if (*value > 9999) return;
   }
   const std::uint8_t scan = CursorScan(final_byte);
   if (scan != 0 && (first < 0 || first == 1)) {
     out.push_back(Key(ExtendedKey(scan)));  // plain, or with a modifier (1;5A)
   } else if (final_byte == '~' && (first == 11 || first == 12)) {
     out.push_back(Key(ExtendedKey(first == 11 ? platform::scan::kF1 : platform::scan::kF2)));
+  } else if (final_byte == '~' && (first == 5 || first == 6)) {
+    out.push_back(LookBack(first == 5 ? host_common::LookBackKey::kPageUp
+                                      : host_common::LookBackKey::kPageDown));
+  } else if ((final_byte == 'H' || final_byte == 'F') && first == 1 && second == kShiftModifier) {
+    out.push_back(LookBack(final_byte == 'H' ? host_common::LookBackKey::kTop
+                                             : host_common::LookBackKey::kLive));
   }
 }
 

@@ -13,14 +13,18 @@
 #include <span>
 #include <vector>
 
+#include "hosts/common/look_back.hpp"
 #include "platform/keyboard.hpp"
 
 namespace terminal {
 
 struct KeyEvent {
-  enum class Kind : std::uint8_t { kKey, kBreak, kSuspend };
+  // kLookBack: PgUp and PgDn (any modifier: many terminals keep Shift+PgUp for their own
+  // scroll-back), Shift+Home and Shift+End, which move the host's look-back view.
+  enum class Kind : std::uint8_t { kKey, kBreak, kSuspend, kLookBack };
   Kind kind = Kind::kKey;
   platform::BiosKey key{};
+  host_common::LookBackKey look_back = host_common::LookBackKey::kPageUp;
   friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };
 

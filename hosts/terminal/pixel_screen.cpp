@@ -40,9 +40,10 @@ bool PixelScreen::Resize(TerminalSize size) {
   return layout_.fits;
 }
 
-void PixelScreen::Draw(const platform::Pc& pc, std::uint64_t now_micros, std::string& out) {
-  const picture::FrameLook look = LookOf(pc, now_micros);
-  const std::optional<pixels::RowBand> rows = Rasterise(pc, look);
+void PixelScreen::Draw(const platform::Pc& pc, const platform::ScreenBuffer& shown,
+                       bool cursor_shown, std::uint64_t now_micros, std::string& out) {
+  const picture::FrameLook look = LookOf(pc, shown, cursor_shown, now_micros);
+  const std::optional<pixels::RowBand> rows = Rasterise(pc, shown, look);
   if (!cleared_) {
     out += "\x1B[2J";  // a notice or an earlier picture's place
     cleared_ = true;
@@ -53,12 +54,13 @@ void PixelScreen::Draw(const platform::Pc& pc, std::uint64_t now_micros, std::st
 }
 
 std::optional<pixels::RowBand> PixelScreen::Rasterise(const platform::Pc& pc,
+                                                      const platform::ScreenBuffer& shown,
                                                       const picture::FrameLook& look) {
   std::array<picture::Rgb8, 16> colours{};
   for (int colour = 0; colour < 16; ++colour) {
     colours[static_cast<std::size_t>(colour)] = picture::AttributeColourRgb(pc.Video(), colour);
   }
-  const auto& cells = pc.Screen().Bytes();
+  const auto& cells = shown.Bytes();
   const bool all = !drawn_ || colours != shown_colours_ ||
                    look.blink_visible != shown_look_.blink_visible;
   // The text rows whose cells changed, and those the cursor leaves or comes to.
@@ -86,11 +88,11 @@ std::optional<pixels::RowBand> PixelScreen::Rasterise(const platform::Pc& pc,
     }
   }
   if (first < end) {
-    picture::RasteriseRows(pc.Screen(), pc.Video(), font_, {blink_, look.blink_visible}, first,
+    picture::RasteriseRows(shown, pc.Video(), font_, {blink_, look.blink_visible}, first,
                            end - first, image_);
     // The cursor goes over its cell again wherever its row was drawn.
     if (look.cursor_drawn && CursorRow(look) >= first && CursorRow(look) < end) {
-      picture::DrawCursor(pc.Screen(), pc.Video(), look.cursor, look.shape, image_);
+      picture::DrawCursor(shown, pc.Video(), look.cursor, look.shape, image_);
     }
   }
   shown_cells_ = cells;
@@ -101,23 +103,30 @@ std::optional<pixels::RowBand> PixelScreen::Rasterise(const platform::Pc& pc,
   return pixels::RowBand{first * picture::kCellPixelHeight, end * picture::kCellPixelHeight};
 }
 
-picture::FrameLook PixelScreen::LookOf(const platform::Pc& pc, std::uint64_t now_micros) const {
-  return picture::LookAt(now_micros, pc.Screen(), blink_, pc.Console().Cursor(),
-                         pc.Video().GetCursorShape());
+// A shape whose start line has bit 5 set shows no cursor, as on the VGA.
+constexpr platform::CursorShape kNoCursor{0x20, 0};
+
+picture::FrameLook PixelScreen::LookOf(const platform::Pc& pc, const platform::ScreenBuffer& shown,
+                                       bool cursor_shown, std::uint64_t now_micros) const {
+  return picture::LookAt(now_micros, shown, blink_, pc.Console().Cursor(),
+                         cursor_shown ? pc.Video().GetCursorShape() : kNoCursor);
 }
 
-bool PixelScreen::LookChanged(const platform::Pc& pc, std::uint64_t now_micros) const {
-  return LookOf(pc, now_micros) != shown_look_;
+bool PixelScreen::LookChanged(const platform::Pc& pc, const platform::ScreenBuffer& shown,
+                              bool cursor_shown, std::uint64_t now_micros) const {
+  return LookOf(pc, shown, cursor_shown, now_micros) != shown_look_;
 }
 
 std::uint64_t PixelScreen::NextLookChangeMicros(const platform::Pc& pc,
+                                                const platform::ScreenBuffer& shown,
+                                                bool cursor_shown,
                                                 std::uint64_t now_micros) const {
   std::uint64_t next = platform::kForever;
-  if (blink_ == picture::BlinkMode::kBlink && picture::HasBlinkingCells(pc.Screen())) {
+  if (blink_ == picture::BlinkMode::kBlink && picture::HasBlinkingCells(shown)) {
     next = std::min(next,
                     picture::NextPhaseChangeMicros(now_micros, picture::kBlinkHalfPeriodFrames));
   }
-  if (picture::CursorHasLines(pc.Video().GetCursorShape())) {
+  if (cursor_shown && picture::CursorHasLines(pc.Video().GetCursorShape())) {
     next = std::min(next,
                     picture::NextPhaseChangeMicros(now_micros, picture::kCursorHalfPeriodFrames));
   }

@@ -31,12 +31,19 @@ class PixelScreen {
   // Lays the picture out for a terminal of `size`; false when it doesn't fit. The next
   // Draw sends the whole picture.
   bool Resize(TerminalSize size);
-  // Appends the bytes that show the machine at `now_micros`.
-  void Draw(const platform::Pc& pc, std::uint64_t now_micros, std::string& out);
+  // Appends the bytes that show the machine at `now_micros`: the cells `shown` (the
+  // machine's, or a view looked back at), the cursor only where `cursor_shown`.
+  void Draw(const platform::Pc& pc, const platform::ScreenBuffer& shown, bool cursor_shown,
+            std::uint64_t now_micros, std::string& out);
+  void Draw(const platform::Pc& pc, std::uint64_t now_micros, std::string& out) {
+    Draw(pc, pc.Screen(), true, now_micros, out);
+  }
   // Whether a blink or cursor phase changed the picture since the last Draw, and when one
   // may next.
-  bool LookChanged(const platform::Pc& pc, std::uint64_t now_micros) const;
-  std::uint64_t NextLookChangeMicros(const platform::Pc& pc, std::uint64_t now_micros) const;
+  bool LookChanged(const platform::Pc& pc, const platform::ScreenBuffer& shown,
+                   bool cursor_shown, std::uint64_t now_micros) const;
+  std::uint64_t NextLookChangeMicros(const platform::Pc& pc, const platform::ScreenBuffer& shown,
+                                     bool cursor_shown, std::uint64_t now_micros) const;
 
   // What removes the picture on the way out (see TerminalSession::SetLeaveBytes).
   std::string LeaveBytes() const { return display_.LeaveBytes(); }
@@ -45,10 +52,13 @@ class PixelScreen {
   const pixels::PixelLayout& Layout() const { return layout_; }
 
  private:
-  picture::FrameLook LookOf(const platform::Pc& pc, std::uint64_t now_micros) const;
+  picture::FrameLook LookOf(const platform::Pc& pc, const platform::ScreenBuffer& shown,
+                            bool cursor_shown, std::uint64_t now_micros) const;
   // Brings image_ up to the machine in `look`; returns the pixel rows that may have
   // changed, or nothing when all may have.
-  std::optional<pixels::RowBand> Rasterise(const platform::Pc& pc, const picture::FrameLook& look);
+  std::optional<pixels::RowBand> Rasterise(const platform::Pc& pc,
+                                           const platform::ScreenBuffer& shown,
+                                           const picture::FrameLook& look);
 
   pixels::Protocol protocol_;
   pixels::GraphicsSupport reports_;

@@ -19,18 +19,25 @@ timespec ToTimespec(std::uint64_t nanos) {
 }  // namespace
 
 RealHost::RealHost(TerminalSession& session, ColourMode mode, std::unique_ptr<PixelScreen> pixels,
-                   std::string_view early_input)
-    : session_(session), writer_(mode), pixels_(std::move(pixels)) {
+                   std::string_view early_input, picture::BlinkMode blink, Align align)
+    : session_(session), writer_(mode, blink), pixels_(std::move(pixels)), align_(align) {
   if (pixels_) session_.SetLeaveBytes(pixels_->LeaveBytes());
   if (!early_input.empty()) {
     decoder_.Feed(std::span(reinterpret_cast<const std::uint8_t*>(early_input.data()),
                             early_input.size()),
-                  NowMicros(), events_);
+                  HostNowMicros(), events_);
   }
-  const TerminalSize size = session_.Size();
-  if (TooSmall(size)) {
-    too_small_ = true;
+  FitTo(session_.Size());
+}
+
+void RealHost::FitTo(TerminalSize size) {
+  too_small_ = TooSmall(size);
+  if (too_small_) {
     ShowSizeNotice(size);
+  } else if (align_ == Align::kCentre) {
+    writer_.SetOrigin((size.columns - platform::kColumns) / 2, (size.rows - platform::kRows) / 2);
+  } else {
+    writer_.SetOrigin(0, 0);
   }
 }
 
@@ -43,15 +50,15 @@ bool RealHost::Draw(const platform::Pc& pc, std::uint64_t now_micros) {
   if (too_small_ || !session_.Active()) return false;
   if (pixels_) {
     frame_.clear();
-    pixels_->Draw(pc, now_micros, frame_);
+    pixels_->Draw(pc, ShownCells(), CursorShown(), now_micros, frame_);
     if (!frame_.empty()) session_.Write(frame_);
     return true;
   }
   const platform::Vga& vga = pc.Video();
   const FrameSource source{
-      std::span<const std::uint8_t, platform::kScreenBytes>(pc.Screen().Bytes()),
+      std::span<const std::uint8_t, platform::kScreenBytes>(ShownCells().Bytes()),
       std::span<const std::uint8_t, platform::kDacBytes>(vga.Dac()),
-      pc.Console().Cursor(), vga.GetCursorShape().Visible()};
+      pc.Console().Cursor(), vga.GetCursorShape().Visible() && CursorShown()};
   frame_.clear();
   writer_.Write(source, frame_);
   if (!frame_.empty()) session_.Write(frame_);  // an unchanged look sends nothing
@@ -66,6 +73,7 @@ void RealHost::TakeInput(std::uint64_t now_micros, host_common::KeyQueue& keys) 
     switch (event.kind) {
       case KeyEvent::Kind::kKey: keys.Push(event.key); break;
       case KeyEvent::Kind::kBreak: keys.NoteBreak(); break;
+      case KeyEvent::Kind::kLookBack: TakeLookBackKey(event.look_back); break;
       case KeyEvent::Kind::kSuspend:
         session_.Suspend();
         TakeScreenEvents();
@@ -101,20 +109,19 @@ void RealHost::TakeScreenEvents() {
   const bool resumed = session_.TakeResumed();
   const bool resized = session_.TakeResized();
   if (!resumed && !resized) return;
-  const TerminalSize size = session_.Size();
-  too_small_ = TooSmall(size);
   writer_.Invalidate();
-  if (too_small_) ShowSizeNotice(size);
+  FitTo(session_.Size());
   Redraw();
 }
 
 bool RealHost::LookChanged(std::uint64_t now_micros) const {
-  return pixels_ && Machine() != nullptr && pixels_->LookChanged(*Machine(), now_micros);
+  return pixels_ && Machine() != nullptr &&
+         pixels_->LookChanged(*Machine(), ShownCells(), CursorShown(), now_micros);
 }
 
 std::uint64_t RealHost::NextLookChangeMicros(std::uint64_t now_micros) const {
   if (!pixels_ || Machine() == nullptr) return platform::kForever;
-  return pixels_->NextLookChangeMicros(*Machine(), now_micros);
+  return pixels_->NextLookChangeMicros(*Machine(), ShownCells(), CursorShown(), now_micros);
 }
 
 void RealHost::ShowSizeNotice(TerminalSize size) {
@@ -134,7 +141,7 @@ bool RealHost::ReadInput() {
   std::array<std::uint8_t, 256> buffer{};
   const std::size_t got = session_.Read(buffer);
   if (got == 0) return false;
-  decoder_.Feed(std::span(buffer.data(), got), NowMicros(), events_);
+  decoder_.Feed(std::span(buffer.data(), got), HostNowMicros(), events_);
   return true;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // The host of a real terminal, on the core of the real-screen hosts: frames of changed
 // cells written to the terminal, and the keys read from it. A resize or a resume redraws
-// at once; a terminal smaller than 80x25 gets a notice instead of the picture. Waits for
-// keys block in ppoll on the terminal and on the session's wake-ups.
+// at once; a terminal smaller than 80x25 gets a notice instead of the picture, and the
+// keys typed meanwhile wait until the picture is back. In a larger terminal the cells
+// stand in the middle (or at the top left). Waits for keys block in ppoll on the terminal
+// and on the session's wake-ups.
 
 #include <cstdint>
 #include <memory>
@@ -24,17 +26,21 @@ class RealHost final : public host_common::ScreenHost {
   // picture instead of cells. `early_input` is what the terminal sent before the host
   // ran (keys typed while it was asked what it shows).
   RealHost(TerminalSession& session, ColourMode mode,
-           std::unique_ptr<PixelScreen> pixels = nullptr, std::string_view early_input = {});
+           std::unique_ptr<PixelScreen> pixels = nullptr, std::string_view early_input = {},
+           picture::BlinkMode blink = picture::BlinkMode::kBlink, Align align = Align::kCentre);
 
  private:
   bool Draw(const platform::Pc& pc, std::uint64_t now_micros) override;
   void TakeInput(std::uint64_t now_micros, host_common::KeyQueue& keys) override;
   void WaitForInput(std::uint64_t now_micros, std::uint64_t wake_micros) override;
   void TakeScreenEvents() override;
+  bool HoldsKeys() const override { return too_small_; }
   bool LookChanged(std::uint64_t now_micros) const override;
   std::uint64_t NextLookChangeMicros(std::uint64_t now_micros) const override;
   // Whether the terminal of `size` is too small for what is shown; lays a picture out.
   bool TooSmall(TerminalSize size);
+  // Takes the terminal's size: the notice, or the cells' place.
+  void FitTo(TerminalSize size);
 
   void ShowSizeNotice(TerminalSize size);
   // Whether any input was read.
@@ -44,6 +50,7 @@ class RealHost final : public host_common::ScreenHost {
   FrameWriter writer_;
   std::unique_ptr<PixelScreen> pixels_;
   KeyDecoder decoder_;
+  Align align_ = Align::kCentre;
   bool too_small_ = false;
   std::string frame_;
   std::vector<KeyEvent> events_;  // decoded, not yet taken

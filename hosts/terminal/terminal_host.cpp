@@ -85,7 +85,8 @@ int Run(const Options& options, const platform::ProgramFn& program) {
   try {
     TerminalSession session;
     ChosenDisplay display = ChooseDisplay(options, session);
-    RealHost host(session, mode, std::move(display.pixels), display.early_input);
+    RealHost host(session, mode, std::move(display.pixels), display.early_input,
+                  options.picture.blink, options.align);
     result = host_common::RunOnScreen(host, program, options.wait_for_key_at_end);
     session.Restore();
   } catch (const std::exception& error) {

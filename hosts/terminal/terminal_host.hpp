@@ -11,8 +11,12 @@ enum class ColourMode { kAuto, kTrueColour, k256, k16 };
 // kAuto takes a picture where the terminal answers that it shows one, cells elsewhere.
 enum class DisplayMode { kAuto, kCells, kSixel, kKitty };
 
+// Where the 80x25 picture stands in a larger terminal.
+enum class Align { kCentre, kTopLeft };
+
 struct Options {
   ColourMode colours = ColourMode::kAuto;
+  Align align = Align::kCentre;
   DisplayMode display = DisplayMode::kAuto;
   host_common::PictureOptions picture;  // the font and blink of a picture display
   // After the program ends normally, wait for one key before leaving the screen (--show).

@@ -15,6 +15,21 @@ using platform::OrdinaryKey;
 
 KeyAction Key(BiosKey key) { return KeyAction{KeyAction::Kind::kKey, key}; }
 
+KeyAction LookBack(host_common::LookBackKey key) {
+  return KeyAction{KeyAction::Kind::kLookBack, {}, key};
+}
+
+// The look-back keys: PgUp and PgDn with any modifier, Home and End with Shift.
+std::optional<host_common::LookBackKey> LookBackOf(SDL_Keycode symbol, bool shift) {
+  switch (symbol) {
+    case SDLK_PAGEUP: return host_common::LookBackKey::kPageUp;
+    case SDLK_PAGEDOWN: return host_common::LookBackKey::kPageDown;
+    case SDLK_HOME: return shift ? std::optional(host_common::LookBackKey::kTop) : std::nullopt;
+    case SDLK_END: return shift ? std::optional(host_common::LookBackKey::kLive) : std::nullopt;
+    default: return std::nullopt;
+  }
+}
+
 bool IsLetter(SDL_Keycode symbol) { return symbol >= SDLK_a && symbol <= SDLK_z; }
 
 std::optional<std::uint8_t> CursorScan(SDL_Keycode symbol, bool num_lock) {
@@ -67,6 +82,7 @@ KeyAction MapKeyDown(SDL_Keycode symbol, std::uint16_t modifiers) {
   const bool enter = symbol == SDLK_RETURN || symbol == SDLK_KP_ENTER;
   if (ctrl && (symbol == SDLK_c || symbol == SDLK_PAUSE)) return {KeyAction::Kind::kBreak, {}};
   if (alt && !ctrl && enter) return {KeyAction::Kind::kToggleFullscreen, {}};
+  if (const auto look = LookBackOf(symbol, (modifiers & KMOD_SHIFT) != 0)) return LookBack(*look);
   if (const auto scan = CursorScan(symbol, (modifiers & KMOD_NUM) != 0)) {
     return Key(ExtendedKey(*scan));
   }

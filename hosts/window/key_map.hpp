@@ -11,14 +11,17 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/common/look_back.hpp"
 #include "platform/keyboard.hpp"
 
 namespace window {
 
 struct KeyAction {
-  enum class Kind : std::uint8_t { kNone, kKey, kBreak, kToggleFullscreen };
+  // kLookBack: PgUp, PgDn (with or without Shift), Shift+Home, Shift+End.
+  enum class Kind : std::uint8_t { kNone, kKey, kBreak, kToggleFullscreen, kLookBack };
   Kind kind = Kind::kNone;
   platform::BiosKey key{};
+  host_common::LookBackKey look_back = host_common::LookBackKey::kPageUp;
   friend bool operator==(const KeyAction&, const KeyAction&) = default;
 };
 

@@ -1,6 +1,7 @@
 #include "hosts/window/window_host.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <exception>
 #include <limits>
@@ -19,6 +20,11 @@ int TimeoutMs(std::uint64_t now_micros, std::uint64_t wake_micros) {
   return static_cast<int>(std::min<std::uint64_t>(ms, std::numeric_limits<int>::max()));
 }
 
+// The notches of a wheel event, up positive, whichever way the system turns the wheel.
+int WheelNotches(const SDL_MouseWheelEvent& wheel) {
+  return wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -wheel.y : wheel.y;
+}
+
 }  // namespace
 
 WindowHost::WindowHost(SdlWindow& window, const picture::VgaFont& font,
@@ -28,7 +34,7 @@ WindowHost::WindowHost(SdlWindow& window, const picture::VgaFont& font,
 bool WindowHost::Draw(const platform::Pc& pc, std::uint64_t now_micros) {
   const picture::FrameLook look = LookOf(pc, now_micros);
   if (!Drawn()) picture_.Forget();
-  const auto bands = picture_.Update(pc.Screen(), pc.Video(), font_, blink_, look);
+  const auto bands = picture_.Update(ShownCells(), pc.Video(), font_, blink_, look);
   window_.Show(picture_.Image(), bands);
   shown_look_ = look;
   return true;
@@ -51,19 +57,24 @@ bool WindowHost::LookChanged(std::uint64_t now_micros) const {
 }
 
 picture::FrameLook WindowHost::LookOf(const platform::Pc& pc, std::uint64_t now_micros) const {
-  return picture::LookAt(now_micros, pc.Screen(), blink_, pc.Console().Cursor(),
-                         pc.Video().GetCursorShape());
+  return picture::LookAt(now_micros, ShownCells(), blink_, pc.Console().Cursor(),
+                         ShownCursorShape(pc));
+}
+
+platform::CursorShape WindowHost::ShownCursorShape(const platform::Pc& pc) const {
+  // A shape whose start line has bit 5 set shows no cursor, as on the VGA.
+  return CursorShown() ? pc.Video().GetCursorShape() : platform::CursorShape{0x20, 0};
 }
 
 std::uint64_t WindowHost::NextLookChangeMicros(std::uint64_t now_micros) const {
   const platform::Pc* pc = Machine();
   if (pc == nullptr) return platform::kForever;
   std::uint64_t next = platform::kForever;
-  if (blink_ == picture::BlinkMode::kBlink && picture::HasBlinkingCells(pc->Screen())) {
+  if (blink_ == picture::BlinkMode::kBlink && picture::HasBlinkingCells(ShownCells())) {
     next = std::min(next,
                     picture::NextPhaseChangeMicros(now_micros, picture::kBlinkHalfPeriodFrames));
   }
-  if (picture::CursorHasLines(pc->Video().GetCursorShape())) {
+  if (picture::CursorHasLines(ShownCursorShape(*pc))) {
     next = std::min(next,
                     picture::NextPhaseChangeMicros(now_micros, picture::kCursorHalfPeriodFrames));
   }
@@ -78,6 +89,7 @@ void WindowHost::TakeEvent(const SDL_Event& event, host_common::KeyQueue& keys) 
       switch (action.kind) {
         case KeyAction::Kind::kKey: keys.Push(action.key); break;
         case KeyAction::Kind::kBreak: keys.NoteBreak(); break;
+        case KeyAction::Kind::kLookBack: TakeLookBackKey(action.look_back); break;
         case KeyAction::Kind::kToggleFullscreen:
           if (event.key.repeat == 0) window_.ToggleFullscreen();
           break;
@@ -89,6 +101,13 @@ void WindowHost::TakeEvent(const SDL_Event& event, host_common::KeyQueue& keys) 
       text_keys_.clear();
       translator_.Text(event.text.text, text_keys_);
       for (const platform::BiosKey key : text_keys_) keys.Push(key);
+      break;
+    case SDL_MOUSEWHEEL:
+      // Each notch up looks a few rows further back; down comes forward again.
+      for (int notch = 0; notch < std::abs(WheelNotches(event.wheel)); ++notch) {
+        TakeLookBackKey(WheelNotches(event.wheel) > 0 ? host_common::LookBackKey::kWheelUp
+                                                      : host_common::LookBackKey::kWheelDown);
+      }
       break;
     case SDL_WINDOWEVENT:
       if (Drawn() && (event.window.event == SDL_WINDOWEVENT_EXPOSED ||

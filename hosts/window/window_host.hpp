@@ -42,6 +42,7 @@ class WindowHost final : public host_common::ScreenHost {
   std::uint64_t NextLookChangeMicros(std::uint64_t now_micros) const override;
 
   picture::FrameLook LookOf(const platform::Pc& pc, std::uint64_t now_micros) const;
+  platform::CursorShape ShownCursorShape(const platform::Pc& pc) const;
   void TakeEvent(const SDL_Event& event, host_common::KeyQueue& keys);
 
   SdlWindow& window_;

@@ -21,6 +21,8 @@ using platform::OrdinaryKey;
 
 KeyEvent Key(BiosKey key) { return KeyEvent{KeyEvent::Kind::kKey, key}; }
 const KeyEvent kBreak{KeyEvent::Kind::kBreak, {}};
+using host_common::LookBackKey;
+KeyEvent LookBackOf(LookBackKey key) { return KeyEvent{KeyEvent::Kind::kLookBack, {}, key}; }
 const KeyEvent kSuspend{KeyEvent::Kind::kSuspend, {}};
 
 std::span<const std::uint8_t> Bytes(std::string_view text) {
@@ -47,6 +49,8 @@ std::string Describe(const std::vector<KeyEvent>& events) {
       text += "break ";
     } else if (e.kind == KeyEvent::Kind::kSuspend) {
       text += "suspend ";
+    } else if (e.kind == KeyEvent::Kind::kLookBack) {
+      text += "look-back:" + std::to_string(static_cast<int>(e.look_back)) + " ";
     } else {
       text += std::to_string(e.key.code) + "," + std::to_string(e.key.scan) + " ";
     }
@@ -103,6 +107,13 @@ const std::vector<KeyCase>& KeyCases() {
       {"an overlong sequence dropped to its end",
        "\x1b[" + std::string(100, '1') + "A" + "x", {Key(OrdinaryKey('x'))}},
       {"an Esc breaks an unfinished sequence off", "\x1b[1\x1b[B", {Key(ExtendedKey(kDown))}},
+      {"look-back keys: PgUp PgDn with any modifier, Shift+Home, Shift+End",
+       "\x1b[5~\x1b[6~\x1b[5;2~\x1b[6;5~\x1b[1;2H\x1b[1;2F",
+       {LookBackOf(LookBackKey::kPageUp), LookBackOf(LookBackKey::kPageDown),
+        LookBackOf(LookBackKey::kPageUp), LookBackOf(LookBackKey::kPageDown),
+        LookBackOf(LookBackKey::kTop), LookBackOf(LookBackKey::kLive)}},
+      {"Home and End without Shift, or with Ctrl, are no keys", "\x1b[H\x1b[F\x1b[1;5H\x1bOH" "x",
+       {Key(OrdinaryKey('x'))}},
       {"Ctrl-Space is no key", std::string(1, '\0') + "x", {Key(OrdinaryKey('x'))}},
   };
   return cases;

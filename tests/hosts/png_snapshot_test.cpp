@@ -288,6 +288,54 @@ TEST_F(PngBinaryTest, EachSnapWritesTheNextNumberedPicture) {
   EXPECT_NE(first.rgb, second.rgb);
 }
 
+// Rows with a yellow full block at a column that tells the row: marker n at column
+// n % 79 + 1 (a glyph in column 80 would wrap), the rest of the row black, each row ended
+// with CR LF.
+std::string MarkerRows(int first, int count) {
+  std::string text;
+  for (int n = first; n < first + count; ++n) {
+    if (n % 79 > 0) text += "\x1B[" + std::to_string(n % 79) + "C";
+    text += "\x1B[1;33m\xDB\x1B[0m\r\n";
+  }
+  return text;
+}
+
+TEST_F(PngBinaryTest, WholePictureHoldsThePieceFromItsFirstRowToItsLastWritten) {
+  struct Case {
+    const char* name;
+    std::string art;
+    int rows;
+    int first_marker;  // -1: the rows hold no markers
+  };
+  const std::vector<Case> cases = {
+      {"3,000 rows", MarkerRows(0, 3000), 3000, 0},
+      {"cleared half way: only what follows the clear", MarkerRows(0, 100) + "\x1B[2J" + MarkerRows(500, 40),
+       40, 500},
+      {"shorter than the screen", MarkerRows(7, 5), 5, 7},
+      {"full rows that wrap: the blank row the last wrap brings in is left out",
+       "\x1B[44m" + std::string(30 * 80, 'x'), 30, -1},
+      {"nothing drawn: one blank row", "", 1, -1},
+  };
+  for (const Case& c : cases) {
+    dir_.Put("art.ans", c.art);
+    const Outcome run = RunBinary(
+        {"--headless", "--show", "art.ans", "--png", "whole.png", "--whole"}, dir_.Str());
+    ASSERT_EQ(run.exit_code, 0) << c.name << ": " << run.err;
+    const Picture picture = ReadPng(dir_.File("whole.png"));
+    ASSERT_EQ(picture.error, "") << c.name;
+    ASSERT_EQ(picture.width, 720) << c.name;
+    ASSERT_EQ(picture.height, c.rows * 16) << c.name;
+    if (c.first_marker < 0) continue;
+    for (int row = 1; row <= c.rows; ++row) {
+      const int column = (c.first_marker + row - 1) % 79 + 1;
+      ASSERT_EQ(picture.Cell(column, row, 4, 8), kYellow) << c.name << " row " << row;
+      ASSERT_EQ(picture.Cell(column % 80 + 1, row, 4, 8), kBlack) << c.name << " row " << row;
+    }
+  }
+  EXPECT_EQ(RunBinary({"--headless", "--show", "art.ans", "--whole"}, dir_.Str()).exit_code, 2)
+      << "--whole without --png";
+}
+
 TEST_F(PngBinaryTest, PicturesThatCannotBeWrittenAreErrors) {
   dir_.Put("art.ans", "abc");
   ::mkdir(dir_.File("taken").c_str(), 0755);

@@ -118,3 +118,79 @@ TEST(ScreenHost, AtTheEndOfAShowOneKeyOrACtrlBreakEndsTheDisplay) {
 
 }  // namespace
 }  // namespace host_common
+
+namespace host_common {
+namespace {
+
+// A screen whose input comes in steps: each look at the input takes the next step's keys,
+// look-back keys and breaks, in order; each wait for input lasts a real 30 ms.
+class LookingHost final : public ScreenHost {
+ public:
+  struct Input {
+    enum class Kind { kKey, kLookBack, kBreak } kind = Kind::kKey;
+    LookBackKey look_back = LookBackKey::kPageUp;
+    BiosKey key{};
+  };
+  std::vector<std::vector<Input>> steps;
+  std::vector<std::string> notes;  // the start of the bottom row of each picture
+
+ private:
+  bool Draw(const Pc& /*pc*/, std::uint64_t /*now_micros*/) override {
+    std::string row;
+    for (int x = 1; x <= 11; ++x) row.push_back(static_cast<char>(ShownCells().Character(x, 25)));
+    notes.push_back(row);
+    return true;
+  }
+  void TakeInput(std::uint64_t /*now_micros*/, KeyQueue& keys) override {
+    if (steps.empty()) return;
+    for (const Input& input : steps.front()) {
+      switch (input.kind) {
+        case Input::Kind::kKey: keys.Push(input.key); break;
+        case Input::Kind::kLookBack: TakeLookBackKey(input.look_back); break;
+        case Input::Kind::kBreak: keys.NoteBreak(); break;
+      }
+    }
+    steps.erase(steps.begin());
+  }
+  void WaitForInput(std::uint64_t /*now_micros*/, std::uint64_t /*wake_micros*/) override {
+    timespec pause{0, 30'000'000};
+    nanosleep(&pause, nullptr);
+  }
+};
+
+using Input = LookingHost::Input;
+Input Look(LookBackKey key) { return {Input::Kind::kLookBack, key, {}}; }
+Input Typed(char key) { return {Input::Kind::kKey, {}, OrdinaryKey(static_cast<std::uint8_t>(key))}; }
+const Input kBreakInput{Input::Kind::kBreak, {}, {}};
+
+TEST(ScreenHost, LookingBackHoldsTheProgramWithItsClockStandingUntilAnotherKey) {
+  LookingHost host;
+  Pc pc(host);
+  for (int i = 0; i < 60; ++i) pc.Write(std::string_view("line\r\n"));
+  // A key typed before PgUp in the same read leaves the view up; the one after ends it.
+  host.steps = {{Typed('a'), Look(LookBackKey::kPageUp)}, {Look(LookBackKey::kTop)}, {}, {},
+                {Typed('b')}};
+  const std::uint64_t before = host.NowMicros();
+  EXPECT_TRUE(pc.KeyPressed());
+  // Four waits of 30 ms were spent looking back: none of them shows on the program's clock.
+  EXPECT_LT(host.NowMicros() - before, 30'000u);
+  EXPECT_EQ(pc.ReadKey(), 'a');
+  EXPECT_EQ(pc.ReadKey(), 'b');
+  ASSERT_GE(host.notes.size(), 3u);
+  EXPECT_EQ(host.notes.front(), " Look back,");
+  EXPECT_NE(host.notes.back(), " Look back,") << "the live screen is back";
+}
+
+TEST(ScreenHost, ABreakEndsTheViewAndActsAndAViewDownPastTheScreenEndsItToo) {
+  LookingHost host;
+  Pc pc(host);
+  host.steps = {{Look(LookBackKey::kPageUp)}, {}, {Look(LookBackKey::kPageDown)}};
+  // Nothing kept: PgUp shows the screen's rows, PgDn returns; no key came.
+  EXPECT_FALSE(pc.KeyPressed());
+  EXPECT_TRUE(host.steps.empty());
+  host.steps = {{Look(LookBackKey::kPageUp)}, {}, {kBreakInput}};
+  EXPECT_EQ(platform::RunProgram(pc, [&] { pc.ReadKey(); }), platform::kExitCtrlBreak);
+}
+
+}  // namespace
+}  // namespace host_common

@@ -66,7 +66,10 @@ class TmuxPane {
   ~TmuxPane() { Tmux("kill-server"); }
 
   const std::string& Dir() const { return dir_; }
-  void Start() { Tmux("new-session -d -x 80 -y 25 -s t " + ShellQuote("sh " + dir_ + "/run.sh")); }
+  void Start(int columns = 80, int rows = 25) {
+    Tmux("new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
+         " -s t " + ShellQuote("sh " + dir_ + "/run.sh"));
+  }
   std::string Tmux(const std::string& arguments) const {
     return Output("tmux -L " + socket_ + " -f /dev/null " + arguments + " 2>/dev/null");
   }
@@ -313,6 +316,109 @@ TEST(TerminalInTmux, TooSmallATerminalGetsANoticeUntilItIsLargeEnough) {
   EXPECT_EQ(pane.Screen().find("needs at least"), std::string::npos);
   pane.Keys({"x"});
   EXPECT_EQ(pane.ExitStatus(), 0);
+}
+
+TEST(TerminalInTmux, KeysTypedWhileTheScreenIsTooSmallWaitUntilItShows) {
+  REQUIRE_TMUX();
+  TmuxPane pane(ShellQuote(kProbe) + " keys");
+  pane.Start();
+  ASSERT_TRUE(pane.WaitForScreen("keys:"));
+  pane.Tmux("resize-window -t t -x 60 -y 20");
+  ASSERT_TRUE(pane.WaitForScreen("needs at least 80x25")) << pane.Screen();
+  pane.Keys({"a", "q"});  // q would end the probe
+  std::this_thread::sleep_for(400ms);
+  EXPECT_NE(access((pane.Dir() + "/rc").c_str(), F_OK), 0) << "the program got a key unseen";
+  pane.Tmux("resize-window -t t -x 80 -y 25");
+  EXPECT_EQ(pane.ExitStatus(), 0);
+  EXPECT_TRUE(pane.SettingsKept());
+}
+
+TEST(TerminalInTmux, TheScreenStandsInTheMiddleOfALargerTerminalOrAtItsTopLeft) {
+  REQUIRE_TMUX();
+  struct Case {
+    const char* align;  // nullptr: the default
+    std::size_t row;    // where the first row shows, from 0
+    std::string indent;
+  };
+  const Case cases[] = {{nullptr, 7, std::string(20, ' ')},
+                        {"centre", 7, std::string(20, ' ')},
+                        {"top-left", 0, ""}};
+  for (const Case& c : cases) {
+    const std::string align = c.align == nullptr ? "" : std::string(" --align ") + c.align;
+    TmuxPane pane(ShellQuote(ZARNE_BINARY) + " --show art.ans" + align);
+    std::ofstream(pane.Dir() + "/art.ans", std::ios::binary)
+        << "FIRST\r\n\x1b[25;79HZ\x1b[2;3Hthird";
+    pane.Start(120, 40);
+    ASSERT_TRUE(pane.WaitForScreen("third")) << pane.Screen();
+    std::vector<std::string> rows;
+    std::istringstream lines(pane.Screen());
+    for (std::string line; std::getline(lines, line);) rows.push_back(line);
+    ASSERT_GT(rows.size(), c.row + 24) << pane.Screen();
+    const char* name = c.align == nullptr ? "default" : c.align;
+    EXPECT_EQ(rows[c.row], c.indent + "FIRST") << name;
+    EXPECT_EQ(rows[c.row + 1], c.indent + "  third") << name;
+    EXPECT_EQ(rows[c.row + 24], c.indent + std::string(78, ' ') + "Z") << name;
+    pane.Keys({"Space"});
+    EXPECT_EQ(pane.ExitStatus(), 0) << name;
+  }
+}
+
+TEST(TerminalInTmux, BlinkModeDecidesWhatAttributeBitSevenSendsInEachColourMode) {
+  REQUIRE_TMUX();
+  // Yellow on blue with bit 7: blinking, steady or on the bright blue background.
+  struct Case {
+    const char* colours;
+    const char* blink;
+    std::string sent;     // in the first row as tmux gives it back
+    std::string not_sent;
+  };
+  const Case cases[] = {
+      {"truecolor", "blink", "\x1b[5m", "48;2;85;85;255"},
+      {"truecolor", "steady", "48;2;0;0;170m", "\x1b[5m"},
+      {"truecolor", "bright", "48;2;85;85;255m", "\x1b[5m"},
+      {"256", "blink", "\x1b[5m", "48;5;63"},
+      {"256", "steady", "48;5;19m", "\x1b[5m"},
+      {"256", "bright", "48;5;63m", "\x1b[5m"},
+      {"16", "blink", "\x1b[5m", "104"},
+      {"16", "steady", "\x1b[44m", "\x1b[5m"},
+      {"16", "bright", "\x1b[104m", "\x1b[5m"},
+  };
+  for (const Case& c : cases) {
+    TmuxPane pane(ShellQuote(ZARNE_BINARY) + " --show art.ans --colors " + c.colours +
+                  " --blink " + c.blink);
+    std::ofstream(pane.Dir() + "/art.ans", std::ios::binary) << "\x1b[5;33;44mBLINK\x1b[0m";
+    pane.Start();
+    const std::string what = std::string(c.colours) + " " + c.blink;
+    ASSERT_TRUE(pane.WaitForScreen("BLINK")) << what;
+    const std::string screen = pane.Screen(true);
+    const std::string first_row = screen.substr(0, screen.find('\n'));
+    EXPECT_NE(first_row.find(c.sent), std::string::npos) << what << ": " << first_row;
+    EXPECT_EQ(first_row.find(c.not_sent), std::string::npos) << what << ": " << first_row;
+    pane.Keys({"Space"});
+    EXPECT_EQ(pane.ExitStatus(), 0) << what;
+  }
+}
+
+TEST(TerminalInTmux, PageUpLooksBackAndAnyOtherKeyReturnsAndReachesTheProgram) {
+  REQUIRE_TMUX();
+  TmuxPane pane(ShellQuote(ZARNE_BINARY) + " --show art.ans");
+  std::ofstream art(pane.Dir() + "/art.ans", std::ios::binary);
+  for (int i = 1; i <= 100; ++i) art << "line " << i << "\r\n";
+  art.close();
+  pane.Start();
+  ASSERT_TRUE(pane.WaitForScreen("line 100")) << pane.Screen();
+  pane.Keys({"PPage"});
+  ASSERT_TRUE(pane.WaitForScreen("Look back, rows 54-77 of 101")) << pane.Screen();
+  EXPECT_EQ(pane.Screen().substr(0, 8), "line 54\n");
+  pane.Keys({"S-Home"});
+  ASSERT_TRUE(pane.WaitForScreen("rows 1-24 of 101")) << pane.Screen();
+  pane.Keys({"S-End"});
+  ASSERT_TRUE(pane.WaitFor([&] { return pane.Screen().find("Look back") == std::string::npos; }));
+  pane.Keys({"S-PPage"});
+  ASSERT_TRUE(pane.WaitForScreen("Look back")) << pane.Screen();
+  pane.Keys({"x"});  // leaves the view and ends --show
+  EXPECT_EQ(pane.ExitStatus(), 0);
+  EXPECT_TRUE(pane.SettingsKept());
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ KeyAction Key(BiosKey key) { return {KeyAction::Kind::kKey, key}; }
 constexpr KeyAction kNone{};
 constexpr KeyAction kBreak{KeyAction::Kind::kBreak, {}};
 constexpr KeyAction kToggle{KeyAction::Kind::kToggleFullscreen, {}};
+KeyAction LookBack(host_common::LookBackKey key) { return {KeyAction::Kind::kLookBack, {}, key}; }
 
 TEST(WindowKeys, KeyPressesGiveTheBiosKeys) {
   struct Case {
@@ -63,6 +64,14 @@ TEST(WindowKeys, KeyPressesGiveTheBiosKeys) {
       {SDLK_PAUSE, KMOD_NONE, kNone},
       {SDLK_RETURN, KMOD_LALT, kToggle},
       {SDLK_KP_ENTER, KMOD_RALT, kToggle},
+      // The look-back keys; Home and End only with Shift.
+      {SDLK_PAGEUP, KMOD_NONE, LookBack(host_common::LookBackKey::kPageUp)},
+      {SDLK_PAGEUP, KMOD_LSHIFT, LookBack(host_common::LookBackKey::kPageUp)},
+      {SDLK_PAGEDOWN, KMOD_RSHIFT, LookBack(host_common::LookBackKey::kPageDown)},
+      {SDLK_HOME, KMOD_LSHIFT, LookBack(host_common::LookBackKey::kTop)},
+      {SDLK_END, KMOD_RSHIFT, LookBack(host_common::LookBackKey::kLive)},
+      {SDLK_HOME, KMOD_NONE, kNone},
+      {SDLK_END, KMOD_LCTRL, kNone},
       {SDLK_a, KMOD_NONE, kNone},  // a character: it comes as text
       {SDLK_c, KMOD_NONE, kNone},
   };

@@ -546,6 +546,37 @@ TEST_F(WindowHost, SigtermWhileTheProgramWaitsForAKeyEndsAsCtrlBreakDoes) {
   EXPECT_EQ(program.WaitForExit(5s), 255);
 }
 
+TEST_F(WindowHost, PageUpAndTheWheelLookBackAndAnyOtherKeyReturns) {
+  std::ofstream art(pack_ / "DEEP.ANS", std::ios::binary);
+  for (int i = 1; i <= 100; ++i) art << "\x1b[1;33mline " << i << "\r\n";
+  art.close();
+  Zarneview program(pack_.Path(), {"--window", "--show", "DEEP.ANS"}, ErrorPath());
+  constexpr Rgb kLightGrey{170, 170, 170};
+  // The note's row: black on light grey; a cell past its first words is a grey blank.
+  const auto note_shows = [&](const Picture& p) {
+    return CountInCell(p, {0, 0}, 36, 25, kLightGrey) == 144;
+  };
+  constexpr Rgb kYellow{255, 255, 85};
+  const auto last_line_shows = [&](const Picture& p) {
+    return CountInCell(p, {0, 0}, 1, 24, kYellow) > 0 && !note_shows(p);  // "line 100"
+  };
+  ASSERT_TRUE(WaitForPicture(last_line_shows, "live")) << ReadText(ErrorPath());
+  TypeIntoWindow({XK_Prior});
+  EXPECT_TRUE(WaitForPicture(note_shows, "look-back")) << "PgUp showed no note";
+  TypeIntoWindow({XK_Shift_L, XK_End});
+  EXPECT_TRUE(WaitForPicture(last_line_shows, "live-again"));
+  // A notch of the wheel up, with the pointer over the window.
+  const auto window = x_.WaitForWindow("zarneview", 1s);
+  ASSERT_TRUE(window);
+  XWarpPointer(x_.Get(), None, *window, 0, 0, 0, 0, 100, 100);
+  XTestFakeButtonEvent(x_.Get(), 4, True, 0);
+  XTestFakeButtonEvent(x_.Get(), 4, False, 0);
+  XSync(x_.Get(), False);
+  EXPECT_TRUE(WaitForPicture(note_shows, "wheel")) << "the wheel showed no note";
+  TypeIntoWindow({XK_space});  // leaves the view and ends --show
+  EXPECT_EQ(program.WaitForExit(10s), 0) << ReadText(ErrorPath());
+}
+
 TEST_F(WindowHost, BlinkingTextAndTheCursorBlinkWhileTheProgramWaits) {
   // Bright yellow on blue, blinking; then plain text, after which the cursor stands at
   // column 13 of row 1 under a light grey space.

@@ -1,0 +1,365 @@
+// The page around the viewer: checks what the browser offers, reads the pack (the ZIP the
+// address names, one dropped on the page or one chosen), unpacks it into a directory of
+// the program's in-memory file system, runs the viewer there and shows how it ended. The
+// program calls back through Module.zarnePage: a picture for the canvas, a wait for keys
+// or time, the snaps of a key script.
+//
+// The address: ?pack=NAME.zip (a ZIP beside the page; default the demo pack), scale=N
+// (1-16; default the largest whole factor that fits), keys=SCRIPT (the headless host's
+// key tokens, typed as the page starts).
+"use strict";
+
+(function () {
+  const kWidth = 720;
+  const kHeight = 400;
+  const kMaxScale = 16;
+  const kDemoPack = "demo.zip";
+
+  const params = new URLSearchParams(location.search);
+  const canvas = document.getElementById("screen");
+  const context = canvas.getContext("2d");
+  const notice = document.getElementById("notice");
+  const status = document.getElementById("status");
+  const stage = document.getElementById("stage");
+  const screenBox = document.getElementById("screen-box");
+
+  // What a watcher (a test, a benchmark) reads of the page.
+  window.zarneSnaps = [];
+  window.zarneState = { phase: "loading", exitCode: null, message: "", error: "" };
+  window.zarneFirstScreenMs = null;
+
+  let imageData = null;
+  let wake = null;
+  let running = false;
+  let runs = 0;
+  let packName = "";
+  let packBytes = null;
+  let nextPack = null;  // a pack chosen while the viewer runs: started once it has ended
+  let programReady = false;
+
+  function showNotice(text, kind, detail) {
+    notice.hidden = false;
+    notice.className = kind;
+    notice.textContent = text;
+    if (detail) {
+      const pre = document.createElement("pre");
+      pre.textContent = detail;
+      notice.appendChild(pre);
+    }
+  }
+
+  function fail(text) {
+    window.zarneState.phase = "error";
+    window.zarneState.error = text;
+    status.textContent = "";
+    showNotice(text, "", programReady ? "Drop a pack's ZIP on the page, or open one, to show it." : "");
+  }
+
+  // --- what the browser must have
+  function missingFeatures() {
+    const missing = [];
+    if (typeof WebAssembly !== "object" || typeof WebAssembly.instantiate !== "function") {
+      missing.push("WebAssembly");
+    }
+    let inflates = false;
+    try {
+      inflates = typeof DecompressionStream === "function" && !!new DecompressionStream("deflate-raw");
+    } catch (_) {
+      inflates = false;
+    }
+    if (!inflates) missing.push("DecompressionStream with \"deflate-raw\" (to unpack ZIP files)");
+    return missing;
+  }
+
+  // --- the canvas's size: whole factors only, so that every VGA pixel is a square
+  function requestedScale() {
+    if (!params.has("scale")) return null;
+    const text = params.get("scale");
+    const scale = /^[0-9]{1,2}$/.test(text) ? Number(text) : NaN;
+    return scale >= 1 && scale <= kMaxScale ? scale : null;
+  }
+
+  function fittingScale(width, height) {
+    const scale = Math.floor(Math.min(width / kWidth, height / kHeight));
+    return Math.max(1, Math.min(kMaxScale, scale));
+  }
+
+  function layout() {
+    let scale;
+    if (document.fullscreenElement === screenBox) {
+      scale = fittingScale(screen.width, screen.height);
+    } else {
+      const bar = document.getElementById("bar").offsetHeight;
+      scale = requestedScale() || fittingScale(window.innerWidth, window.innerHeight - bar);
+    }
+    canvas.style.width = `${kWidth * scale}px`;
+    canvas.style.height = `${kHeight * scale}px`;
+  }
+
+  // The canvas's own pixels, as RGB in base64.
+  function canvasRgb() {
+    const rgba = context.getImageData(0, 0, kWidth, kHeight).data;
+    const rgb = new Uint8Array(kWidth * kHeight * 3);
+    for (let i = 0, o = 0; i < rgba.length; i += 4, o += 3) {
+      rgb[o] = rgba[i];
+      rgb[o + 1] = rgba[i + 1];
+      rgb[o + 2] = rgba[i + 2];
+    }
+    let text = "";
+    for (let at = 0; at < rgb.length; at += 0x8000) {
+      text += String.fromCharCode.apply(null, rgb.subarray(at, at + 0x8000));
+    }
+    return btoa(text);
+  }
+  window.zarneCanvasRgb = canvasRgb;
+
+  // --- the program's side (hosts/web/page_bridge.cpp)
+  const page = {
+    // The rows from firstRow up to endRow are new; the canvas keeps the others.
+    showPicture(rgb, width, height, firstRow, endRow) {
+      if (imageData === null || imageData.width !== width || imageData.height !== height) {
+        imageData = context.createImageData(width, height);
+      }
+      const out = imageData.data;
+      for (let i = firstRow * width * 3, o = firstRow * width * 4; i < endRow * width * 3;
+           i += 3, o += 4) {
+        out[o] = rgb[i];
+        out[o + 1] = rgb[i + 1];
+        out[o + 2] = rgb[i + 2];
+        out[o + 3] = 255;
+      }
+      context.putImageData(imageData, 0, 0, 0, firstRow, width, endRow - firstRow);
+      if (window.zarneFirstScreenMs === null) window.zarneFirstScreenMs = performance.now();
+    },
+    waitForInput(timeoutMs) {
+      return new Promise((resolve) => {
+        let timer = null;
+        wake = () => {
+          wake = null;
+          if (timer !== null) clearTimeout(timer);
+          resolve();
+        };
+        if (timeoutMs >= 0) timer = setTimeout(wake, timeoutMs);
+      });
+    },
+    postSnap() {
+      window.zarneSnaps.push(canvasRgb());
+    },
+    postScriptEnd() {
+      window.zarneState.scriptDone = true;
+    },
+  };
+
+  // One key event to the program. The export is called directly: while the program is put
+  // aside in a wait, ccall would defer a call until the program's end.
+  function noteKey(key, code, alt, ctrl) {
+    const strings = [key, code].map((text) => {
+      const size = Module.lengthBytesUTF8(text) + 1;
+      const pointer = Module._malloc(size);
+      Module.stringToUTF8(text, pointer, size);
+      return pointer;
+    });
+    try {
+      return Module._zarne_web_key(strings[0], strings[1], alt ? 1 : 0, ctrl ? 1 : 0) !== 0;
+    } finally {
+      strings.forEach((pointer) => Module._free(pointer));
+    }
+  }
+
+  // --- keys: those the program takes are kept from the browser (F1 and F2 always)
+  function onKeyDown(event) {
+    if (event.key === "F1" || event.key === "F2") event.preventDefault();
+    if (!running || event.isComposing) return;
+    const alt = event.altKey && !event.getModifierState("AltGraph");
+    if (noteKey(event.key, event.code, alt, event.ctrlKey)) {
+      event.preventDefault();
+      if (wake !== null) wake();
+    }
+  }
+
+  function sendBreak() {
+    noteKey("c", "KeyC", false, true);
+    if (wake !== null) wake();
+  }
+
+  // --- the pack
+  function packFromAddress() {
+    const name = params.get("pack") || kDemoPack;
+    // Only a ZIP beside the page: a plain file name, no path, no other site.
+    if (!/^[A-Za-z0-9][A-Za-z0-9._-]*\.zip$/i.test(name)) {
+      throw new Error(`pack=${name} is not the name of a ZIP file beside this page ` +
+                      "(letters, digits, '.', '_' and '-', ending in .zip)");
+    }
+    return name;
+  }
+
+  async function fetchPack(name) {
+    let response;
+    try {
+      response = await fetch(name, { credentials: "same-origin" });
+    } catch (error) {
+      throw new Error(`${name} could not be fetched: ${error.message}`);
+    }
+    if (!response.ok) throw new Error(`${name} could not be fetched (HTTP ${response.status})`);
+    return response.arrayBuffer();
+  }
+
+  // Unpacks into a fresh directory of the in-memory file system; returns its path.
+  async function unpack(name, bytes) {
+    let files;
+    try {
+      files = await ZarneZip.readZip(bytes);
+    } catch (error) {
+      if (error instanceof ZarneZip.ZipError) throw new Error(`${name}: ${error.message}.`);
+      throw error;
+    }
+    const directory = `/packs/run-${++runs}`;
+    FS.mkdirTree(directory);
+    for (const file of files) FS.writeFile(`${directory}/${file.name}`, file.bytes);
+    return directory;
+  }
+
+  // The pack's files are dropped once its run has ended: a new run unpacks afresh.
+  function removeTree(directory) {
+    for (const name of FS.readdir(directory)) {
+      if (name !== "." && name !== "..") FS.unlink(`${directory}/${name}`);
+    }
+    FS.rmdir(directory);
+  }
+
+  async function run(name, bytes, keys) {
+    notice.hidden = true;
+    window.zarneState = { phase: "unpacking", exitCode: null, message: "", error: "" };
+    status.textContent = `${name}: unpacking…`;
+    let directory;
+    try {
+      directory = await unpack(name, bytes);
+    } catch (error) {
+      fail(error.message);
+      return;
+    }
+    packName = name;
+    packBytes = bytes;
+    running = true;
+    window.zarneState.phase = "running";
+    status.textContent = name;
+    canvas.focus();
+    const code = await Module.ccall("zarne_web_run", "number", ["string", "string"],
+                                    [directory, keys], { async: true });
+    removeTree(directory);
+    running = false;
+    const message = Module.ccall("zarne_web_end_message", "string", [], []);
+    window.zarneState = { phase: "ended", exitCode: code, message, error: "" };
+    if (nextPack !== null) {
+      const pending = nextPack;
+      nextPack = null;
+      run(pending.name, pending.bytes, "");
+      return;
+    }
+    ended(code, message);
+  }
+
+  function ended(code, message) {
+    status.textContent = "";
+    showNotice(`The viewer ended with exit code ${code}.`, "ended", message.trim());
+    const again = document.createElement("button");
+    again.type = "button";
+    again.textContent = "Start again";
+    again.addEventListener("click", () => run(packName, packBytes, ""));
+    notice.appendChild(again);
+    again.focus();
+  }
+
+  // A pack dropped or chosen: it replaces the running one (which ends as at Ctrl-Break).
+  async function openLocalPack(file) {
+    if (!programReady) return;  // the program is still loading, or failed to
+    const bytes = await file.arrayBuffer();
+    if (running) {
+      nextPack = { name: file.name, bytes };
+      sendBreak();
+    } else {
+      run(file.name, bytes, "");
+    }
+  }
+
+  function wirePage() {
+    document.addEventListener("keydown", onKeyDown);
+    window.addEventListener("resize", layout);
+    document.addEventListener("fullscreenchange", layout);
+    document.getElementById("fullscreen").addEventListener("click", () => {
+      if (document.fullscreenElement) document.exitFullscreen();
+      else screenBox.requestFullscreen().catch((error) => fail(`Full screen refused: ${error.message}`));
+    });
+    document.getElementById("picker").addEventListener("change", (event) => {
+      if (event.target.files.length > 0) openLocalPack(event.target.files[0]);
+      event.target.value = "";
+    });
+    document.addEventListener("dragover", (event) => {
+      event.preventDefault();
+      document.body.classList.add("dropping");
+    });
+    document.addEventListener("dragleave", () => document.body.classList.remove("dropping"));
+    document.addEventListener("drop", (event) => {
+      event.preventDefault();
+      document.body.classList.remove("dropping");
+      const file = event.dataTransfer.files[0];
+      if (file) openLocalPack(file);
+    });
+  }
+
+  // The page takes dropped and chosen packs from the start, also after a pack that failed.
+  async function start() {
+    if (requestedScale() === 1) stage.classList.add("top-left");
+    layout();
+    const missing = missingFeatures();
+    if (missing.length > 0) {
+      fail(`This browser lacks what the viewer needs: ${missing.join(", ")}. ` +
+           "A current Firefox, Chromium or Safari has it.");
+      return;
+    }
+    wirePage();
+    const program = loadProgram();
+    let pack;
+    try {
+      const name = packFromAddress();
+      pack = fetchPack(name).then((bytes) => ({ name, bytes }));
+    } catch (error) {
+      pack = Promise.reject(error);
+    }
+    pack.catch(() => {});  // its failure is shown once the program is there
+    try {
+      await program;
+    } catch (error) {
+      fail(error.message);
+      return;
+    }
+    programReady = true;
+    let first;
+    try {
+      first = await pack;
+    } catch (error) {
+      fail(error.message);
+      return;
+    }
+    run(first.name, first.bytes, params.get("keys") || "");
+  }
+
+  // Loads zarneview.js and its wasm; resolves once the program can run.
+  function loadProgram() {
+    return new Promise((resolve, reject) => {
+      window.Module = {
+        zarnePage: page,
+        onRuntimeInitialized: resolve,
+        onAbort: (what) => fail(`The viewer stopped: ${what}`),
+        print: (text) => console.log(text),
+        printErr: (text) => console.warn(text),
+      };
+      const script = document.createElement("script");
+      script.src = "zarneview.js";
+      script.onerror = () => reject(new Error("zarneview.js could not be loaded"));
+      document.body.appendChild(script);
+    });
+  }
+
+  start();
+})();

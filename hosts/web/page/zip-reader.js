@@ -1,0 +1,237 @@
+// Reads a ZIP archive held in memory into the files of a pack, as the viewer's pack drive
+// reads archives: stored and deflated entries (deflate through the browser's own
+// DecompressionStream), each checked against its CRC-32; at most 256 MiB out of one entry
+// and 1 GiB out of the whole archive, counted as the bytes come out, so that a compression
+// bomb stops at the limit whatever its headers say. Only files count, each under the last
+// part of its name; folders, links and devices are passed over, and names can reach
+// nothing outside the pack. The root is the archive's root, or its one top folder when the
+// root holds that folder and nothing else. A damaged, encrypted or oversized archive gives
+// a ZipError whose message says so.
+"use strict";
+
+(function () {
+  const kEntryLimit = 256 * 1024 * 1024;
+  const kRunLimit = 1024 * 1024 * 1024;
+
+  class ZipError extends Error {}
+
+  const crcTable = (() => {
+    const table = new Uint32Array(256);
+    for (let n = 0; n < 256; n++) {
+      let c = n;
+      for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+      table[n] = c >>> 0;
+    }
+    return table;
+  })();
+
+  function crc32(bytes) {
+    let crc = 0xffffffff;
+    for (let i = 0; i < bytes.length; i++) crc = crcTable[(crc ^ bytes[i]) & 0xff] ^ (crc >>> 8);
+    return (crc ^ 0xffffffff) >>> 0;
+  }
+
+  function damaged(why) {
+    return new ZipError(`the ZIP is damaged (${why})`);
+  }
+
+  // Little-endian fields, every read checked against the archive's end.
+  class Fields {
+    constructor(bytes) {
+      this.bytes = bytes;
+      this.view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+    }
+    check(offset, size) {
+      if (offset < 0 || offset + size > this.bytes.length) throw damaged("a record runs past its end");
+    }
+    u16(offset) { this.check(offset, 2); return this.view.getUint16(offset, true); }
+    u32(offset) { this.check(offset, 4); return this.view.getUint32(offset, true); }
+    u64(offset) {
+      const value = this.u32(offset) + this.u32(offset + 4) * 4294967296;
+      if (!Number.isSafeInteger(value)) throw damaged("a size beyond reason");
+      return value;
+    }
+    slice(offset, size) { this.check(offset, size); return this.bytes.subarray(offset, offset + size); }
+  }
+
+  function findEndRecord(fields) {
+    const bytes = fields.bytes;
+    const lowest = Math.max(0, bytes.length - 22 - 65535);
+    for (let at = bytes.length - 22; at >= lowest; at--) {
+      if (bytes[at] === 0x50 && bytes[at + 1] === 0x4b && fields.u32(at) === 0x06054b50) return at;
+    }
+    throw damaged("no end of its central directory");
+  }
+
+  // The central directory's place and entry count, from the ZIP64 record where there is one.
+  function centralDirectory(fields) {
+    const end = findEndRecord(fields);
+    let count = fields.u16(end + 10);
+    let offset = fields.u32(end + 16);
+    if ((count === 0xffff || offset === 0xffffffff) && end >= 20 &&
+        fields.u32(end - 20) === 0x07064b50) {
+      const record = fields.u64(end - 20 + 8);
+      if (fields.u32(record) !== 0x06064b50) throw damaged("a broken ZIP64 record");
+      count = fields.u64(record + 32);
+      offset = fields.u64(record + 48);
+    }
+    return { count, offset };
+  }
+
+  function decodeName(raw, utf8) {
+    if (utf8) return new TextDecoder("utf-8").decode(raw);
+    try {
+      return new TextDecoder("utf-8", { fatal: true }).decode(raw);
+    } catch (_) {
+      return new TextDecoder("latin1").decode(raw);
+    }
+  }
+
+  // The sizes and offset of an entry, from its ZIP64 extra field where the header has none.
+  function zip64Sizes(fields, extraStart, extraLength, entry) {
+    let at = extraStart;
+    while (at + 4 <= extraStart + extraLength) {
+      const id = fields.u16(at);
+      const size = fields.u16(at + 2);
+      if (id === 0x0001) {
+        let field = at + 4;
+        for (const key of ["size", "compressedSize", "offset"]) {
+          if (entry[key] === 0xffffffff) { entry[key] = fields.u64(field); field += 8; }
+        }
+        return;
+      }
+      at += 4 + size;
+    }
+  }
+
+  const kTypeMask = 0o170000;
+  const kRegular = 0o100000;
+  const kDirectory = 0o040000;
+
+  function readEntries(fields) {
+    const { count, offset } = centralDirectory(fields);
+    const entries = [];
+    let at = offset;
+    for (let n = 0; n < count; n++) {
+      if (fields.u32(at) !== 0x02014b50) throw damaged("a broken central directory entry");
+      const madeBy = fields.u16(at + 4) >> 8;
+      const flags = fields.u16(at + 8);
+      const entry = {
+        method: fields.u16(at + 10),
+        crc: fields.u32(at + 16),
+        compressedSize: fields.u32(at + 20),
+        size: fields.u32(at + 24),
+        offset: fields.u32(at + 42),
+      };
+      const nameLength = fields.u16(at + 28);
+      const extraLength = fields.u16(at + 30);
+      const commentLength = fields.u16(at + 32);
+      const attributes = fields.u32(at + 38);
+      const raw = fields.slice(at + 46, nameLength);
+      zip64Sizes(fields, at + 46 + nameLength, extraLength, entry);
+      entry.encrypted = (flags & 1) !== 0;
+      entry.name = decodeName(raw, (flags & 0x800) !== 0);
+      // Unix and macOS archivers keep the file's type in the high half of the attributes.
+      const type = madeBy === 3 || madeBy === 19 ? (attributes >>> 16) & kTypeMask : 0;
+      entry.folder = entry.name.endsWith("/") || entry.name.endsWith("\\") || type === kDirectory ||
+                     (madeBy === 0 && (attributes & 0x10) !== 0);
+      entry.file = !entry.folder && (type === 0 || type === kRegular);
+      entries.push(entry);
+      at += 46 + nameLength + extraLength + commentLength;
+    }
+    return entries;
+  }
+
+  // The parts of a name that name something inside the pack: no root, no "." or "..".
+  function nameParts(name) {
+    return name.split(/[/\\]+/).filter((part) => part !== "" && part !== "." && part !== "..");
+  }
+
+  // Whether the root holds one folder and nothing else: then that folder is the pack.
+  function topFolder(entries) {
+    let top = null;
+    for (const entry of entries) {
+      const parts = nameParts(entry.name);
+      if (parts.length === 0) continue;
+      if (parts.length === 1 && !entry.folder) return null;
+      if (top === null) top = parts[0];
+      else if (top !== parts[0]) return null;
+    }
+    return top;
+  }
+
+  async function inflate(data, limit) {
+    const stream = new Blob([data]).stream().pipeThrough(new DecompressionStream("deflate-raw"));
+    const reader = stream.getReader();
+    const chunks = [];
+    let total = 0;
+    for (;;) {
+      let step;
+      try {
+        step = await reader.read();
+      } catch (_) {
+        throw damaged("a deflated entry does not inflate");
+      }
+      if (step.done) break;
+      total += step.value.length;
+      if (total > limit) {
+        reader.cancel().catch(() => {});
+        return null;
+      }
+      chunks.push(step.value);
+    }
+    const out = new Uint8Array(total);
+    let at = 0;
+    for (const chunk of chunks) { out.set(chunk, at); at += chunk.length; }
+    return out;
+  }
+
+  function overLimit(name) {
+    return new ZipError(`the ZIP holds more than the viewer reads out of one (${name}: ` +
+                        "256 MiB an entry, 1 GiB in all)");
+  }
+
+  // The entry's bytes, checked; `budget` is what the run may still read out.
+  async function readEntry(fields, entry, budget) {
+    if (entry.encrypted) throw new ZipError(`the ZIP is encrypted (${entry.name})`);
+    if (fields.u32(entry.offset) !== 0x04034b50) throw damaged(`no local header for ${entry.name}`);
+    const start = entry.offset + 30 + fields.u16(entry.offset + 26) + fields.u16(entry.offset + 28);
+    const data = fields.slice(start, entry.compressedSize);
+    const limit = Math.min(kEntryLimit, budget);
+    if (entry.size > limit) throw overLimit(entry.name);
+    let bytes;
+    if (entry.method === 0) {
+      bytes = data;
+    } else if (entry.method === 8) {
+      bytes = await inflate(data, limit);
+      if (bytes === null) throw overLimit(entry.name);
+    } else {
+      throw new ZipError(`the ZIP uses a compression the page can't read (method ${entry.method}, ` +
+                         `${entry.name}): only stored and deflated entries`);
+    }
+    if (bytes.length !== entry.size) throw damaged(`${entry.name} has the wrong size`);
+    if (crc32(bytes) !== entry.crc) throw damaged(`${entry.name} fails its checksum`);
+    return bytes;
+  }
+
+  // The files of the pack's root: [{name, bytes}], in the archive's order.
+  async function readZip(buffer) {
+    const fields = new Fields(new Uint8Array(buffer));
+    const entries = readEntries(fields);
+    const top = topFolder(entries);
+    const files = new Map();
+    let budget = kRunLimit;
+    for (const entry of entries) {
+      if (!entry.file) continue;
+      let parts = nameParts(entry.name);
+      if (top !== null) parts = parts.slice(1);
+      if (parts.length !== 1) continue;  // the drive shows the root's files only
+      const bytes = await readEntry(fields, entry, budget);
+      budget -= bytes.length;
+      files.set(parts[0], bytes);
+    }
+    return [...files].map(([name, bytes]) => ({ name, bytes }));
+  }
+
+  window.ZarneZip = { readZip, ZipError };
+})();

@@ -1,0 +1,83 @@
+// zarneview in a web page: the functions the page (hosts/web/page/zarne-page.js) calls. The
+// page unpacks the pack into a directory of the in-memory file system and runs the viewer
+// on it as on a pack directory: the pack only read, the program's own files in a private
+// layer (in the in-memory /tmp). The run returns when the program ends, its waits having
+// given the page back to the browser meanwhile.
+
+#include <emscripten.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "hosts/web/key_map.hpp"
+#include "hosts/web/page_bridge.hpp"
+#include "hosts/web/web_host.hpp"
+#include "platform/pack_drive.hpp"
+#include "viewer/program.hpp"
+
+namespace {
+
+// The font, unpacked at build time and embedded in the program's files.
+constexpr const char* kFontPath = "/font/default8x16.psf";
+
+// The drive is the current one for the run, however the run ends.
+struct MountedDrive {
+  explicit MountedDrive(std::shared_ptr<platform::PackDrive> drive) {
+    platform::MountCurrentDrive(std::move(drive));
+  }
+  ~MountedDrive() { platform::MountCurrentDrive(nullptr); }
+  MountedDrive(const MountedDrive&) = delete;
+  MountedDrive& operator=(const MountedDrive&) = delete;
+};
+
+std::string& EndMessage() {
+  static std::string message;
+  return message;
+}
+
+}  // namespace
+
+extern "C" {
+
+// Runs the viewer on the pack in `pack_directory`, typing `key_script` (the headless host's
+// tokens) as it starts; returns the exit code.
+EMSCRIPTEN_KEEPALIVE int zarne_web_run(const char* pack_directory, const char* key_script) {
+  constexpr int kExitBadPack = 2;
+  std::shared_ptr<platform::PackDrive> drive;
+  try {
+    drive = std::make_shared<platform::PackDrive>(pack_directory == nullptr ? "" : pack_directory);
+  } catch (const std::runtime_error& error) {  // PackError, or no private layer
+    EndMessage() = std::string("zarneview: ") + error.what() + "\n";
+    return kExitBadPack;
+  }
+  web::Options options;
+  options.font_path = kFontPath;
+  options.key_script = key_script == nullptr ? "" : key_script;
+  host_common::ScreenRunResult result;
+  {
+    const MountedDrive mounted(drive);
+    result = web::Run(options, [](platform::Pc& pc) { viewer::ProgramMain(pc, {}); });
+  }
+  if (!drive->Failure().empty()) {
+    result = {kExitBadPack, "zarneview: " + drive->Failure() + "\n"};
+  }
+  EndMessage() = result.message;
+  return result.exit_code;
+}
+
+// The program's last message after a stop or a run-time error ("" otherwise).
+EMSCRIPTEN_KEEPALIVE const char* zarne_web_end_message() { return EndMessage().c_str(); }
+
+// One keydown event of the page; 1 when it is the program's key (the page then keeps it
+// from the browser), 0 when the browser may have it.
+EMSCRIPTEN_KEEPALIVE int zarne_web_key(const char* key, const char* code, int alt, int ctrl) {
+  const web::KeyAction action =
+      web::MapDomKey({key == nullptr ? "" : key, code == nullptr ? "" : code, alt != 0, ctrl != 0});
+  if (action.kind == web::KeyAction::Kind::kNone) return 0;
+  web::PageKeys::Inbox().Note(action);
+  return 1;
+}
+
+}  // extern "C"

@@ -1,0 +1,18 @@
+// ArchivePack in a build without libarchive (the web build, where the page unpacks a ZIP
+// into a directory itself): a pack that isn't a directory is refused with that reason.
+#include "platform/archive_pack.hpp"
+
+namespace platform {
+
+ArchivePack::ArchivePack(const std::string& path) : path_(path) {
+  throw ArchiveError("is not a directory, and this build reads no archives");
+}
+
+ArchivePack::~ArchivePack() = default;
+
+std::uint64_t ArchivePack::Extract(const ArchiveEntry& /*entry*/, int /*out_fd*/,
+                                   std::uint64_t /*limit*/) const {
+  throw ArchiveError("is not a directory, and this build reads no archives");
+}
+
+}  // namespace platform

@@ -1,0 +1,224 @@
+#!/usr/bin/env python3
+"""The viewer's web page in headless Chromium, served from 127.0.0.1: the canvas at each snap
+of a key script equals, pixel for pixel, the PNG that the headless host writes for the same
+script on the same ZIP (--pack); a damaged ZIP, a pack without ZARNE.DAT and a bad pack name get
+their messages; a program waiting for keys costs the tab next to no CPU.
+
+    web_page_test.py WEB_DIR ZARNEVIEW ZARNEPACK DEMO_PACK
+"""
+import io
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.parse
+import zipfile
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+import page_driver  # noqa: E402
+
+# Keys that visit the browser, the speed switch, the group dialog and a shown file.
+PIXEL_SCRIPT = "wait:1500 snap down down snap f1 snap f2 right space snap esc enter wait:5000 snap"
+# The tab's CPU while the program waits for keys, as a share of one core.
+IDLE_CPU_LIMIT = 0.03
+
+failures = []
+
+
+def check(condition, what):
+    print(("ok   " if condition else "FAIL ") + what)
+    if not condition:
+        failures.append(what)
+
+
+def zip_of(files, folder=""):
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as archive:
+        if folder:
+            archive.writestr(folder + "/", b"")
+        for name, data in files.items():
+            archive.writestr(folder + "/" + name if folder else name, data)
+    return buffer.getvalue()
+
+
+def make_packs(work, zarnepack, demo_pack):
+    """The ZIPs the cases load, beside the page: the quiet pack (the demo pack with an empty
+    news text), one without ZARNE.DAT, two damaged ones."""
+    quiet = work / "quiet"
+    shutil.copytree(demo_pack, quiet)
+    (work / "empty.txt").write_bytes(b"")
+    subprocess.run([zarnepack, "news", str(work / "empty.txt"), str(quiet / "ZARNE.TRN")],
+                   check=True, stdout=subprocess.DEVNULL)
+    files = {name: (quiet / name).read_bytes() for name in sorted(os.listdir(quiet))}
+    site = work / "site"
+    # In a top folder, as packs are usually zipped: the folder is the pack.
+    quiet_zip = zip_of(files, folder="QUIET")
+    (site / "quiet.zip").write_bytes(quiet_zip)
+    (site / "nodat.zip").write_bytes(zip_of({k: v for k, v in files.items() if k != "ZARNE.DAT"}))
+    # Cut before its central directory ends; and one byte of an entry's data changed.
+    (site / "truncated.zip").write_bytes(quiet_zip[:-40])
+    corrupt = bytearray(zip_of(files))
+    first_data = 30 + len(next(iter(files)))
+    corrupt[first_data + 5] ^= 0x55
+    (site / "corrupt.zip").write_bytes(bytes(corrupt))
+    # An entry that says it holds 2 GiB - 1: refused before anything is read out.
+    large = bytearray(zip_of({"BIG.ANS": b"x" * 100}))
+    central = large.rfind(b"PK\x01\x02")
+    large[central + 24:central + 28] = (0x7FFFFFFF).to_bytes(4, "little")
+    (site / "large.zip").write_bytes(bytes(large))
+
+
+def headless_pngs(zarneview, pack_zip, work, script):
+    """The snaps of the headless host on the very ZIP the page loads."""
+    out = work / "pngs"
+    out.mkdir(parents=True)
+    subprocess.run([zarneview, "--headless", "--pack", str(pack_zip), "--keys", script,
+                    "--png", str(out / "shot.png")],
+                   cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return sorted(out.glob("shot-*.png"))
+
+
+def page_url(base, **params):
+    return base + "?" + urllib.parse.urlencode(params, quote_via=urllib.parse.quote)
+
+
+def test_pixels(browser, base, zarneview, work):
+    expected = headless_pngs(zarneview, work / "site" / "quiet.zip", work, PIXEL_SCRIPT)
+    check(len(expected) == 5, f"the headless host wrote 5 snaps ({len(expected)})")
+    browser.navigate(page_url(base, pack="quiet.zip", keys=PIXEL_SCRIPT))
+    browser.wait_for("window.zarneState.scriptDone || window.zarneState.phase !== 'running' && "
+                     "window.zarneState.phase !== 'loading' && window.zarneState.phase !== "
+                     "'unpacking'", timeout=60)
+    shots = page_driver.snaps(browser)
+    check(len(shots) == len(expected), f"the page posted {len(shots)} snaps")
+    for number, (shot, png) in enumerate(zip(shots, expected), start=1):
+        width, height, pixels = page_driver.read_png_rgb(png)
+        same = (width, height) == (720, 400) and pixels == shot
+        detail = ""
+        if not same and len(pixels) == len(shot):
+            differing = sum(1 for i in range(0, len(shot), 3) if shot[i:i + 3] != pixels[i:i + 3])
+            detail = f": {differing} pixels differ"
+        check(same, f"snap {number} equals {png.name} pixel for pixel{detail}")
+
+
+def press(browser, key, code, key_code):
+    for kind in ("rawKeyDown", "keyUp"):
+        browser.call("Input.dispatchKeyEvent", session=True, type=kind, key=key, code=code,
+                     windowsVirtualKeyCode=key_code)
+
+
+def test_typed_keys(browser, base, zarneview, work):
+    """Keys typed on the page move the program as the script's keys do; F1 is kept from
+    the browser, F5 is not; Esc ends the run and the page says so."""
+    expected = headless_pngs(zarneview, work / "site" / "quiet.zip", work / "typed",
+                             "wait:1500 down down snap")
+    browser.navigate(page_url(base, pack="quiet.zip"))
+    browser.wait_for("typeof window.zarneFirstScreenMs === 'number'", timeout=30)
+    time.sleep(2.0)  # past the opening flash
+    browser.evaluate("document.addEventListener('keydown', (e) => "
+                     "(window.kept = window.kept || {})[e.key] = e.defaultPrevented)")
+    for _ in range(2):
+        press(browser, "ArrowDown", "ArrowDown", 40)
+        time.sleep(0.2)
+    time.sleep(0.5)
+    _, _, pixels = page_driver.read_png_rgb(expected[0])
+    shown = page_driver.base64.b64decode(browser.evaluate("window.zarneCanvasRgb()"))
+    check(shown == pixels, "two Down keys typed on the page: the canvas equals the PNG")
+    press(browser, "F1", "F1", 112)
+    press(browser, "F5", "F5", 116)
+    kept = browser.wait_for("window.kept && 'F5' in window.kept && window.kept", timeout=5)
+    check(kept.get("F1") is True and kept.get("F5") is False,
+          f"F1 kept from the browser, F5 left to it ({kept})")
+    press(browser, "Escape", "Escape", 27)
+    state = browser.wait_for("window.zarneState.phase === 'ended' && window.zarneState", timeout=30)
+    check(state["exitCode"] == 0, f"Esc typed on the page ends the viewer with 0 ({state})")
+
+
+def test_messages(browser, base):
+    cases = [
+        ("truncated.zip", "error", None, "damaged"),
+        ("corrupt.zip", "error", None, "damaged"),
+        ("nodat.zip", "ended", 1, "ZARNE.DAT not found!"),
+        ("missing.zip", "error", None, "HTTP 404"),
+        ("../quiet.zip", "error", None, "not the name of a ZIP"),
+        ("large.zip", "error", None, "more than the viewer reads out of one"),
+    ]
+    for pack, phase, code, text in cases:
+        browser.navigate(page_url(base, pack=pack))
+        state = browser.wait_for("['error', 'ended'].includes(window.zarneState.phase) && "
+                                 "window.zarneState", timeout=30)
+        shown = browser.evaluate("document.getElementById('notice').textContent")
+        check(state["phase"] == phase and (code is None or state["exitCode"] == code)
+              and text in shown, f"{pack}: {phase}, {text!r} on the page ({shown!r})")
+        if phase == "ended":
+            again = browser.evaluate("!!document.querySelector('#notice button')")
+            check(again, f"{pack}: the page offers to start again")
+
+
+def test_missing_browser_feature(browser, base):
+    """A browser without DecompressionStream is told what it lacks."""
+    script = browser.call("Page.addScriptToEvaluateOnNewDocument", session=True,
+                          source="delete window.DecompressionStream;")["identifier"]
+    browser.navigate(page_url(base))
+    state = browser.wait_for("window.zarneState.phase === 'error' && window.zarneState",
+                             timeout=30)
+    browser.call("Page.removeScriptToEvaluateOnNewDocument", session=True, identifier=script)
+    check("lacks what the viewer needs: DecompressionStream" in state["error"],
+          f"without DecompressionStream the page says so ({state['error']!r})")
+
+
+def test_picker_after_damage(browser, base, work):
+    """After a damaged ZIP the page still takes a pack from its file picker."""
+    browser.navigate(page_url(base, pack="truncated.zip"))
+    browser.wait_for("window.zarneState.phase === 'error'", timeout=30)
+    root = browser.call("DOM.getDocument", session=True)["root"]["nodeId"]
+    picker = browser.call("DOM.querySelector", session=True, nodeId=root,
+                          selector="#picker")["nodeId"]
+    browser.call("DOM.setFileInputFiles", session=True, nodeId=picker,
+                 files=[str(work / "site" / "nodat.zip")])
+    state = browser.wait_for("window.zarneState.phase === 'ended' && window.zarneState",
+                             timeout=30)
+    check(state["exitCode"] == 1 and "ZARNE.DAT not found!" in state["message"],
+          f"a ZIP chosen after a damaged one runs ({state})")
+
+
+def test_idle_cpu(browser, base):
+    browser.navigate(page_url(base, pack="quiet.zip"))
+    browser.wait_for("typeof window.zarneFirstScreenMs === 'number'", timeout=30)
+    time.sleep(2.0)  # past the opening flash
+    before, started = browser.metrics()["TaskDuration"], time.monotonic()
+    time.sleep(3.0)
+    share = (browser.metrics()["TaskDuration"] - before) / (time.monotonic() - started)
+    check(share < IDLE_CPU_LIMIT, f"idle CPU of the tab {share:.4f} of a core "
+                                  f"(limit {IDLE_CPU_LIMIT})")
+
+
+def main():
+    if len(sys.argv) != 5:
+        print(__doc__, file=sys.stderr)
+        return 2
+    web, zarneview, zarnepack, demo_pack = (pathlib.Path(a).resolve() for a in sys.argv[1:])
+    chromium = page_driver.find_chromium()
+    if chromium is None or not (web / "zarneview.wasm").exists():
+        print("skipped: needs chromium and the web build (make web)")
+        return 77
+    with tempfile.TemporaryDirectory(prefix="zarne-web-test-") as temp:
+        work = pathlib.Path(temp)
+        shutil.copytree(web, work / "site")
+        make_packs(work, zarnepack, demo_pack)
+        with page_driver.serve(work / "site") as base, page_driver.Browser(chromium) as browser:
+            test_pixels(browser, base, zarneview, work)
+            test_typed_keys(browser, base, zarneview, work)
+            test_messages(browser, base)
+            test_picker_after_damage(browser, base, work)
+            test_missing_browser_feature(browser, base)
+            test_idle_cpu(browser, base)
+    print(f"{len(failures)} failed" if failures else "all passed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
