@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform {
 namespace {
 
@@ -72,8 +76,27 @@ constexpr std::array<AttributeChange, 256> kAttributeChanges = MakeAttributeChan
 bool IsVideoMode(int n) { return n < 7 || (n >= 13 && n <= 19); }
 
 // Draws the glyphs among the 8 bytes at `p` up to the first byte below 0x20 into the
-// cells at `cells` (which has room for 8) and returns how many it drew. Each cell pair is
-// merged into the old cells under a mask, so the cells behind the run keep their bytes.
+// cells at `cells` (which has room for 8) and returns how many it drew. The cells are
+// merged into the old ones under a mask, so the cells behind the run keep their bytes.
+#if defined(__SSE2__)
+// Sixteen bytes of 0xFF, then sixteen of 0: read from byte 16 - 2n on, the mask of n cells.
+alignas(32) constexpr std::array<std::uint8_t, 32> kCellMasks = {
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+int DrawBlock(const std::uint8_t* p, std::uint8_t* cells, std::uint8_t attribute) {
+  // The load clears the upper 8 bytes, and a zero is below 0x20 too: count is at most 8.
+  const __m128i glyphs = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+  const __m128i below = _mm_cmpeq_epi8(_mm_min_epu8(glyphs, _mm_set1_epi8(0x1F)), glyphs);
+  const int count = std::countr_zero(static_cast<unsigned>(_mm_movemask_epi8(below)));
+  const __m128i drawn = _mm_unpacklo_epi8(glyphs, _mm_set1_epi8(static_cast<char>(attribute)));
+  const __m128i mask =
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(kCellMasks.data() + 16 - 2 * count));
+  const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(cells),
+                   _mm_or_si128(_mm_and_si128(mask, drawn), _mm_andnot_si128(mask, old)));
+  return count;
+}
+#else
 int DrawBlock(const std::uint8_t* p, std::uint8_t* cells, std::uint8_t attribute) {
   constexpr std::uint64_t kOnes = 0x0101010101010101;
   std::uint64_t bytes;
@@ -101,6 +124,7 @@ int DrawBlock(const std::uint8_t* p, std::uint8_t* cells, std::uint8_t attribute
   std::memcpy(cells, old.data(), sizeof old);
   return count;
 }
+#endif
 
 }  // namespace
 

@@ -51,9 +51,10 @@ class KittyEncoder {
 
  private:
   // `control` is the first chunk's keys; the payload (the pixels) is compressed if asked
-  // and cut into chunks.
+  // and cut into chunks. The payload is rows of `row_bytes`, each `repeats` times over.
   void AppendCommand(std::string& out, const std::string& control,
-                     std::span<const std::uint8_t> data) const;
+                     std::span<const std::uint8_t> data, std::size_t row_bytes,
+                     int repeats) const;
 
   KittyOptions options_;
   struct Sent {
