@@ -44,6 +44,18 @@ bool CursorHasLines(platform::CursorShape shape) {
          start < kCellPixelHeight;
 }
 
+std::uint64_t NextLookChangeMicros(std::uint64_t micros, const platform::ScreenBuffer& screen,
+                                   BlinkMode blink, platform::CursorShape shape) {
+  std::uint64_t next = platform::kForever;
+  if (blink == BlinkMode::kBlink && HasBlinkingCells(screen)) {
+    next = std::min(next, NextPhaseChangeMicros(micros, kBlinkHalfPeriodFrames));
+  }
+  if (CursorHasLines(shape)) {
+    next = std::min(next, NextPhaseChangeMicros(micros, kCursorHalfPeriodFrames));
+  }
+  return next;
+}
+
 FrameLook LookAt(std::uint64_t micros, const platform::ScreenBuffer& screen,
                  BlinkMode blink, platform::CursorPosition cursor,
                  platform::CursorShape shape) {

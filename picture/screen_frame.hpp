@@ -35,6 +35,12 @@ bool HasBlinkingCells(const platform::ScreenBuffer& screen);
 // The cursor shape shows scan lines: visible, and its start line not past its end line.
 bool CursorHasLines(platform::CursorShape shape);
 
+// The first moment after `micros` at which the picture of `screen` with the cursor in
+// `shape` can change by a phase alone (blinking cells in kBlink mode, a cursor with scan
+// lines); platform::kForever when nothing on it blinks.
+std::uint64_t NextLookChangeMicros(std::uint64_t micros, const platform::ScreenBuffer& screen,
+                                   BlinkMode blink, platform::CursorShape shape);
+
 // The look at `micros`: phases that can't be seen are kept at their shown value, so that
 // a picture changes only when something visible does.
 FrameLook LookAt(std::uint64_t micros, const platform::ScreenBuffer& screen,

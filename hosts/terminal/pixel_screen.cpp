@@ -121,16 +121,9 @@ std::uint64_t PixelScreen::NextLookChangeMicros(const platform::Pc& pc,
                                                 const platform::ScreenBuffer& shown,
                                                 bool cursor_shown,
                                                 std::uint64_t now_micros) const {
-  std::uint64_t next = platform::kForever;
-  if (blink_ == picture::BlinkMode::kBlink && picture::HasBlinkingCells(shown)) {
-    next = std::min(next,
-                    picture::NextPhaseChangeMicros(now_micros, picture::kBlinkHalfPeriodFrames));
-  }
-  if (cursor_shown && picture::CursorHasLines(pc.Video().GetCursorShape())) {
-    next = std::min(next,
-                    picture::NextPhaseChangeMicros(now_micros, picture::kCursorHalfPeriodFrames));
-  }
-  return next;
+  const platform::CursorShape shape =
+      cursor_shown ? pc.Video().GetCursorShape() : platform::CursorShape{0x20, 0};
+  return picture::NextLookChangeMicros(now_micros, shown, blink_, shape);
 }
 
 std::string PixelScreen::TooSmallNotice(TerminalSize size) const {

@@ -69,16 +69,9 @@ bool WebHost::LookChanged(std::uint64_t now_micros) const {
 std::uint64_t WebHost::NextLookChangeMicros(std::uint64_t now_micros) const {
   const platform::Pc* pc = Machine();
   if (pc == nullptr) return platform::kForever;
-  std::uint64_t next = platform::kForever;
-  if (blink_ == picture::BlinkMode::kBlink && picture::HasBlinkingCells(ShownCells())) {
-    next = std::min(next,
-                    picture::NextPhaseChangeMicros(now_micros, picture::kBlinkHalfPeriodFrames));
-  }
-  if (picture::CursorHasLines(pc->Video().GetCursorShape())) {
-    next = std::min(next,
-                    picture::NextPhaseChangeMicros(now_micros, picture::kCursorHalfPeriodFrames));
-  }
-  return next;
+  const platform::CursorShape shape =
+      CursorShown() ? pc->Video().GetCursorShape() : platform::CursorShape{0x20, 0};
+  return picture::NextLookChangeMicros(now_micros, ShownCells(), blink_, shape);
 }
 
 picture::FrameLook WebHost::LookOf(const platform::Pc& pc, std::uint64_t now_micros) const {

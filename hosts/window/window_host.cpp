@@ -69,16 +69,7 @@ platform::CursorShape WindowHost::ShownCursorShape(const platform::Pc& pc) const
 std::uint64_t WindowHost::NextLookChangeMicros(std::uint64_t now_micros) const {
   const platform::Pc* pc = Machine();
   if (pc == nullptr) return platform::kForever;
-  std::uint64_t next = platform::kForever;
-  if (blink_ == picture::BlinkMode::kBlink && picture::HasBlinkingCells(ShownCells())) {
-    next = std::min(next,
-                    picture::NextPhaseChangeMicros(now_micros, picture::kBlinkHalfPeriodFrames));
-  }
-  if (picture::CursorHasLines(ShownCursorShape(*pc))) {
-    next = std::min(next,
-                    picture::NextPhaseChangeMicros(now_micros, picture::kCursorHalfPeriodFrames));
-  }
-  return next;
+  return picture::NextLookChangeMicros(now_micros, ShownCells(), blink_, ShownCursorShape(*pc));
 }
 
 void WindowHost::TakeEvent(const SDL_Event& event, host_common::KeyQueue& keys) {
