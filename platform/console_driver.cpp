@@ -241,6 +241,17 @@ ConsoleDriver::Iterator ConsoleDriver::WriteText(Iterator p, Iterator end) {
     }
     row = RowBytes(y + 1);
   };
+  // A glyph in the last column: with wrap on the cursor goes to the next row, else it stays
+  // there, so that the next glyph covers this one.
+  const auto after_row_end = [&] {
+    if (x != kColumns) return;
+    if (wrap_) {
+      x = 0;
+      next_row();
+    } else {
+      x = kColumns - 1;
+    }
+  };
   while (p != end) {
     std::uint8_t byte = *p;
     const ByteClass byte_class = classes[byte];
@@ -253,14 +264,7 @@ ConsoleDriver::Iterator ConsoleDriver::WriteText(Iterator p, Iterator end) {
           const int drawn = DrawBlock(p, row + 2 * x, attribute);
           p += drawn;
           x += drawn;
-          if (x == kColumns) {
-            if (wrap_) {
-              x = 0;
-              next_row();
-            } else {
-              x = kColumns - 1;  // the next glyph covers this one
-            }
-          }
+          after_row_end();
           if (drawn > 0) continue;
           byte = *p;  // a glyph below 0x20: drawn one by one below
         }
@@ -272,14 +276,7 @@ ConsoleDriver::Iterator ConsoleDriver::WriteText(Iterator p, Iterator end) {
         row[2 * x + 1] = attribute;
         ++x;
       } while (++p != stop && classes[byte = *p] == ByteClass::kGlyph);
-      if (x == kColumns) {
-        if (wrap_) {
-          x = 0;
-          next_row();
-        } else {
-          x = kColumns - 1;  // the next glyph covers this one
-        }
-      }
+      after_row_end();
       continue;
     }
     ++p;

@@ -106,9 +106,6 @@ struct DirectorySearch::Stream {
   std::size_t next = 0;
 };
 
-namespace {
-
-// The attributes of a host entry, after links; nullopt for what has no DOS form.
 std::optional<std::uint8_t> AttributesAt(int dir_fd, const char* name) {
   struct stat info {};
   if (::fstatat(dir_fd, name, &info, 0) != 0) return std::nullopt;
@@ -123,6 +120,8 @@ std::optional<std::uint8_t> AttributesAt(int dir_fd, const char* name) {
   if ((info.st_mode & S_IWUSR) == 0) found |= attribute::kReadOnly;
   return found;
 }
+
+namespace {
 
 bool Wanted(const FoundEntry& entry, std::string_view pattern, std::uint8_t attributes) {
   if ((entry.attributes & attribute::kDirectory) != 0 &&

@@ -44,6 +44,11 @@ bool MatchesDosPattern(std::string_view pattern, std::string_view name);
 // characters that DOS takes in names, 1 to 8 of them, then maybe a dot and 1 to 3 more.
 std::optional<std::string> DosNameOf(std::string_view host_name);
 
+// The DOS attributes of the host entry `name` in the directory `dir_fd`, after links: a
+// directory, or a regular file (archive bit), read-only where its owner can't write it;
+// nullopt for what has no DOS form (a link leading nowhere, a pipe, a socket, a device).
+std::optional<std::uint8_t> AttributesAt(int dir_fd, const char* name);
+
 class DirectorySearch {
  public:
   DirectorySearch();

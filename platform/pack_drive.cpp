@@ -140,21 +140,10 @@ void PackDrive::ListDirectory() {
   while (const dirent* entry = ::readdir(dir)) {
     const std::string_view name(entry->d_name);
     if (name == "." || name == "..") continue;
-    // Links count as what they lead to; a link leading nowhere, pipes, sockets and devices
-    // have no DOS form.
-    struct stat info {};
-    if (::fstatat(::dirfd(dir), entry->d_name, &info, 0) != 0) continue;
-    std::uint8_t found = 0;
-    if (S_ISDIR(info.st_mode)) {
-      found = attribute::kDirectory;
-    } else if (S_ISREG(info.st_mode)) {
-      found = attribute::kArchive;
-    } else {
-      continue;
-    }
-    if ((info.st_mode & S_IWUSR) == 0) found |= attribute::kReadOnly;
+    const std::optional<std::uint8_t> found = AttributesAt(::dirfd(dir), entry->d_name);
+    if (!found) continue;
     names.emplace_back(name);
-    attributes.push_back(found);
+    attributes.push_back(*found);
   }
   ::closedir(dir);
   const std::vector<std::optional<std::string>> dos_names = DosNamesOf(names);
