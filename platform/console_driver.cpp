@@ -126,6 +126,103 @@ int DrawBlock(const std::uint8_t* p, std::uint8_t* cells, std::uint8_t attribute
 }
 #endif
 
+// The colour and cursor-forward sequences art sends nearly always hold at most three
+// parameters of at most two digits each ("1;31m", "31;42m", "5C"). Read eight bytes at
+// once, such a sequence's shape is the places of its ';' below the first byte that is
+// neither a digit nor ';': a table keyed by that gives, for each parameter, where its tens
+// and its units stand among the eight bytes' digit values, so that the parameters' values
+// come from six loads without a branch on the sequence's form.
+constexpr int kShortSequence = 8;  // bytes read at once after "ESC ["
+constexpr std::uint8_t kZeroLane = 8;  // lanes after the eight digit values: 0 and 9
+constexpr std::uint8_t kNineLane = 9;  // 9 changes no attribute: an absent parameter
+
+struct SequenceShape {
+  std::array<std::uint8_t, 6> lanes{};  // tens and units lane of parameters 1, 2 and 3
+  bool fits = false;
+};
+
+// The key: bit n set for a ';' at place n, and one bit above them at the place of the end.
+constexpr std::array<SequenceShape, 2 << kShortSequence> MakeSequenceShapes() {
+  std::array<SequenceShape, 2 << kShortSequence> shapes{};
+  for (unsigned key = 1; key < shapes.size(); ++key) {
+    const int end = std::bit_width(key) - 1;
+    if (end >= kShortSequence) continue;  // no end among the eight bytes
+    SequenceShape shape;
+    shape.lanes = {kZeroLane, kNineLane, kZeroLane, kNineLane, kZeroLane, kNineLane};
+    int parameter = 0;
+    int start = 0;
+    bool fits = true;
+    for (int at = 0; at <= end && fits; ++at) {
+      if (at < end && (key >> at & 1) == 0) continue;  // a digit
+      const int length = at - start;
+      if (parameter == 3 || length > 2) {
+        fits = false;
+        break;
+      }
+      const auto lane = [](int n) { return static_cast<std::uint8_t>(n); };
+      shape.lanes[2 * parameter] = length == 2 ? lane(start) : kZeroLane;
+      shape.lanes[2 * parameter + 1] = length == 0 ? kZeroLane : lane(at - 1);
+      ++parameter;
+      start = at + 1;
+    }
+    shape.fits = fits;
+    shapes[key] = shape;
+  }
+  return shapes;
+}
+constexpr std::array<SequenceShape, 2 << kShortSequence> kSequenceShapes = MakeSequenceShapes();
+
+// Reads a short colour or cursor-forward sequence from `p`, the byte after "ESC [", with
+// eight bytes there to read, and carries it out on `attribute` and `x` (the column, 0..79).
+// Returns the byte after the sequence, or nullptr for any other sequence, which is left
+// to the general reader. The command acts without a branch on which of the two it is.
+[[gnu::always_inline]] inline const std::uint8_t* ShortSequence(const std::uint8_t* p,
+                                                                std::uint8_t& attribute, int& x) {
+  std::array<std::uint8_t, 16> values;  // each byte's digit value, then the lanes 0 and 9
+#if defined(__SSE2__)
+  const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+  const __m128i digit_values = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+  const __m128i digits =
+      _mm_cmpeq_epi8(_mm_min_epu8(digit_values, _mm_set1_epi8(9)), digit_values);
+  const __m128i semicolons = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(';'));
+  // The upper eight bytes of the load are 0, neither a digit nor ';'.
+  const auto digit_places = static_cast<unsigned>(_mm_movemask_epi8(digits)) & 0xFF;
+  const auto semicolon_places = static_cast<unsigned>(_mm_movemask_epi8(semicolons));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(values.data()),
+                   _mm_unpacklo_epi64(digit_values, _mm_cvtsi32_si128(0x0900)));
+#else
+  unsigned digit_places = 0;
+  unsigned semicolon_places = 0;
+  for (int i = 0; i < kShortSequence; ++i) {
+    values[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(p[i] - '0');
+    digit_places |= unsigned{values[static_cast<std::size_t>(i)] <= 9} << i;
+    semicolon_places |= unsigned{p[i] == ';'} << i;
+  }
+  values[kZeroLane] = 0;
+  values[kNineLane] = 9;
+#endif
+  const int end = std::countr_one(digit_places | semicolon_places);
+  const unsigned key = (semicolon_places & ((1u << end) - 1)) | (1u << end);
+  const SequenceShape& shape = kSequenceShapes[key];
+  const std::uint8_t command = p[end];  // within the eight bytes when the shape fits
+  const bool colour = command == 'm';
+  if (!shape.fits || !(colour || command == 'C')) return nullptr;
+  const auto parameter = [&](int n) {
+    return values[shape.lanes[static_cast<std::size_t>(2 * n)]] * 10 +
+           values[shape.lanes[static_cast<std::size_t>(2 * n + 1)]];
+  };
+  const int first = parameter(0);
+  std::uint8_t coloured = attribute;
+  for (const int value : {first, parameter(1), parameter(2)}) {
+    const AttributeChange change = kAttributeChanges[static_cast<std::size_t>(value)];
+    coloured = static_cast<std::uint8_t>((coloured & change.keep) | change.set);
+  }
+  const int forward = std::min(x + std::max(first, 1), kColumns - 1);
+  attribute = colour ? coloured : attribute;
+  x = colour ? x : forward;
+  return p + end + 1;
+}
+
 }  // namespace
 
 void ConsoleDriver::Write(std::string_view text) {
@@ -183,46 +280,6 @@ void ConsoleDriver::SetCursor(int x, int y) {
   cursor_ = {x, y};
 }
 
-// The two commands that art sends most, colour (m) and cursor forward (C), read and
-// carried out on the text loop's own attribute and column, when the sequence holds only
-// digits and ';' and ends within this write. Returns the byte after it, or nullptr to
-// leave the sequence to the general reader, which reads it again from its start and
-// fills the parameter slots alike.
-[[gnu::always_inline]] inline ConsoleDriver::Iterator ConsoleDriver::QuickSequence(
-    Iterator p, Iterator end, std::uint8_t& attribute, int& x) {
-  std::uint8_t index = 0;
-  std::uint8_t value = 0;
-  std::uint8_t coloured = attribute;  // the attribute, should this be an m
-  for (; p != end; ++p) {
-    const std::uint8_t byte = *p;
-    const unsigned digit = static_cast<unsigned>(byte) - '0';
-    if (digit <= 9) {
-      value = static_cast<std::uint8_t>(value * 10 + digit);
-    } else if (byte == ';') {
-      parameters_[index] = value;
-      const AttributeChange change = kAttributeChanges[value];
-      coloured = static_cast<std::uint8_t>((coloured & change.keep) | change.set);
-      ++index;
-      value = 0;
-    } else if (byte == 'm') {
-      parameters_[index] = value;
-      parameter_index_ = index;
-      const AttributeChange change = kAttributeChanges[value];
-      attribute = static_cast<std::uint8_t>((coloured & change.keep) | change.set);
-      attribute_ = attribute;
-      return p + 1;
-    } else if (byte == 'C') {
-      parameters_[index] = value;
-      parameter_index_ = index;
-      x = std::min(x + std::max<int>(parameters_[0], 1), kColumns - 1);
-      return p + 1;
-    } else {
-      return nullptr;
-    }
-  }
-  return nullptr;
-}
-
 // The text path: runs of glyphs go straight into the cells. The cursor and attribute live
 // in locals here, since a store into the cells could otherwise alias the members. A
 // control sequence that lies whole in this write is read and carried out without leaving
@@ -233,8 +290,14 @@ ConsoleDriver::Iterator ConsoleDriver::WriteText(Iterator p, Iterator end) {
   int y = cursor_.y - 1;
   std::uint8_t* row = RowBytes(y + 1);
   const std::array<ByteClass, 256>& classes = cooked_ ? kCookedByteClasses : kByteClasses;
+  // The members take the locals back wherever other code reads them.
+  const auto store = [&] {
+    cursor_ = {x + 1, y + 1};
+    attribute_ = attribute;
+  };
   const auto next_row = [&] {
     if (y == kRows - 1) {
+      attribute_ = attribute;  // the new bottom row's blanks
       ScrollUp();
     } else {
       ++y;
@@ -293,15 +356,17 @@ ConsoleDriver::Iterator ConsoleDriver::WriteText(Iterator p, Iterator end) {
       case ByteClass::kEscape:
         if (p == end) {
           state_ = ParseState::kEscape;
-          cursor_ = {x + 1, y + 1};
+          store();
           return p;
         }
         if (*p != '[') break;  // the ESC is dropped; the byte is handled here next
-        if (const Iterator after = QuickSequence(p + 1, end, attribute, x); after != nullptr) {
-          p = after;
-          break;
+        if (end - (p + 1) >= kShortSequence) {
+          if (const Iterator after = ShortSequence(p + 1, attribute, x); after != nullptr) {
+            p = after;
+            break;
+          }
         }
-        cursor_ = {x + 1, y + 1};
+        store();
         StartParameters();
         p = ReadParameters(p + 1, end);
         if (state_ != ParseState::kText) return p;
@@ -312,14 +377,14 @@ ConsoleDriver::Iterator ConsoleDriver::WriteText(Iterator p, Iterator end) {
         break;
       case ByteClass::kHandedBack:
         handed_back_ = true;
-        cursor_ = {x + 1, y + 1};
+        store();
         return p - 1;
       case ByteClass::kBell:
       case ByteClass::kGlyph:
         break;
     }
   }
-  cursor_ = {x + 1, y + 1};
+  store();
   return p;
 }
 

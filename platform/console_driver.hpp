@@ -96,7 +96,6 @@ class ConsoleDriver {
   using Iterator = const std::uint8_t*;
   std::size_t Interpret(std::span<const std::uint8_t> bytes, bool cooked);
   Iterator WriteText(Iterator p, Iterator end);
-  Iterator QuickSequence(Iterator p, Iterator end, std::uint8_t& attribute, int& x);
   Iterator AfterEscape(Iterator p);
   Iterator ReadParameters(Iterator p, Iterator end);
   Iterator ReadQuoted(Iterator p, Iterator end);
