@@ -138,6 +138,7 @@ constexpr std::uint8_t kNineLane = 9;  // 9 changes no attribute: an absent para
 
 struct SequenceShape {
   std::array<std::uint8_t, 6> lanes{};  // tens and units lane of parameters 1, 2 and 3
+  std::uint32_t slot_mask = 0;           // 0xFF for each parameter it has, from the lowest
   bool fits = false;
 };
 
@@ -165,6 +166,7 @@ constexpr std::array<SequenceShape, 2 << kShortSequence> MakeSequenceShapes() {
       ++parameter;
       start = at + 1;
     }
+    shape.slot_mask = parameter == 3 ? 0xFFFFFF : (std::uint32_t{1} << (8 * parameter)) - 1;
     shape.fits = fits;
     shapes[key] = shape;
   }
@@ -172,25 +174,20 @@ constexpr std::array<SequenceShape, 2 << kShortSequence> MakeSequenceShapes() {
 }
 constexpr std::array<SequenceShape, 2 << kShortSequence> kSequenceShapes = MakeSequenceShapes();
 
-// Reads a short colour or cursor-forward sequence from `p`, the byte after "ESC [", with
-// eight bytes there to read, and carries it out on `attribute` and `x` (the column, 0..79).
-// Returns the byte after the sequence, or nullptr for any other sequence, which is left
-// to the general reader. The command acts without a branch on which of the two it is.
-[[gnu::always_inline]] inline const std::uint8_t* ShortSequence(const std::uint8_t* p,
-                                                                std::uint8_t& attribute, int& x) {
+// The eight bytes at `p` as one number, the first the lowest.
+std::uint64_t LoadLittle64(const std::uint8_t* p) {
+  std::uint64_t bytes;
+  std::memcpy(&bytes, p, sizeof bytes);
+  if constexpr (std::endian::native == std::endian::big) bytes = __builtin_bswap64(bytes);
+  return bytes;
+}
+
+}  // namespace
+
+// Reads the short colour or cursor-forward sequence at `p` (after "ESC ["), whose command
+// letter is at `end`, into what it does; false for any other sequence.
+bool ConsoleDriver::ReadShortCommand(const std::uint8_t* p, int end, ShortCommand& command) {
   std::array<std::uint8_t, 16> values;  // each byte's digit value, then the lanes 0 and 9
-#if defined(__SSE2__)
-  const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-  const __m128i digit_values = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
-  const __m128i digits =
-      _mm_cmpeq_epi8(_mm_min_epu8(digit_values, _mm_set1_epi8(9)), digit_values);
-  const __m128i semicolons = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(';'));
-  // The upper eight bytes of the load are 0, neither a digit nor ';'.
-  const auto digit_places = static_cast<unsigned>(_mm_movemask_epi8(digits)) & 0xFF;
-  const auto semicolon_places = static_cast<unsigned>(_mm_movemask_epi8(semicolons));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(values.data()),
-                   _mm_unpacklo_epi64(digit_values, _mm_cvtsi32_si128(0x0900)));
-#else
   unsigned digit_places = 0;
   unsigned semicolon_places = 0;
   for (int i = 0; i < kShortSequence; ++i) {
@@ -200,28 +197,117 @@ constexpr std::array<SequenceShape, 2 << kShortSequence> kSequenceShapes = MakeS
   }
   values[kZeroLane] = 0;
   values[kNineLane] = 9;
-#endif
-  const int end = std::countr_one(digit_places | semicolon_places);
+  if (std::countr_one(digit_places | semicolon_places) != end) return false;
   const unsigned key = (semicolon_places & ((1u << end) - 1)) | (1u << end);
   const SequenceShape& shape = kSequenceShapes[key];
-  const std::uint8_t command = p[end];  // within the eight bytes when the shape fits
-  const bool colour = command == 'm';
-  if (!shape.fits || !(colour || command == 'C')) return nullptr;
+  const std::uint8_t letter = p[end];
+  if (!shape.fits || (letter != 'm' && letter != 'C')) return false;
   const auto parameter = [&](int n) {
-    return values[shape.lanes[static_cast<std::size_t>(2 * n)]] * 10 +
-           values[shape.lanes[static_cast<std::size_t>(2 * n + 1)]];
+    return static_cast<std::uint8_t>(values[shape.lanes[static_cast<std::size_t>(2 * n)]] * 10 +
+                                     values[shape.lanes[static_cast<std::size_t>(2 * n + 1)]]);
   };
-  const int first = parameter(0);
-  std::uint8_t coloured = attribute;
-  for (const int value : {first, parameter(1), parameter(2)}) {
-    const AttributeChange change = kAttributeChanges[static_cast<std::size_t>(value)];
-    coloured = static_cast<std::uint8_t>((coloured & change.keep) | change.set);
+  command.slots = {parameter(0), parameter(1), parameter(2)};
+  command.count = static_cast<std::uint8_t>(std::popcount(shape.slot_mask) / 8);
+  command.length = static_cast<std::uint8_t>(end + 1);
+  command.keep = 0xFF;
+  command.set = 0;
+  command.forward = 0;
+  if (letter == 'C') {
+    command.forward = std::max<std::uint8_t>(command.slots[0], 1);
+  } else {
+    // The changes one after another are again one: keep some bits, then set some.
+    for (const std::uint8_t value : command.slots) {
+      const AttributeChange change = kAttributeChanges[value];
+      command.keep &= change.keep;
+      command.set = static_cast<std::uint8_t>((command.set & change.keep) | change.set);
+    }
   }
-  const int forward = std::min(x + std::max(first, 1), kColumns - 1);
-  attribute = colour ? coloured : attribute;
-  x = colour ? x : forward;
-  return p + end + 1;
+  return true;
 }
+
+// Carries out the short colour or cursor-forward sequence at `p` (after "ESC [", with
+// eight bytes there to read) on `attribute` and `x` (the column, 0..79), and returns the
+// byte after it; nullptr for any other sequence, which is left to the general reader.
+// Art uses few distinct sequences, and each is looked up whole in a small table keyed by
+// its bytes, which holds what it does: the same few operations whether it is an m or a C,
+// with no branch on its form. Its parameters go into their slots as the general reader
+// puts them: a later sequence can reach slots it does not fill itself (an empty string
+// turns its slot index back past 0).
+[[gnu::always_inline]] inline ConsoleDriver::Iterator ConsoleDriver::ShortSequence(
+    Iterator p, std::uint8_t& attribute, int& x) {
+  const std::uint64_t bytes = LoadLittle64(p);
+  // The command letter is the first byte of 0x40 or more; digits and ';' are below.
+  const std::uint64_t letters = bytes & 0xC0C0C0C0C0C0C0C0;
+  if (letters == 0) return nullptr;
+  const int end = std::countr_zero(letters) / 8;
+  const std::uint64_t sequence = bytes & (~std::uint64_t{0} >> (56 - 8 * end));
+  ShortCommand& command =
+      short_commands_[(sequence * 0x9E3779B97F4A7C15) >> (64 - kShortCommandBits)];
+  if (command.bytes != sequence) [[unlikely]] {
+    if (!ReadShortCommand(p, end, command)) return nullptr;
+    command.bytes = sequence;
+  }
+  attribute = static_cast<std::uint8_t>((attribute & command.keep) | command.set);
+  x = std::min(x + command.forward, kColumns - 1);  // an m moves nothing
+  // The slots a shorter sequence leaves keep their bytes: one word merged under a mask.
+  const std::uint32_t mask = 0xFFFFFFu >> (8 * (3 - command.count));
+  std::uint32_t filled;
+  std::uint32_t slots = 0;
+  std::memcpy(&filled, parameters_.data(), sizeof filled);
+  std::memcpy(&slots, command.slots.data(), command.slots.size());
+  filled = (slots & mask) | (filled & ~mask);
+  std::memcpy(parameters_.data(), &filled, sizeof filled);
+  return p + command.length;
+}
+
+namespace {
+
+#if defined(__SSE2__)
+// The fast text path looks at 32 bytes at once and may draw up to 10 bytes into them (the
+// end of a short sequence) a further 32 glyphs; it runs while this many bytes are left.
+constexpr std::ptrdiff_t kLookahead = 48;
+// Room behind the copy of the row it draws into: a run's last stores reach 64 bytes on
+// from its first cell, which may be the row's last.
+constexpr std::size_t kRowSlack = 64;
+
+// Thirty-two bytes of 0xFF, then thirty-two of 0: read from byte 32 - 2n on, the mask of the
+// first n cells of sixteen.
+alignas(64) constexpr std::array<std::uint8_t, 64> kRunMasks = {
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+__m128i Merge(__m128i mask, __m128i drawn, __m128i old) {
+  return _mm_or_si128(_mm_and_si128(mask, drawn), _mm_andnot_si128(mask, old));
+}
+
+// Draws the first n (0..16) of the 16 glyphs at `glyphs` into the 16 cells at `cells`, in
+// the attribute that every byte of `attributes` holds; the other cells keep their bytes.
+void DrawRun(const std::uint8_t* glyphs, std::uint8_t* cells, __m128i attributes, int n) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(glyphs));
+  const std::uint8_t* const mask = kRunMasks.data() + 32 - 2 * n;
+  const auto load = [](const std::uint8_t* at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  };
+  auto* const low = reinterpret_cast<__m128i*>(cells);
+  auto* const high = reinterpret_cast<__m128i*>(cells + 16);
+  _mm_storeu_si128(low, Merge(load(mask), _mm_unpacklo_epi8(bytes, attributes), load(cells)));
+  _mm_storeu_si128(high,
+                   Merge(load(mask + 16), _mm_unpackhi_epi8(bytes, attributes), load(cells + 16)));
+}
+
+// The places of the bytes below 0x20 among the 32 at `p`, a bit each, and bit 32 set: a run
+// of glyphs read from the 32 ends at the first of them.
+std::uint64_t RunEnds(const std::uint8_t* p) {
+  const __m128i limit = _mm_set1_epi8(0x1F);
+  const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+  const auto below = [&](__m128i bytes) {
+    return static_cast<std::uint64_t>(static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, limit), bytes))));
+  };
+  return below(first) | below(second) << 16 | std::uint64_t{1} << 32;
+}
+#endif
 
 }  // namespace
 
@@ -280,6 +366,89 @@ void ConsoleDriver::SetCursor(int x, int y) {
   cursor_ = {x, y};
 }
 
+// The text path's common tokens, one at a time from a look at the next 32 bytes, with no
+// branch on a run's length or a sequence's form: a run of glyphs, CR, LF, and a short
+// colour or cursor-forward sequence together with the run of glyphs after it, which is
+// how art mostly comes. It draws into a copy of the row with room after its end, so that
+// a run is stored whole and only its mask stops at the row's end; the copy goes back to
+// the screen when the cursor leaves the row and on return. Runs while `p` is at most
+// `last` (kLookahead bytes before the end); returns in front of anything else.
+ConsoleDriver::Iterator ConsoleDriver::FastText(Iterator p, Iterator last,
+                                                std::uint8_t& attribute_out, int& x_out,
+                                                int& y_out) {
+#if defined(__SSE2__)
+  // Locals, which the stores into the cells cannot alias.
+  std::uint8_t attribute = attribute_out;
+  int x = x_out;
+  int y = y_out;
+  alignas(16) std::array<std::uint8_t, kRowBytes + kRowSlack> line;
+  std::uint8_t* stored = RowBytes(y + 1);
+  std::memcpy(line.data(), stored, kRowBytes);
+  std::memset(line.data() + kRowBytes, 0, kRowSlack);
+  const auto next_row = [&] {
+    std::memcpy(stored, line.data(), kRowBytes);
+    if (y == kRows - 1) {
+      attribute_ = attribute;  // the new bottom row's blanks
+      ScrollUp();
+    } else {
+      ++y;
+    }
+    stored = RowBytes(y + 1);
+    std::memcpy(line.data(), stored, kRowBytes);
+  };
+  while (p <= last) {
+    const std::uint8_t byte = *p;
+    const std::uint64_t run_ends = RunEnds(p);
+    int start = 0;  // where the run of glyphs begins
+    if (byte < 0x20) {
+      if (byte == kEscapeByte) {
+        if (p[1] != '[') break;
+        const Iterator after = ShortSequence(p + 2, attribute, x);
+        if (after == nullptr) break;
+        start = static_cast<int>(after - p);
+      } else if (byte == '\r') {
+        x = 0;
+        ++p;
+        continue;
+      } else if (byte == '\n') {
+        next_row();
+        ++p;
+        continue;
+      } else {
+        break;
+      }
+    }
+    const int count = std::min(std::countr_zero(run_ends >> start), kColumns - x);
+    const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
+    std::uint8_t* const cells = line.data() + 2 * x;
+    DrawRun(p + start, cells, attributes, std::min(count, 16));
+    if (count > 16) [[unlikely]] {
+      DrawRun(p + start + 16, cells + 32, attributes, count - 16);
+    }
+    p += start + count;
+    x += count;
+    if (x == kColumns) {  // with wrap off the next glyph covers this one
+      if (wrap_) {
+        x = 0;
+        next_row();
+      } else {
+        x = kColumns - 1;
+      }
+    }
+  }
+  std::memcpy(stored, line.data(), kRowBytes);
+  attribute_out = attribute;
+  x_out = x;
+  y_out = y;
+#else
+  static_cast<void>(last);
+  static_cast<void>(attribute_out);
+  static_cast<void>(x_out);
+  static_cast<void>(y_out);
+#endif
+  return p;
+}
+
 // The text path: runs of glyphs go straight into the cells. The cursor and attribute live
 // in locals here, since a store into the cells could otherwise alias the members. A
 // control sequence that lies whole in this write is read and carried out without leaving
@@ -316,6 +485,12 @@ ConsoleDriver::Iterator ConsoleDriver::WriteText(Iterator p, Iterator end) {
     }
   };
   while (p != end) {
+#if defined(__SSE2__)
+    if (end - p >= kLookahead) {
+      p = FastText(p, end - kLookahead, attribute, x, y);
+      row = RowBytes(y + 1);
+    }
+#endif
     std::uint8_t byte = *p;
     const ByteClass byte_class = classes[byte];
     if (byte_class == ByteClass::kGlyph) [[likely]] {
