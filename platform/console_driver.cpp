@@ -126,53 +126,7 @@ int DrawBlock(const std::uint8_t* p, std::uint8_t* cells, std::uint8_t attribute
 }
 #endif
 
-// The colour and cursor-forward sequences art sends nearly always hold at most three
-// parameters of at most two digits each ("1;31m", "31;42m", "5C"). Read eight bytes at
-// once, such a sequence's shape is the places of its ';' below the first byte that is
-// neither a digit nor ';': a table keyed by that gives, for each parameter, where its tens
-// and its units stand among the eight bytes' digit values, so that the parameters' values
-// come from six loads without a branch on the sequence's form.
 constexpr int kShortSequence = 8;  // bytes read at once after "ESC ["
-constexpr std::uint8_t kZeroLane = 8;  // lanes after the eight digit values: 0 and 9
-constexpr std::uint8_t kNineLane = 9;  // 9 changes no attribute: an absent parameter
-
-struct SequenceShape {
-  std::array<std::uint8_t, 6> lanes{};  // tens and units lane of parameters 1, 2 and 3
-  std::uint32_t slot_mask = 0;           // 0xFF for each parameter it has, from the lowest
-  bool fits = false;
-};
-
-// The key: bit n set for a ';' at place n, and one bit above them at the place of the end.
-constexpr std::array<SequenceShape, 2 << kShortSequence> MakeSequenceShapes() {
-  std::array<SequenceShape, 2 << kShortSequence> shapes{};
-  for (unsigned key = 1; key < shapes.size(); ++key) {
-    const int end = std::bit_width(key) - 1;
-    if (end >= kShortSequence) continue;  // no end among the eight bytes
-    SequenceShape shape;
-    shape.lanes = {kZeroLane, kNineLane, kZeroLane, kNineLane, kZeroLane, kNineLane};
-    int parameter = 0;
-    int start = 0;
-    bool fits = true;
-    for (int at = 0; at <= end && fits; ++at) {
-      if (at < end && (key >> at & 1) == 0) continue;  // a digit
-      const int length = at - start;
-      if (parameter == 3 || length > 2) {
-        fits = false;
-        break;
-      }
-      const auto lane = [](int n) { return static_cast<std::uint8_t>(n); };
-      shape.lanes[2 * parameter] = length == 2 ? lane(start) : kZeroLane;
-      shape.lanes[2 * parameter + 1] = length == 0 ? kZeroLane : lane(at - 1);
-      ++parameter;
-      start = at + 1;
-    }
-    shape.slot_mask = parameter == 3 ? 0xFFFFFF : (std::uint32_t{1} << (8 * parameter)) - 1;
-    shape.fits = fits;
-    shapes[key] = shape;
-  }
-  return shapes;
-}
-constexpr std::array<SequenceShape, 2 << kShortSequence> kSequenceShapes = MakeSequenceShapes();
 
 // The eight bytes at `p` as one number, the first the lowest.
 std::uint64_t LoadLittle64(const std::uint8_t* p) {
@@ -185,38 +139,38 @@ std::uint64_t LoadLittle64(const std::uint8_t* p) {
 }  // namespace
 
 // Reads the short colour or cursor-forward sequence at `p` (after "ESC ["), whose command
-// letter is at `end`, into what it does; false for any other sequence.
+// letter is at `end`, into what it does; false for any other sequence. Short means at
+// most three parameters of at most two digits each, as in "1;31m", "31;42m" and "5C".
 bool ConsoleDriver::ReadShortCommand(const std::uint8_t* p, int end, ShortCommand& command) {
-  std::array<std::uint8_t, 16> values;  // each byte's digit value, then the lanes 0 and 9
-  unsigned digit_places = 0;
-  unsigned semicolon_places = 0;
-  for (int i = 0; i < kShortSequence; ++i) {
-    values[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(p[i] - '0');
-    digit_places |= unsigned{values[static_cast<std::size_t>(i)] <= 9} << i;
-    semicolon_places |= unsigned{p[i] == ';'} << i;
-  }
-  values[kZeroLane] = 0;
-  values[kNineLane] = 9;
-  if (std::countr_one(digit_places | semicolon_places) != end) return false;
-  const unsigned key = (semicolon_places & ((1u << end) - 1)) | (1u << end);
-  const SequenceShape& shape = kSequenceShapes[key];
   const std::uint8_t letter = p[end];
-  if (!shape.fits || (letter != 'm' && letter != 'C')) return false;
-  const auto parameter = [&](int n) {
-    return static_cast<std::uint8_t>(values[shape.lanes[static_cast<std::size_t>(2 * n)]] * 10 +
-                                     values[shape.lanes[static_cast<std::size_t>(2 * n + 1)]]);
-  };
-  command.slots = {parameter(0), parameter(1), parameter(2)};
-  command.count = static_cast<std::uint8_t>(std::popcount(shape.slot_mask) / 8);
-  command.length = static_cast<std::uint8_t>(end + 1);
+  if (letter != 'm' && letter != 'C') return false;
+  std::array<std::uint8_t, 4> slots{};
+  std::size_t count = 0;  // parameters before the one being read
+  int digits = 0;
+  for (int at = 0; at < end; ++at) {
+    const std::uint8_t byte = p[at];
+    if (byte == ';') {
+      if (++count == 3) return false;
+      digits = 0;
+      continue;
+    }
+    const unsigned digit = static_cast<unsigned>(byte) - '0';
+    if (digit > 9 || ++digits > 2) return false;
+    slots[count] = static_cast<std::uint8_t>(slots[count] * 10 + digit);
+  }
+  ++count;
+  std::array<std::uint8_t, 4> mask{};
+  std::fill_n(mask.begin(), count, std::uint8_t{0xFF});
+  std::memcpy(&command.slots, slots.data(), sizeof command.slots);  // in the slots' order
+  std::memcpy(&command.slot_mask, mask.data(), sizeof command.slot_mask);
   command.keep = 0xFF;
   command.set = 0;
   command.forward = 0;
   if (letter == 'C') {
-    command.forward = std::max<std::uint8_t>(command.slots[0], 1);
+    command.forward = std::max<std::uint8_t>(slots[0], 1);
   } else {
     // The changes one after another are again one: keep some bits, then set some.
-    for (const std::uint8_t value : command.slots) {
+    for (const std::uint8_t value : std::span(slots).first(count)) {
       const AttributeChange change = kAttributeChanges[value];
       command.keep &= change.keep;
       command.set = static_cast<std::uint8_t>((command.set & change.keep) | change.set);
@@ -241,23 +195,25 @@ bool ConsoleDriver::ReadShortCommand(const std::uint8_t* p, int end, ShortComman
   if (letters == 0) return nullptr;
   const int end = std::countr_zero(letters) / 8;
   const std::uint64_t sequence = bytes & (~std::uint64_t{0} >> (56 - 8 * end));
-  ShortCommand& command =
-      short_commands_[(sequence * 0x9E3779B97F4A7C15) >> (64 - kShortCommandBits)];
-  if (command.bytes != sequence) [[unlikely]] {
-    if (!ReadShortCommand(p, end, command)) return nullptr;
-    command.bytes = sequence;
+  // Two places for each sequence, side by side, both looked at: two of a piece's
+  // sequences that hash alike do not keep turning each other out.
+  const std::uint64_t mixed = (sequence ^ (sequence >> 31)) * 0x9E3779B97F4A7C15;
+  const std::size_t place = mixed >> (64 - kShortCommandBits);
+  ShortCommand* const pair = &short_commands_[place & ~std::size_t{1}];
+  ShortCommand* command = pair[1].bytes == sequence ? &pair[1] : &pair[0];
+  if (command->bytes != sequence) [[unlikely]] {
+    command = pair[0].bytes == 0 || pair[1].bytes != 0 ? &pair[0] : &pair[1];
+    if (!ReadShortCommand(p, end, *command)) return nullptr;
+    command->bytes = sequence;
   }
-  attribute = static_cast<std::uint8_t>((attribute & command.keep) | command.set);
-  x = std::min(x + command.forward, kColumns - 1);  // an m moves nothing
+  attribute = static_cast<std::uint8_t>((attribute & command->keep) | command->set);
+  x = std::min(x + command->forward, kColumns - 1);  // an m moves nothing
   // The slots a shorter sequence leaves keep their bytes: one word merged under a mask.
-  const std::uint32_t mask = 0xFFFFFFu >> (8 * (3 - command.count));
   std::uint32_t filled;
-  std::uint32_t slots = 0;
   std::memcpy(&filled, parameters_.data(), sizeof filled);
-  std::memcpy(&slots, command.slots.data(), command.slots.size());
-  filled = (slots & mask) | (filled & ~mask);
+  filled = (command->slots & command->slot_mask) | (filled & ~command->slot_mask);
   std::memcpy(parameters_.data(), &filled, sizeof filled);
-  return p + command.length;
+  return p + end + 1;  // from the letter's place, not the table: no wait for the lookup
 }
 
 namespace {
@@ -266,8 +222,8 @@ namespace {
 // The fast text path looks at 32 bytes at once and may draw up to 10 bytes into them (the
 // end of a short sequence) a further 32 glyphs; it runs while this many bytes are left.
 constexpr std::ptrdiff_t kLookahead = 48;
-// Room behind the copy of the row it draws into: a run's last stores reach 64 bytes on
-// from its first cell, which may be the row's last.
+// Room behind the copy of the row it draws into: a run's stores reach 64 bytes on from its
+// first cell, which may be the row's last.
 constexpr std::size_t kRowSlack = 64;
 
 // Thirty-two bytes of 0xFF, then thirty-two of 0: read from byte 32 - 2n on, the mask of the
@@ -370,9 +326,11 @@ void ConsoleDriver::SetCursor(int x, int y) {
 // branch on a run's length or a sequence's form: a run of glyphs, CR, LF, and a short
 // colour or cursor-forward sequence together with the run of glyphs after it, which is
 // how art mostly comes. It draws into a copy of the row with room after its end, so that
-// a run is stored whole and only its mask stops at the row's end; the copy goes back to
-// the screen when the cursor leaves the row and on return. Runs while `p` is at most
-// `last` (kLookahead bytes before the end); returns in front of anything else.
+// a run is stored whole without a look at the row's end; the copy goes back to the screen
+// when the cursor leaves the row and on return. Runs while `p` is at most `last`
+// (kLookahead bytes before the end); returns in front of anything else. What it keeps
+// short is the chain from one token's place to the next one's, which the loop cannot
+// guess: a load, a compare and a count of bits.
 ConsoleDriver::Iterator ConsoleDriver::FastText(Iterator p, Iterator last,
                                                 std::uint8_t& attribute_out, int& x_out,
                                                 int& y_out) {
@@ -409,6 +367,10 @@ ConsoleDriver::Iterator ConsoleDriver::FastText(Iterator p, Iterator last,
       } else if (byte == '\r') {
         x = 0;
         ++p;
+        if (*p == '\n') {  // the usual line end, taken at once
+          next_row();
+          ++p;
+        }
         continue;
       } else if (byte == '\n') {
         next_row();
@@ -418,7 +380,11 @@ ConsoleDriver::Iterator ConsoleDriver::FastText(Iterator p, Iterator last,
         break;
       }
     }
-    const int count = std::min(std::countr_zero(run_ends >> start), kColumns - x);
+    // The run is drawn to the first byte below 0x20 or to the end of the 32 bytes looked
+    // at, whatever the column (which a C may just have moved): the glyphs past the row's
+    // end go into the room behind it, and a branch seldom taken turns back to them, so
+    // that where the next token starts never waits for the column.
+    const int count = std::countr_zero(run_ends >> start);
     const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
     std::uint8_t* const cells = line.data() + 2 * x;
     DrawRun(p + start, cells, attributes, std::min(count, 16));
@@ -427,12 +393,13 @@ ConsoleDriver::Iterator ConsoleDriver::FastText(Iterator p, Iterator last,
     }
     p += start + count;
     x += count;
-    if (x == kColumns) {  // with wrap off the next glyph covers this one
+    if (x >= kColumns) [[unlikely]] {
+      p -= x - kColumns;  // the glyphs past the row's end, drawn again where they belong
       if (wrap_) {
         x = 0;
         next_row();
       } else {
-        x = kColumns - 1;
+        x = kColumns - 1;  // the next glyph covers the last
       }
     }
   }

@@ -101,9 +101,8 @@ class ConsoleDriver {
     std::uint8_t keep = 0xFF;  // the attribute becomes (attribute & keep) | set
     std::uint8_t set = 0;
     std::uint8_t forward = 0;  // columns forward: 0 for an m
-    std::uint8_t length = 0;   // bytes after "ESC ["
-    std::array<std::uint8_t, 3> slots{};  // its parameters
-    std::uint8_t count = 0;               // how many it has
+    std::uint32_t slots = 0;      // its parameters, as the first four slots hold them
+    std::uint32_t slot_mask = 0;  // the slots it fills
   };
   static constexpr int kShortCommandBits = 10;
   static bool ReadShortCommand(const std::uint8_t* p, int end, ShortCommand& command);
