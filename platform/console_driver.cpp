@@ -325,13 +325,14 @@ void ConsoleDriver::SetCursor(int x, int y) {
 // The text path's common tokens, one at a time from a look at the next 32 bytes, with no
 // branch on a run's length or a sequence's form: a run of glyphs, CR, LF, and a short
 // colour or cursor-forward sequence together with the run of glyphs after it, which is
-// how art mostly comes. It draws into a copy of the row with room after its end, so that
-// a run is stored whole without a look at the row's end; the copy goes back to the screen
-// when the cursor leaves the row and on return. Runs while `p` is at most `last`
-// (kLookahead bytes before the end); returns in front of anything else. What it keeps
-// short is the chain from one token's place to the next one's, which the loop cannot
-// guess: a load, a compare and a count of bits.
-ConsoleDriver::Iterator ConsoleDriver::FastText(Iterator p, Iterator last,
+// how art mostly comes; other sequences go to the general reader from here. It draws into
+// a copy of the row with room after its end, so that a run is stored whole without a look
+// at the row's end; the copy goes back to the screen when the cursor leaves the row, for
+// the general reader, and on return. What it keeps short is the chain from one token's
+// place to the next one's, which the loop cannot guess: a load, a compare and a count of
+// bits. Runs while kLookahead bytes are left; returns in front of anything else, or after
+// a sequence that the end of the write cuts (the parse state is then no longer text).
+ConsoleDriver::Iterator ConsoleDriver::FastText(Iterator p, Iterator end,
                                                 std::uint8_t& attribute_out, int& x_out,
                                                 int& y_out) {
 #if defined(__SSE2__)
@@ -339,6 +340,8 @@ ConsoleDriver::Iterator ConsoleDriver::FastText(Iterator p, Iterator last,
   std::uint8_t attribute = attribute_out;
   int x = x_out;
   int y = y_out;
+  const Iterator last = end - kLookahead;
+  const std::array<ByteClass, 256>& classes = cooked_ ? kCookedByteClasses : kByteClasses;
   alignas(16) std::array<std::uint8_t, kRowBytes + kRowSlack> line;
   std::uint8_t* stored = RowBytes(y + 1);
   std::memcpy(line.data(), stored, kRowBytes);
@@ -358,12 +361,30 @@ ConsoleDriver::Iterator ConsoleDriver::FastText(Iterator p, Iterator last,
     const std::uint8_t byte = *p;
     const std::uint64_t run_ends = RunEnds(p);
     int start = 0;  // where the run of glyphs begins
+    int first = 0;  // 1 when it begins with a glyph below 0x20
     if (byte < 0x20) {
       if (byte == kEscapeByte) {
         if (p[1] != '[') break;
-        const Iterator after = ShortSequence(p + 2, attribute, x);
-        if (after == nullptr) break;
-        start = static_cast<int>(after - p);
+        if (const Iterator after = ShortSequence(p + 2, attribute, x); after != nullptr) {
+          start = static_cast<int>(after - p);
+        } else {
+          // Any other sequence: the general reader, on the screen as it stands.
+          std::memcpy(stored, line.data(), kRowBytes);
+          cursor_ = {x + 1, y + 1};
+          attribute_ = attribute;
+          const std::uint64_t writes = screen_.WriteCount();
+          StartParameters();
+          p = ReadParameters(p + 2, end);
+          if (state_ != ParseState::kText) return p;  // the members hold the rest
+          attribute = attribute_;
+          x = cursor_.x - 1;
+          if (cursor_.y - 1 != y || screen_.WriteCount() != writes) {  // other cells
+            y = cursor_.y - 1;
+            stored = RowBytes(y + 1);
+            std::memcpy(line.data(), stored, kRowBytes);
+          }
+          continue;
+        }
       } else if (byte == '\r') {
         x = 0;
         ++p;
@@ -376,6 +397,15 @@ ConsoleDriver::Iterator ConsoleDriver::FastText(Iterator p, Iterator last,
         next_row();
         ++p;
         continue;
+      } else if (classes[byte] == ByteClass::kGlyph) {
+        first = 1;
+      } else if (classes[byte] == ByteClass::kBackspace) {
+        x = std::max(x - 1, 0);
+        ++p;
+        continue;
+      } else if (classes[byte] == ByteClass::kBell) {
+        ++p;
+        continue;
       } else {
         break;
       }
@@ -384,7 +414,7 @@ ConsoleDriver::Iterator ConsoleDriver::FastText(Iterator p, Iterator last,
     // at, whatever the column (which a C may just have moved): the glyphs past the row's
     // end go into the room behind it, and a branch seldom taken turns back to them, so
     // that where the next token starts never waits for the column.
-    const int count = std::countr_zero(run_ends >> start);
+    const int count = first + std::countr_zero(run_ends >> (start + first));
     const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
     std::uint8_t* const cells = line.data() + 2 * x;
     DrawRun(p + start, cells, attributes, std::min(count, 16));
@@ -408,7 +438,7 @@ ConsoleDriver::Iterator ConsoleDriver::FastText(Iterator p, Iterator last,
   x_out = x;
   y_out = y;
 #else
-  static_cast<void>(last);
+  static_cast<void>(end);
   static_cast<void>(attribute_out);
   static_cast<void>(x_out);
   static_cast<void>(y_out);
@@ -454,7 +484,8 @@ ConsoleDriver::Iterator ConsoleDriver::WriteText(Iterator p, Iterator end) {
   while (p != end) {
 #if defined(__SSE2__)
     if (end - p >= kLookahead) {
-      p = FastText(p, end - kLookahead, attribute, x, y);
+      p = FastText(p, end, attribute, x, y);
+      if (state_ != ParseState::kText) return p;  // a sequence cut by the end of the write
       row = RowBytes(y + 1);
     }
 #endif

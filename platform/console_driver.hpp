@@ -109,7 +109,7 @@ class ConsoleDriver {
   Iterator ShortSequence(Iterator p, std::uint8_t& attribute, int& x);
   std::size_t Interpret(std::span<const std::uint8_t> bytes, bool cooked);
   Iterator WriteText(Iterator p, Iterator end);
-  Iterator FastText(Iterator p, Iterator last, std::uint8_t& attribute_out, int& x_out,
+  Iterator FastText(Iterator p, Iterator end, std::uint8_t& attribute_out, int& x_out,
                     int& y_out);
   Iterator AfterEscape(Iterator p);
   Iterator ReadParameters(Iterator p, Iterator end);
