@@ -25,6 +25,11 @@
 #if ZARNE_HAVE_PNG
 #include <zlib.h>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define ZARNE_PACK_SSSE3 1
+#endif
+
 #include "picture/row_deflate.hpp"
 #endif
 
@@ -172,6 +177,7 @@ class RowPacker {
     for (unsigned pair = 0; pair < 256; ++pair) {
       pair_[pair] = static_cast<std::uint8_t>((map(pair >> 4) << 4) | map(pair & 0x0FU));
     }
+    for (unsigned index = 0; index < 16; ++index) map_[index] = static_cast<std::uint8_t>(map(index));
   }
 
   void Pack(const std::uint8_t* indices, std::size_t width, std::uint8_t* out) const {
@@ -186,7 +192,11 @@ class RowPacker {
  private:
   void PackPairs(const std::uint8_t* indices, std::size_t width, std::uint8_t* out) const {
     const std::size_t whole = width / 2;
-    for (std::size_t i = 0; i < whole; ++i) {
+    std::size_t i = 0;
+#ifdef ZARNE_PACK_SSSE3
+    if (HasSsse3()) i = PackPairsSsse3(indices, whole, out);
+#endif
+    for (; i < whole; ++i) {
       out[i] = pair_[((indices[2 * i] & 0x0FU) << 4) | (indices[2 * i + 1] & 0x0FU)];
     }
     if (width % 2 != 0) {
@@ -194,9 +204,40 @@ class RowPacker {
     }
   }
 
+#ifdef ZARNE_PACK_SSSE3
+  // 16 pairs at a time: both pixels' indices mapped by one byte shuffle of the 16-entry
+  // map, then each 16-bit pair joined into one byte. Returns the pairs it packed.
+  __attribute__((target("ssse3"))) std::size_t PackPairsSsse3(const std::uint8_t* indices,
+                                                              std::size_t pairs,
+                                                              std::uint8_t* out) const {
+    const __m128i map = _mm_loadu_si128(reinterpret_cast<const __m128i*>(map_.data()));
+    std::size_t i = 0;
+    for (; i + 16 <= pairs; i += 16) {
+      const auto* at = reinterpret_cast<const __m128i*>(indices + 2 * i);
+      const __m128i first = JoinPairs(map, _mm_loadu_si128(at));
+      const __m128i second = JoinPairs(map, _mm_loadu_si128(at + 1));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(first, second));
+    }
+    return i;
+  }
+
+  // Eight pairs of indices, each mapped, as eight 16-bit lanes (first << 4) | second.
+  __attribute__((target("ssse3"))) static __m128i JoinPairs(__m128i map, __m128i two) {
+    const __m128i mapped = _mm_shuffle_epi8(map, _mm_and_si128(two, _mm_set1_epi8(0x0F)));
+    return _mm_or_si128(_mm_slli_epi16(_mm_and_si128(mapped, _mm_set1_epi16(0x00FF)), 4),
+                        _mm_srli_epi16(mapped, 8));
+  }
+
+  static bool HasSsse3() {
+    static const bool has_ssse3 = __builtin_cpu_supports("ssse3") != 0;
+    return has_ssse3;
+  }
+#endif
+
   int bits_;
   const std::uint8_t* index_of_;
   std::array<std::uint8_t, 256> pair_{};
+  std::array<std::uint8_t, 16> map_{};  // each index below 16 through index_of
 };
 
 // The bits a palette index takes: the fewest of 1, 2, 4 and 8 that hold the palette.
