@@ -487,6 +487,7 @@ ConsoleDriver::Iterator ConsoleDriver::WriteText(Iterator p, Iterator end) {
       p = FastText(p, end, attribute, x, y);
       if (state_ != ParseState::kText) return p;  // a sequence cut by the end of the write
       row = RowBytes(y + 1);
+      if (p == end) break;  // a sequence read to the end of the write
     }
 #endif
     std::uint8_t byte = *p;
