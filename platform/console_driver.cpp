@@ -236,19 +236,35 @@ __m128i Merge(__m128i mask, __m128i drawn, __m128i old) {
   return _mm_or_si128(_mm_and_si128(mask, drawn), _mm_andnot_si128(mask, old));
 }
 
-// Draws the first n (0..16) of the 16 glyphs at `glyphs` into the 16 cells at `cells`, in
-// the attribute that every byte of `attributes` holds; the other cells keep their bytes.
-void DrawRun(const std::uint8_t* glyphs, std::uint8_t* cells, __m128i attributes, int n) {
+// Stores 16 cells at `cells`: the 16 glyphs at `glyphs` in the attribute that every byte
+// of `attributes` holds, and at `drawn` the mask that marks the first n (0..16) of them as
+// drawn and the others as not. Nothing is loaded from the cells, so no load waits for the
+// stores of the run before.
+void DrawRun(const std::uint8_t* glyphs, std::uint8_t* cells, std::uint8_t* drawn,
+             __m128i attributes, int n) {
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(glyphs));
   const std::uint8_t* const mask = kRunMasks.data() + 32 - 2 * n;
-  const auto load = [](const std::uint8_t* at) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const auto copy16 = [](std::uint8_t* to, const std::uint8_t* from) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
   };
-  auto* const low = reinterpret_cast<__m128i*>(cells);
-  auto* const high = reinterpret_cast<__m128i*>(cells + 16);
-  _mm_storeu_si128(low, Merge(load(mask), _mm_unpacklo_epi8(bytes, attributes), load(cells)));
-  _mm_storeu_si128(high,
-                   Merge(load(mask + 16), _mm_unpackhi_epi8(bytes, attributes), load(cells + 16)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(cells), _mm_unpacklo_epi8(bytes, attributes));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + 16), _mm_unpackhi_epi8(bytes, attributes));
+  copy16(drawn, mask);
+  copy16(drawn + 16, mask + 16);
+}
+
+// The cells of `line` that `drawn` marks, all of them below cell `reach`, go into `stored`
+// (a row), and the marks are cleared.
+void MergeDrawn(std::uint8_t* stored, const std::uint8_t* line, std::uint8_t* drawn, int reach) {
+  for (std::size_t at = 0; at < 2 * static_cast<std::size_t>(reach); at += 16) {
+    const auto load = [at](const std::uint8_t* from) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+    };
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(stored + at),
+                     Merge(load(drawn), load(line), load(stored)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(drawn + at), _mm_setzero_si128());
+  }
 }
 
 // The places of the bytes below 0x20 among the 32 at `p`, a bit each, and bit 32 set: a run
@@ -326,9 +342,11 @@ void ConsoleDriver::SetCursor(int x, int y) {
 // branch on a run's length or a sequence's form: a run of glyphs, CR, LF, and a short
 // colour or cursor-forward sequence together with the run of glyphs after it, which is
 // how art mostly comes; other sequences go to the general reader from here. It draws into
-// a copy of the row with room after its end, so that a run is stored whole without a look
-// at the row's end; the copy goes back to the screen when the cursor leaves the row, for
-// the general reader, and on return. What it keeps short is the chain from one token's
+// a row of its own with room after its end, so that a run is stored whole, with no look at
+// the row's end and no load of the cells it keeps, and it marks the cells it drew; those go
+// into the screen's row when the cursor leaves the row or moves back along it, for the
+// general reader, and on return. Until then the cursor only moves on, so a run's stores
+// past its end fall on cells not drawn yet. What it keeps short is the chain from one token's
 // place to the next one's, which the loop cannot guess: a load, a compare and a count of
 // bits. Runs while kLookahead bytes are left; returns in front of anything else, or after
 // a sequence that the end of the write cuts (the parse state is then no longer text).
@@ -342,12 +360,16 @@ ConsoleDriver::Iterator ConsoleDriver::FastText(Iterator p, Iterator end,
   int y = y_out;
   const Iterator last = end - kLookahead;
   const std::array<ByteClass, 256>& classes = cooked_ ? kCookedByteClasses : kByteClasses;
-  alignas(16) std::array<std::uint8_t, kRowBytes + kRowSlack> line;
+  alignas(16) std::array<std::uint8_t, kRowBytes + kRowSlack> line{};
+  alignas(16) std::array<std::uint8_t, kRowBytes + kRowSlack> drawn{};  // 0xFF: drawn
   std::uint8_t* stored = RowBytes(y + 1);
-  std::memcpy(line.data(), stored, kRowBytes);
-  std::memset(line.data() + kRowBytes, 0, kRowSlack);
+  int reach = 0;  // the cells drawn lie below this one
+  const auto merge = [&] {
+    MergeDrawn(stored, line.data(), drawn.data(), reach);
+    reach = 0;
+  };
   const auto next_row = [&] {
-    std::memcpy(stored, line.data(), kRowBytes);
+    merge();
     if (y == kRows - 1) {
       attribute_ = attribute;  // the new bottom row's blanks
       ScrollUp();
@@ -355,7 +377,6 @@ ConsoleDriver::Iterator ConsoleDriver::FastText(Iterator p, Iterator end,
       ++y;
     }
     stored = RowBytes(y + 1);
-    std::memcpy(line.data(), stored, kRowBytes);
   };
   while (p <= last) {
     const std::uint8_t byte = *p;
@@ -369,7 +390,7 @@ ConsoleDriver::Iterator ConsoleDriver::FastText(Iterator p, Iterator end,
           start = static_cast<int>(after - p);
         } else {
           // Any other sequence: the general reader, on the screen as it stands.
-          std::memcpy(stored, line.data(), kRowBytes);
+          merge();
           cursor_ = {x + 1, y + 1};
           attribute_ = attribute;
           const std::uint64_t writes = screen_.WriteCount();
@@ -378,10 +399,9 @@ ConsoleDriver::Iterator ConsoleDriver::FastText(Iterator p, Iterator end,
           if (state_ != ParseState::kText) return p;  // the members hold the rest
           attribute = attribute_;
           x = cursor_.x - 1;
-          if (cursor_.y - 1 != y || screen_.WriteCount() != writes) {  // other cells
+          if (cursor_.y - 1 != y || screen_.WriteCount() != writes) {  // another row
             y = cursor_.y - 1;
             stored = RowBytes(y + 1);
-            std::memcpy(line.data(), stored, kRowBytes);
           }
           continue;
         }
@@ -391,6 +411,8 @@ ConsoleDriver::Iterator ConsoleDriver::FastText(Iterator p, Iterator end,
         if (*p == '\n') {  // the usual line end, taken at once
           next_row();
           ++p;
+        } else {
+          merge();  // back along the row
         }
         continue;
       } else if (byte == '\n') {
@@ -400,6 +422,7 @@ ConsoleDriver::Iterator ConsoleDriver::FastText(Iterator p, Iterator end,
       } else if (classes[byte] == ByteClass::kGlyph) {
         first = 1;
       } else if (classes[byte] == ByteClass::kBackspace) {
+        merge();  // back along the row
         x = std::max(x - 1, 0);
         ++p;
         continue;
@@ -417,23 +440,26 @@ ConsoleDriver::Iterator ConsoleDriver::FastText(Iterator p, Iterator end,
     const int count = first + std::countr_zero(run_ends >> (start + first));
     const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
     std::uint8_t* const cells = line.data() + 2 * x;
-    DrawRun(p + start, cells, attributes, std::min(count, 16));
+    std::uint8_t* const marks = drawn.data() + 2 * x;
+    DrawRun(p + start, cells, marks, attributes, std::min(count, 16));
     if (count > 16) [[unlikely]] {
-      DrawRun(p + start + 16, cells + 32, attributes, count - 16);
+      DrawRun(p + start + 16, cells + 32, marks + 32, attributes, count - 16);
     }
     p += start + count;
     x += count;
+    reach = std::min(x, kColumns);
     if (x >= kColumns) [[unlikely]] {
       p -= x - kColumns;  // the glyphs past the row's end, drawn again where they belong
       if (wrap_) {
         x = 0;
         next_row();
       } else {
-        x = kColumns - 1;  // the next glyph covers the last
+        merge();  // the next glyph covers the last: back along the row
+        x = kColumns - 1;
       }
     }
   }
-  std::memcpy(stored, line.data(), kRowBytes);
+  merge();
   attribute_out = attribute;
   x_out = x;
   y_out = y;
