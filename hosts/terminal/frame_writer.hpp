@@ -106,9 +106,28 @@ class FrameWriter {
   // The frame's changed cells pen by pen, each pen's cells in row order; the blanks, which
   // fit any pen of their background, go with the glyphs or in groups of their own.
   enum class BlankGroups : std::uint8_t { kWithGlyphs, kByBackground };
-  void WriteByPens(BlankGroups blanks, std::string& out);
+  enum class GroupOrder : std::uint8_t { kByPen, kBridgesFirst };
+  struct PenWay {
+    BlankGroups blanks;
+    GroupOrder order;
+  };
+  static constexpr std::array<PenWay, 3> kPenWays = {{
+      {BlankGroups::kWithGlyphs, GroupOrder::kByPen},
+      {BlankGroups::kByBackground, GroupOrder::kByPen},
+      {BlankGroups::kByBackground, GroupOrder::kBridgesFirst},
+  }};
+  using Colours = std::array<bool, 16>;
+  // The pen by pen ways, each in pen order also with blanks erased first; the smallest
+  // write, if smaller than the one in by_rows_, takes its place.
+  void WriteByPensIfSmaller(const Place& start);
+  // `erased`: the colours whose blanks' group is erased (ECH) before any glyph is written.
+  void WriteByPens(const PenWay& way, const Colours& erased, std::string& out);
+  void EraseFirst(const Colours& erased, std::string& out);
+  std::array<int, 16> ErasingGains() const;
+  void OrderForBridges(const Colours& erased, std::array<std::uint16_t, kPenGroups>& groups) const;
   void GroupByPen(BlankGroups blanks);
   void WritePenGroup(std::size_t group, std::string& out);
+  void EraseBlanks(std::size_t group, std::string& out);
   // In the pen by pen way: the cursor to (x, y) by the cheapest of a move there and a move
   // to a cell a few before it followed by the cells between written again, as BridgeTo,
   // where those may also be cells still to be written by a later group: a space stands in
