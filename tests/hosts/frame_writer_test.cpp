@@ -340,6 +340,14 @@ TEST(FrameWriter, ScatteredBlocksAreErasedIn) {
       frames += frame;
     }
     EXPECT_GT(Sequences(frames, 'X'), 3) << static_cast<int>(mode);
+
+    // A terminal that erases in its default colours gets the blocks written.
+    FrameWriter writing(mode, picture::BlinkMode::kBlink, FrameWriter::Erasing::kNone);
+    TestTerminal written;
+    const std::string without = Render(writing, machine);
+    written.Play(without);
+    EXPECT_TRUE(ShowsMachine(written, machine, mode)) << static_cast<int>(mode);
+    EXPECT_EQ(Sequences(without, 'X'), 0) << static_cast<int>(mode);
   }
 }
 
