@@ -9,6 +9,7 @@
 # drops the pictures: what is measured is the viewer's own work.
 #
 # Usage: idle_cpu.sh BUILD_DIR [RUNS] [SECONDS]
+# IDLE_CASES, if set, names the cases to run (e.g. "kitty_news_scale2"), else all run.
 # Prints one line per run: "idle/<case> <cpu %> <utime+stime %>", where cpu % comes from
 # /proc/PID/schedstat (nanoseconds) and utime+stime % from /proc/PID/stat (clock ticks,
 # 10 ms each: too coarse to tell 0.05% from 0.1% over 10 s, so both are shown).
@@ -139,9 +140,10 @@ run_pixel_case() {
   wait "${runners[@]}" 2>/dev/null || true
 }
 
-run_case news_scrolling scrolling ""
-run_case end_prompt scrolling Enter
-run_case empty_news empty ""
-run_case look_back scrolling Enter PPage
-run_pixel_case sixel_news_scale2 sixel
-run_pixel_case kitty_news_scale2 kitty
+wanted() { [ -z "${IDLE_CASES:-}" ] || grep -qw -- "$1" <<<"$IDLE_CASES"; }
+if wanted news_scrolling; then run_case news_scrolling scrolling ""; fi
+if wanted end_prompt; then run_case end_prompt scrolling Enter; fi
+if wanted empty_news; then run_case empty_news empty ""; fi
+if wanted look_back; then run_case look_back scrolling Enter PPage; fi
+if wanted sixel_news_scale2; then run_pixel_case sixel_news_scale2 sixel; fi
+if wanted kitty_news_scale2; then run_pixel_case kitty_news_scale2 kitty; fi

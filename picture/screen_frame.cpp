@@ -1,6 +1,9 @@
 #include "picture/screen_frame.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 #include "picture/dac_colour.hpp"
 #include "platform/host.hpp"
@@ -31,8 +34,18 @@ bool PhaseOn(std::uint64_t micros, int half_period_frames) {
 }
 
 bool HasBlinkingCells(const platform::ScreenBuffer& screen) {
+  // Four cells at a time: the blink bit of each attribute byte (the odd bytes).
+  constexpr std::uint64_t kBlinkBits = std::endian::native == std::endian::little
+                                           ? 0x8000800080008000ULL
+                                           : 0x0080008000800080ULL;
   const auto& bytes = screen.Bytes();
-  for (std::size_t i = 1; i < bytes.size(); i += 2) {
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t cells = 0;
+    std::memcpy(&cells, bytes.data() + i, 8);
+    if ((cells & kBlinkBits) != 0) return true;
+  }
+  for (i += 1; i < bytes.size(); i += 2) {
     if ((bytes[i] & 0x80) != 0) return true;
   }
   return false;

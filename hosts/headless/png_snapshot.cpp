@@ -24,6 +24,9 @@
 
 #if ZARNE_HAVE_PNG
 #include <zlib.h>
+
+#include "hosts/headless/packed_rows.hpp"
+#include "picture/row_deflate.hpp"
 #endif
 
 namespace headless {
@@ -135,38 +138,6 @@ std::optional<IndexedImage> IndexColours(const picture::RgbImage& image) {
   return indexed;
 }
 
-// One row of indices packed `kBits` to a byte, left to right from the high bits down, each
-// through `index_of` where given; a last byte part filled keeps zeros in its low bits.
-template <int kBits>
-void PackRow(const std::uint8_t* indices, std::size_t width, const std::uint8_t* index_of,
-             std::uint8_t* out) {
-  constexpr std::size_t kPerByte = 8 / kBits;
-  const auto index = [&](std::size_t i) -> unsigned {
-    return index_of != nullptr ? index_of[indices[i]] : indices[i];
-  };
-  const std::size_t whole = width / kPerByte;
-  for (std::size_t i = 0; i < whole; ++i) {
-    unsigned byte = 0;
-    for (std::size_t k = 0; k < kPerByte; ++k) byte = (byte << kBits) | index(i * kPerByte + k);
-    out[i] = static_cast<std::uint8_t>(byte);
-  }
-  if (const std::size_t rest = width % kPerByte; rest > 0) {
-    unsigned byte = 0;
-    for (std::size_t k = 0; k < rest; ++k) byte = (byte << kBits) | index(whole * kPerByte + k);
-    out[whole] = static_cast<std::uint8_t>(byte << (kBits * (kPerByte - rest)));
-  }
-}
-
-void PackRow(int bits, const std::uint8_t* indices, std::size_t width,
-             const std::uint8_t* index_of, std::uint8_t* out) {
-  switch (bits) {
-    case 1: return PackRow<1>(indices, width, index_of, out);
-    case 2: return PackRow<2>(indices, width, index_of, out);
-    case 4: return PackRow<4>(indices, width, index_of, out);
-    default: return PackRow<8>(indices, width, index_of, out);
-  }
-}
-
 // The bits a palette index takes: the fewest of 1, 2, 4 and 8 that hold the palette.
 int BitsForPalette(std::size_t colours) {
   if (colours <= 2) return 1;
@@ -174,38 +145,6 @@ int BitsForPalette(std::size_t colours) {
   if (colours <= 16) return 4;
   return 8;
 }
-
-// zlib's deflate into a byte vector, the stream freed on every way out.
-class Deflater {
- public:
-  Deflater() {
-    // Level 3: less than half the work of zlib's default 6 on these pictures, for files
-    // about a third larger (still about half the size of RGB at level 6).
-    if (deflateInit(&stream_, 3) != Z_OK) throw std::bad_alloc();
-  }
-  ~Deflater() { deflateEnd(&stream_); }
-  Deflater(const Deflater&) = delete;
-  Deflater& operator=(const Deflater&) = delete;
-
-  // Compresses `bytes`; `last` ends the stream.
-  void Add(std::span<const std::uint8_t> bytes, bool last, std::vector<std::uint8_t>& out) {
-    stream_.next_in = const_cast<Bytef*>(bytes.data());
-    stream_.avail_in = static_cast<uInt>(bytes.size());
-    const int flush = last ? Z_FINISH : Z_NO_FLUSH;
-    for (;;) {
-      std::array<std::uint8_t, 16384> chunk;
-      stream_.next_out = chunk.data();
-      stream_.avail_out = static_cast<uInt>(chunk.size());
-      const int result = deflate(&stream_, flush);
-      if (result == Z_STREAM_ERROR) throw std::runtime_error("deflate failed");
-      out.insert(out.end(), chunk.data(), stream_.next_out);
-      if (result == Z_STREAM_END || (!last && stream_.avail_out != 0)) return;
-    }
-  }
-
- private:
-  z_stream stream_{};
-};
 
 void AppendBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
@@ -244,13 +183,12 @@ std::vector<std::uint8_t> EncodeRows(int width, int height, int bits,
   AppendChunk(png, "sRGB", std::array<std::uint8_t, 1>{0});  // perceptual
   if (palette != nullptr) AppendChunk(png, "PLTE", *palette);
 
+  // Each row its filter type (0, none) and its bytes, then all of them compressed at once.
+  const std::size_t stride = 1 + row_bytes;
+  std::vector<std::uint8_t> rows(stride * static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y) fill_row(y, rows.data() + stride * static_cast<std::size_t>(y) + 1);
   std::vector<std::uint8_t> data;
-  Deflater deflater;
-  std::vector<std::uint8_t> row(1 + row_bytes);  // filter type 0, then the row
-  for (int y = 0; y < height; ++y) {
-    fill_row(y, row.data() + 1);
-    deflater.Add(row, y + 1 == height, data);
-  }
+  picture::AppendZlibStream(data, rows, {stride, palette != nullptr ? 1U : 3U});
   AppendChunk(png, "IDAT", data);
   AppendChunk(png, "IEND", {});
   return png;
@@ -268,9 +206,9 @@ std::vector<std::uint8_t> EncodePng(const picture::RgbImage& image) {
     });
   }
   const int bits = BitsForPalette(indexed->palette.size() / 3);
+  const RowPacker packer(bits, nullptr);
   const auto pack = [&](int y, std::uint8_t* out) {
-    const std::uint8_t* indices = indexed->indices.data() + static_cast<std::size_t>(y) * width;
-    PackRow(bits, indices, width, nullptr, out);
+    packer.Pack(indexed->indices.data() + static_cast<std::size_t>(y) * width, width, out);
   };
   return EncodeRows(image.width, image.height, bits, &indexed->palette, pack);
 }
@@ -296,9 +234,9 @@ std::vector<std::uint8_t> EncodePng(const picture::ColourNumberImage& image) {
   const int bits = BitsForPalette(palette.size() / 3);
   if (palette.empty()) palette.resize(3);  // no pixels at all: one black entry
   const auto width = static_cast<std::size_t>(image.width);
+  const RowPacker packer(bits, index_of.data());
   return EncodeRows(image.width, image.height, bits, &palette, [&](int y, std::uint8_t* out) {
-    PackRow(bits, image.pixels.data() + static_cast<std::size_t>(y) * width, width,
-            index_of.data(), out);
+    packer.Pack(image.pixels.data() + static_cast<std::size_t>(y) * width, width, out);
   });
 }
 

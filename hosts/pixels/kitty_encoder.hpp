@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "hosts/pixels/picture.hpp"
 
@@ -50,11 +52,10 @@ class KittyEncoder {
   void AppendDelete(std::string& out) const;
 
  private:
-  // `control` is the first chunk's keys; the payload (the pixels) is compressed if asked
-  // and cut into chunks. The payload is rows of `row_bytes`, each `repeats` times over.
+  // `control` is the first chunk's keys; the payload (the pixels, rows of `row_bytes`) is
+  // compressed if asked and cut into chunks.
   void AppendCommand(std::string& out, const std::string& control,
-                     std::span<const std::uint8_t> data, std::size_t row_bytes,
-                     int repeats) const;
+                     std::span<const std::uint8_t> data, std::size_t row_bytes);
 
   KittyOptions options_;
   struct Sent {
@@ -64,6 +65,9 @@ class KittyEncoder {
     CellPlace place;
   };
   std::optional<Sent> sent_;
+  // The scaled rows and their zlib stream, kept so that a news step allocates nothing.
+  std::vector<std::uint8_t> scaled_;
+  std::vector<std::uint8_t> packed_;
 };
 
 }  // namespace pixels

@@ -37,8 +37,9 @@ struct CellPlace {
 };
 
 // The rows [band.top, band.bottom) of `picture` scaled by `scale` in both directions, as
-// row-major RGB of width picture.width * scale. The band must lie inside the picture.
-std::vector<std::uint8_t> ScaledRows(const PictureView& picture, int scale, RowBand band);
+// row-major RGB of width picture.width * scale, into `out` (its room kept from call to
+// call). The band must lie inside the picture.
+void ScaleRows(const PictureView& picture, int scale, RowBand band, std::vector<std::uint8_t>& out);
 
 // The cursor moved to `place` (CUP counts from 1).
 void AppendCursorTo(std::string& out, CellPlace place);

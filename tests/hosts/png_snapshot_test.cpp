@@ -172,6 +172,9 @@ TEST(PngWriterTest, ColourNumberPicturesDecodeToTheRgbPictureOfTheSameScreen) {
     bool grey_as_white;           // the DAC shows colour 7 as colour 15
     picture::BlinkMode blink;
     int bit_depth;
+    // Cells across the screen in colours 1, 3, 5, 9, 12 and 14 besides: a 4-bit palette
+    // whose indices are not the colour numbers.
+    bool spread = false;
   };
   const Case cases[] = {
       {"one colour", 0x10, ' ', 0x10, false, picture::BlinkMode::kBlink, 1},
@@ -181,12 +184,19 @@ TEST(PngWriterTest, ColourNumberPicturesDecodeToTheRgbPictureOfTheSameScreen) {
       {"blink hidden", 0x00, 'A', 0x9E, false, picture::BlinkMode::kBlink, 1},
       {"bright backgrounds", 0x00, 'A', 0x9E, false, picture::BlinkMode::kBright, 2},
       {"two numbers alike", 0x70, 'A', 0x0F, true, picture::BlinkMode::kBlink, 1},
+      {"colours spread out", 0x00, 'A', 0x1E, false, picture::BlinkMode::kBlink, 4, true},
   };
   const TempDir dir("zarne-png");
   for (const Case& c : cases) {
     platform::ScreenBuffer screen;
     screen.Fill(' ', c.fill_attribute);
     screen.SetCell(2 * 80 + 4, c.character, c.attribute);
+    if (c.spread) {
+      const std::uint8_t colours[] = {1, 3, 5, 9, 12, 14};
+      for (int cell = 0; cell < 80 * 25; cell += 7) {
+        screen.SetCell(cell, 'A', static_cast<std::uint8_t>(colours[cell % 6] << 4 | colours[(cell + 1) % 6]));
+      }
+    }
     platform::Vga vga;
     if (c.grey_as_white) {
       platform::DacTable dac = vga.Dac();

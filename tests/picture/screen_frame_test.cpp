@@ -41,6 +41,22 @@ TEST(ScreenFrame, PhasesFollowTheFramesOf70Hz) {
   EXPECT_TRUE(PhaseOn(457143, 16));
 }
 
+TEST(ScreenFrame, ABlinkingCellAnywhereIsSeenAndGlyphBitsAreNot) {
+  const std::uint64_t blink_hidden = NextPhaseChangeMicros(0, 16);
+  const platform::CursorShape hidden{0x20 | 13, 14};
+  for (const int cell : {0, 1, 2, 3, 4, 5, 6, 7, 1000, 1998, 1999}) {
+    platform::ScreenBuffer screen;
+    // Glyphs with their high bit set everywhere, one attribute blinking.
+    for (int other = 0; other < platform::kColumns * platform::kRows; ++other) {
+      screen.SetCell(other, 0xDB, 0x17);
+    }
+    EXPECT_TRUE(LookAt(blink_hidden, screen, BlinkMode::kBlink, {1, 1}, hidden).blink_visible);
+    screen.SetCell(cell, 0xDB, 0x97);
+    EXPECT_FALSE(LookAt(blink_hidden, screen, BlinkMode::kBlink, {1, 1}, hidden).blink_visible)
+        << "cell " << cell;
+  }
+}
+
 TEST(ScreenFrame, OnlyPhasesThatShowChangeTheLook) {
   platform::ScreenBuffer screen;
   const platform::CursorShape visible{13, 14};

@@ -1,4 +1,4 @@
-#include "hosts/pixels/adler32.hpp"
+#include "picture/adler32.hpp"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -29,7 +29,7 @@ TEST(Adler32, AgreesWithZlibOnEveryLengthAndStart) {
         for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(rng());
       }
       for (const std::uint32_t start : {1u, 0xFFF0FFF0u, 0x1234ABCDu}) {
-        EXPECT_EQ(pixels::Adler32(start, bytes), ZlibAdler32(start, bytes))
+        EXPECT_EQ(picture::Adler32(start, bytes), ZlibAdler32(start, bytes))
             << length << " bytes, " << (all_ones ? "all 255" : "random") << ", from " << start;
       }
     }

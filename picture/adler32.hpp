@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <span>
 
-namespace pixels {
+namespace picture {
 
 // The checksum of `bytes` following on from `adler` (1 for the first bytes of a stream).
 std::uint32_t Adler32(std::uint32_t adler, std::span<const std::uint8_t> bytes);
 
-}  // namespace pixels
+}  // namespace picture

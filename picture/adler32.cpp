@@ -1,4 +1,4 @@
-#include "hosts/pixels/adler32.hpp"
+#include "picture/adler32.hpp"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace pixels {
+namespace picture {
 namespace {
 
 constexpr std::uint32_t kBase = 65521;
@@ -72,4 +72,4 @@ std::uint32_t Adler32(std::uint32_t adler, std::span<const std::uint8_t> bytes) 
   return (b << 16) | a;
 }
 
-}  // namespace pixels
+}  // namespace picture

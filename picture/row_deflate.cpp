@@ -1,0 +1,338 @@
+#include "picture/row_deflate.hpp"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+#include "picture/adler32.hpp"
+#include "picture/huffman_codes.hpp"
+
+namespace picture {
+namespace {
+
+constexpr std::size_t kMinMatch = 3;
+constexpr std::size_t kMaxMatch = 258;
+constexpr std::size_t kMaxDistance = 32768;
+constexpr std::size_t kLiteralSymbols = 286;  // 256 bytes, the block's end, 29 lengths
+constexpr std::size_t kDistanceSymbols = 30;
+constexpr std::uint32_t kEndOfBlock = 256;
+
+// A literal byte (distance 0) or a match of `length` bytes from `distance` back.
+struct Token {
+  std::uint16_t length = 0;  // the byte itself for a literal
+  std::uint16_t distance = 0;
+};
+
+// A length or distance as its symbol and the extra bits after the symbol's code.
+struct Symbol {
+  std::uint32_t symbol = 0;
+  Code extra;
+};
+
+constexpr std::array<std::uint16_t, 29> kLengthBase = {
+    3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+    31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr std::array<std::uint8_t, 29> kLengthExtra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1,
+                                                       1, 1, 2, 2, 2, 2, 3, 3, 3, 3,
+                                                       4, 4, 4, 4, 5, 5, 5, 5, 0};
+
+constexpr std::array<Symbol, kMaxMatch + 1> MakeLengthSymbols() {
+  std::array<Symbol, kMaxMatch + 1> symbols{};
+  for (std::size_t index = 0; index < kLengthBase.size(); ++index) {
+    const std::size_t last = index + 1 < kLengthBase.size() ? kLengthBase[index + 1] - 1U : kMaxMatch;
+    for (std::size_t length = kLengthBase[index]; length <= last; ++length) {
+      symbols[length] = {257 + static_cast<std::uint32_t>(index),
+                         {static_cast<std::uint32_t>(length - kLengthBase[index]), kLengthExtra[index]}};
+    }
+  }
+  return symbols;
+}
+constexpr auto kLengthSymbols = MakeLengthSymbols();
+
+Symbol DistanceSymbol(std::size_t distance) {
+  const auto v = static_cast<std::uint32_t>(distance - 1);
+  if (v < 4) return {v, {}};
+  const auto extra = static_cast<std::uint32_t>(std::bit_width(v)) - 2;
+  return {2 * (extra + 1) + ((v >> extra) & 1U), {v & ((1U << extra) - 1), extra}};
+}
+
+// Codes appended to a byte vector, 32 bits at a time.
+class BitWriter {
+ public:
+  explicit BitWriter(std::vector<std::uint8_t>& out) : out_(out) {}
+
+  void Put(Code code) {
+    pending_ |= std::uint64_t{code.bits} << count_;
+    count_ += code.length;
+    if (count_ >= 32) {
+      for (int i = 0; i < 4; ++i) out_.push_back(static_cast<std::uint8_t>(pending_ >> (8 * i)));
+      pending_ >>= 32;
+      count_ -= 32;
+    }
+  }
+  void Put(std::uint32_t bits, std::uint32_t length) { Put(Code{bits, length}); }
+
+  // The last bits, the final byte filled with zeros.
+  void Finish() {
+    for (; count_ > 0; count_ = count_ > 8 ? count_ - 8 : 0) {
+      out_.push_back(static_cast<std::uint8_t>(pending_));
+      pending_ >>= 8;
+    }
+  }
+
+ private:
+  std::vector<std::uint8_t>& out_;
+  std::uint64_t pending_ = 0;
+  std::uint32_t count_ = 0;
+};
+
+// How many of the `limit` bytes from `here` equal those from `earlier`.
+std::size_t MatchLength(const std::uint8_t* here, const std::uint8_t* earlier, std::size_t limit) {
+  std::size_t length = 0;
+  while (length + 8 <= limit) {
+    std::uint64_t a = 0;
+    std::uint64_t b = 0;
+    std::memcpy(&a, here + length, 8);
+    std::memcpy(&b, earlier + length, 8);
+    if (a != b) {
+      if constexpr (std::endian::native == std::endian::little) {
+        return length + static_cast<std::size_t>(std::countr_zero(a ^ b)) / 8;
+      } else {
+        return length + static_cast<std::size_t>(std::countl_zero(a ^ b)) / 8;
+      }
+    }
+    length += 8;
+  }
+  while (length < limit && here[length] == earlier[length]) ++length;
+  return length;
+}
+
+// The last place (plus one) where each hash of three bytes began a literal or a match.
+class RecentPlaces {
+ public:
+  static constexpr int kBits = 12;
+
+  std::size_t Swap(const std::uint8_t* at, std::size_t place_plus_one) {
+    const std::uint32_t three = at[0] | (std::uint32_t{at[1]} << 8) | (std::uint32_t{at[2]} << 16);
+    const std::uint32_t hash = (three * 2654435761U) >> (32 - kBits);
+    return std::exchange(places_[hash], static_cast<std::uint32_t>(place_plus_one));
+  }
+
+ private:
+  std::array<std::uint32_t, std::size_t{1} << kBits> places_{};
+};
+
+// The bytes as literals and matches, greedily: at each place the longest match of the
+// row above, the pixel before and the last place the next three bytes began a token.
+std::vector<Token> FindTokens(std::span<const std::uint8_t> bytes, RowShape shape) {
+  std::vector<Token> tokens;
+  tokens.reserve(bytes.size() / 16 + 16);
+  const std::uint8_t* data = bytes.data();
+  const std::size_t size = bytes.size();
+  // The row above first: in a scaled picture it often matches as far as a match goes.
+  const std::size_t fixed_distances[] = {shape.row_bytes, shape.pixel_bytes};
+  auto recent = std::make_unique<RecentPlaces>();
+  std::size_t at = 0;
+  while (at < size) {
+    const std::size_t limit = std::min(kMaxMatch, size - at);
+    std::size_t best_length = 0;
+    std::size_t best_distance = 0;
+    const auto consider = [&](std::size_t distance) {
+      if (distance == 0 || distance > at || distance > kMaxDistance) return;
+      if (best_length >= limit || data[at - distance + best_length] != data[at + best_length]) {
+        return;
+      }
+      const std::size_t length = MatchLength(data + at, data + at - distance, limit);
+      if (length > best_length) {
+        best_length = length;
+        best_distance = distance;
+      }
+    };
+    if (limit >= kMinMatch) {
+      for (const std::size_t distance : fixed_distances) consider(distance);
+      // Where the row or the pixel before matched all the way, the hash is not needed.
+      if (best_length < limit) {
+        if (const std::size_t seen = recent->Swap(data + at, at + 1); seen != 0) {
+          consider(at - (seen - 1));
+        }
+      }
+    }
+    if (best_length >= kMinMatch) {
+      tokens.push_back({static_cast<std::uint16_t>(best_length), static_cast<std::uint16_t>(best_distance)});
+      at += best_length;
+    } else {
+      tokens.push_back({data[at], 0});
+      ++at;
+    }
+  }
+  return tokens;
+}
+
+// A block's two codes, and what the counts of their symbols say of them.
+struct BlockCodes {
+  std::vector<std::uint8_t> literal_lengths;
+  std::vector<std::uint8_t> distance_lengths;
+};
+
+// Deflate's fixed codes.
+BlockCodes FixedCodes() {
+  BlockCodes codes;
+  codes.literal_lengths.assign(288, 8);
+  std::fill(codes.literal_lengths.begin() + 144, codes.literal_lengths.begin() + 256, 9);
+  std::fill(codes.literal_lengths.begin() + 256, codes.literal_lengths.begin() + 280, 7);
+  codes.distance_lengths.assign(kDistanceSymbols, 5);
+  return codes;
+}
+
+// The code lengths of both codes in one sequence, run-length coded as deflate's dynamic
+// block header writes them: symbols 0..15 a length, 16 the last length 3..6 times more,
+// 17 3..10 zeros, 18 11..138 zeros; each as (symbol, extra bits).
+std::vector<std::pair<std::uint32_t, Code>> RunLengths(const std::vector<std::uint8_t>& lengths) {
+  std::vector<std::pair<std::uint32_t, Code>> runs;
+  for (std::size_t at = 0; at < lengths.size();) {
+    const std::uint8_t value = lengths[at];
+    std::size_t count = 1;
+    while (at + count < lengths.size() && lengths[at + count] == value) ++count;
+    at += count;
+    if (value == 0) {
+      for (; count >= 11; count -= std::min<std::size_t>(count, 138)) {
+        runs.push_back({18, {static_cast<std::uint32_t>(std::min<std::size_t>(count, 138) - 11), 7}});
+      }
+      if (count >= 3) {
+        runs.push_back({17, {static_cast<std::uint32_t>(count - 3), 3}});
+        count = 0;
+      }
+    } else {
+      runs.push_back({value, {}});
+      --count;
+      for (; count >= 3; count -= std::min<std::size_t>(count, 6)) {
+        runs.push_back({16, {static_cast<std::uint32_t>(std::min<std::size_t>(count, 6) - 3), 2}});
+      }
+    }
+    for (; count > 0; --count) runs.push_back({value, {}});
+  }
+  return runs;
+}
+
+// The order in which the code-length code's own lengths are sent.
+constexpr std::array<std::uint8_t, 19> kCodeLengthOrder = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                                           11, 4,  12, 3, 13, 2, 14, 1, 15};
+
+// A dynamic block's header: the sizes of both codes, the code-length code, and both
+// codes' lengths through it. Written when `writer` is given; its size in bits either way.
+std::size_t DynamicHeader(const BlockCodes& codes, BitWriter* writer) {
+  std::vector<std::uint8_t> lengths = codes.literal_lengths;
+  lengths.insert(lengths.end(), codes.distance_lengths.begin(), codes.distance_lengths.end());
+  const auto runs = RunLengths(lengths);
+  std::array<std::uint32_t, 19> counts{};
+  for (const auto& [symbol, extra] : runs) ++counts[symbol];
+  const std::vector<std::uint8_t> code_lengths = HuffmanLengths(counts, 7);
+  std::size_t sent = kCodeLengthOrder.size();
+  while (sent > 4 && code_lengths[kCodeLengthOrder[sent - 1]] == 0) --sent;
+  std::size_t bits = 5 + 5 + 4 + 3 * sent;
+  for (const auto& [symbol, extra] : runs) bits += code_lengths[symbol] + extra.length;
+  if (writer == nullptr) return bits;
+  writer->Put(static_cast<std::uint32_t>(codes.literal_lengths.size() - 257), 5);
+  writer->Put(static_cast<std::uint32_t>(codes.distance_lengths.size() - 1), 5);
+  writer->Put(static_cast<std::uint32_t>(sent - 4), 4);
+  for (std::size_t i = 0; i < sent; ++i) writer->Put(code_lengths[kCodeLengthOrder[i]], 3);
+  const std::vector<Code> code_codes = CanonicalCodes(code_lengths);
+  for (const auto& [symbol, extra] : runs) {
+    writer->Put(code_codes[symbol]);
+    writer->Put(extra);
+  }
+  return bits;
+}
+
+// Codes made for the tokens' own symbol counts, each code no longer than deflate allows;
+// their lists end after the last symbol used (the block header says how many).
+BlockCodes DynamicCodes(const std::array<std::uint32_t, kLiteralSymbols>& literal_counts,
+                        const std::array<std::uint32_t, kDistanceSymbols>& distance_counts) {
+  BlockCodes codes{HuffmanLengths(literal_counts, 15), HuffmanLengths(distance_counts, 15)};
+  while (codes.literal_lengths.size() > 257 && codes.literal_lengths.back() == 0) {
+    codes.literal_lengths.pop_back();
+  }
+  while (codes.distance_lengths.size() > 1 && codes.distance_lengths.back() == 0) {
+    codes.distance_lengths.pop_back();
+  }
+  return codes;
+}
+
+// The bits the tokens' symbols take in these codes (their extra bits are the same in any).
+std::size_t SymbolBits(const BlockCodes& codes,
+                       const std::array<std::uint32_t, kLiteralSymbols>& literal_counts,
+                       const std::array<std::uint32_t, kDistanceSymbols>& distance_counts) {
+  std::size_t bits = 0;
+  for (std::size_t s = 0; s < kLiteralSymbols; ++s) {
+    if (literal_counts[s] != 0) bits += std::size_t{literal_counts[s]} * codes.literal_lengths[s];
+  }
+  for (std::size_t s = 0; s < kDistanceSymbols; ++s) {
+    if (distance_counts[s] != 0) bits += std::size_t{distance_counts[s]} * codes.distance_lengths[s];
+  }
+  return bits;
+}
+
+void WriteTokens(const std::vector<Token>& tokens, const BlockCodes& codes, BitWriter& writer) {
+  const std::vector<Code> literal = CanonicalCodes(codes.literal_lengths);
+  const std::vector<Code> distance = CanonicalCodes(codes.distance_lengths);
+  for (const Token token : tokens) {
+    if (token.distance == 0) {
+      writer.Put(literal[token.length]);
+      continue;
+    }
+    const Symbol length = kLengthSymbols[token.length];
+    const Code& length_code = literal[length.symbol];
+    writer.Put(length_code.bits | (length.extra.bits << length_code.length),
+               length_code.length + length.extra.length);
+    const Symbol where = DistanceSymbol(token.distance);
+    const Code& distance_code = distance[where.symbol];
+    writer.Put(distance_code.bits | (where.extra.bits << distance_code.length),
+               distance_code.length + where.extra.length);
+  }
+  writer.Put(literal[kEndOfBlock]);
+}
+
+}  // namespace
+
+void AppendRawDeflate(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> bytes,
+                      RowShape shape) {
+  const std::vector<Token> tokens = FindTokens(bytes, shape);
+  std::array<std::uint32_t, kLiteralSymbols> literal_counts{};
+  std::array<std::uint32_t, kDistanceSymbols> distance_counts{};
+  for (const Token token : tokens) {
+    if (token.distance == 0) {
+      ++literal_counts[token.length];
+    } else {
+      ++literal_counts[kLengthSymbols[token.length].symbol];
+      ++distance_counts[DistanceSymbol(token.distance).symbol];
+    }
+  }
+  ++literal_counts[kEndOfBlock];
+  // One block, of the fixed codes or of its own, whichever is shorter.
+  const BlockCodes fixed = FixedCodes();
+  const BlockCodes own = DynamicCodes(literal_counts, distance_counts);
+  const bool dynamic = DynamicHeader(own, nullptr) + SymbolBits(own, literal_counts, distance_counts) <
+                       SymbolBits(fixed, literal_counts, distance_counts);
+  // The room is reserved, not filled: pages of it the stream never reaches stay untouched.
+  out.reserve(out.size() + bytes.size() + bytes.size() / 8 + 1024);
+  BitWriter writer(out);
+  writer.Put(dynamic ? 0b101U : 0b011U, 3);  // the last block; dynamic or fixed codes
+  if (dynamic) DynamicHeader(own, &writer);
+  WriteTokens(tokens, dynamic ? own : fixed, writer);
+  writer.Finish();
+}
+
+void AppendZlibStream(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> bytes,
+                      RowShape shape) {
+  out.insert(out.end(), {0x78, 0x01});  // deflate, a 32 KiB window, the fastest level
+  AppendRawDeflate(out, bytes, shape);
+  const std::uint32_t checksum = Adler32(1, bytes);
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    out.push_back(static_cast<std::uint8_t>(checksum >> shift));
+  }
+}
+
+}  // namespace picture

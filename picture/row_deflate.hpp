@@ -1,0 +1,31 @@
+#pragma once
+// Pictures compressed for the files and terminals that take zlib streams (PNG's image
+// data, kitty graphics' o=z): a small LZ77 of our own in one deflate block of the fixed
+// codes. A VGA picture is runs of one colour, rows that repeat the row above (a scaled
+// picture repeats each row whole) and glyph rows of two colours, so looking back one
+// pixel, one row and to the last place the next bytes were seen finds nearly every match
+// zlib's hash chains find, at a small part of the work and with no state to set up.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace picture {
+
+// How the bytes lie: rows of `row_bytes`, pixels of `pixel_bytes` (1 for packed palette
+// indices, 3 for RGB). Any values are valid; they only steer where matches are sought.
+struct RowShape {
+  std::size_t row_bytes = 0;
+  std::size_t pixel_bytes = 1;
+};
+
+// `bytes` as raw deflate data (RFC 1951), appended to `out`.
+void AppendRawDeflate(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> bytes,
+                      RowShape shape);
+
+// `bytes` as a zlib stream (RFC 1950: header, raw deflate, Adler-32), appended to `out`.
+void AppendZlibStream(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> bytes,
+                      RowShape shape);
+
+}  // namespace picture
