@@ -373,7 +373,8 @@ void FrameWriter::MoveOrBridgeTo(int x, int y, std::string& out) {
       // A cell still to be written costs here only what its look costs beyond the
       // cheapest (a full block's three bytes against a space's one).
       const bool still_to_write = pending_[i] && !done_[i];
-      bridge += still_to_write ? glyph_bytes - (next_[i].glyph == ' ' ? 1 : glyph_bytes) : glyph_bytes;
+      const std::size_t cheapest = next_[i].glyph == ' ' ? 1 : glyph_bytes;
+      bridge += still_to_write ? glyph_bytes - cheapest : glyph_bytes;
     } else if (pending_[i] && !done_[i]) {
       bridge += 1;
     } else {
