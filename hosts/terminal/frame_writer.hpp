@@ -19,8 +19,8 @@
 // rule a field of spaces with lines). The machine's own glyph is kept when it costs no more.
 //
 // Blanks may be painted by erasing characters (ECH), which takes the background colour in
-// force in terminals that erase in it (xterm and tmux do), where that makes the frame
-// smaller.
+// force in terminals that erase in it (terminfo's bce), where that makes the frame
+// smaller; the host says whether its terminal is one.
 
 #include <array>
 #include <cstdint>
