@@ -128,11 +128,14 @@ std::size_t FullFrameBound(const Screen& screen, const platform::DacTable& dac,
   return bytes;
 }
 
-void FullFrame(benchmark::State& state, terminal::ColourMode mode) {
+// `erasing`: as on a terminal whose terminfo has bce (blanks may be erased in their
+// colour), or as on one without it.
+void FullFrame(benchmark::State& state, terminal::ColourMode mode,
+               terminal::FrameWriter::Erasing erasing) {
   BrowserScreen browser;
   const Screen screen = browser.pc.Screen().Bytes();
   const auto source = browser.Source(screen, browser.pc.Video().Dac());
-  terminal::FrameWriter writer(mode);
+  terminal::FrameWriter writer(mode, picture::BlinkMode::kBlink, erasing);
   std::string out;
   for (auto _ : state) {
     writer.Invalidate();
@@ -244,7 +247,13 @@ void RegisterAll() {
   for (const auto& [name, mode] : modes) {
     const auto m = mode;
     benchmark::RegisterBenchmark((std::string("frame/full/") + name).c_str(),
-                                 [m](benchmark::State& s) { FullFrame(s, m); });
+                                 [m](benchmark::State& s) {
+                                   FullFrame(s, m, terminal::FrameWriter::Erasing::kInBackground);
+                                 });
+    benchmark::RegisterBenchmark((std::string("frame/full_no_erase/") + name).c_str(),
+                                 [m](benchmark::State& s) {
+                                   FullFrame(s, m, terminal::FrameWriter::Erasing::kNone);
+                                 });
     benchmark::RegisterBenchmark((std::string("frame/fade_64_steps/") + name).c_str(),
                                  [m](benchmark::State& s) { FadeSteps(s, m); });
     benchmark::RegisterBenchmark((std::string("frame/scroller_step/") + name).c_str(),

@@ -4,12 +4,19 @@
 #include <string_view>
 
 #include "hosts/terminal/colour_model.hpp"
-#include "platform/cp437.hpp"
+#include "hosts/terminal/frame_bytes.hpp"
 
 namespace terminal {
 namespace {
 
-constexpr int kColumns = platform::kColumns;
+using frame_bytes::AppendCsi;
+using frame_bytes::AppendNumber;
+using frame_bytes::CsiLength;
+using frame_bytes::Glyphs;
+using frame_bytes::kColumns;
+using frame_bytes::kLongestBridge;
+using frame_bytes::NumberLength;
+
 constexpr int kRows = platform::kRows;
 constexpr auto kCellCount = static_cast<std::size_t>(platform::kCells);
 constexpr std::uint8_t kFullBlock = 0xDB;
@@ -17,9 +24,6 @@ constexpr std::uint8_t kLowerHalf = 0xDC;
 constexpr std::uint8_t kLeftHalf = 0xDD;
 constexpr std::uint8_t kRightHalf = 0xDE;
 constexpr std::uint8_t kUpperHalf = 0xDF;
-// Cells this far apart on a row are joined by writing the cells between them again, when
-// that is no longer than a cursor move.
-constexpr int kLongestBridge = 8;
 // A frame this large is framed as one synchronised update, so that terminals that know
 // the mode show it at once; others ignore the mode.
 constexpr std::size_t kSynchronisedBytes = 1024;
@@ -29,46 +33,14 @@ constexpr std::size_t kSearchPens = 8;
 // pen by pen way could save a few colour changes at most.
 constexpr std::size_t kGroupedPenChanges = 8;
 
-// The UTF-8 form of each code page 437 byte, bytes 0 and 255 as a space.
-struct GlyphTable {
-  std::array<std::array<char, 4>, 256> bytes{};
-  std::array<std::uint8_t, 256> length{};
-
-  GlyphTable() {
-    for (int i = 0; i < 256; ++i) {
-      const auto byte = static_cast<std::uint8_t>(i);
-      std::string utf8;
-      platform::AppendUtf8(utf8, byte == 0 || byte == 0xFF ? U' ' : platform::Cp437ToUnicode(byte));
-      length[byte] = static_cast<std::uint8_t>(utf8.size());
-      for (std::size_t k = 0; k < utf8.size() && k < 4; ++k) bytes[byte][k] = utf8[k];
-    }
-  }
-};
-
-// Built before main: the writer looks glyphs up in its innermost loops.
-const GlyphTable kGlyphTable;
-
-const GlyphTable& Glyphs() { return kGlyphTable; }
-
 bool IsBlank(std::uint8_t character) {
   return character == 0 || character == ' ' || character == 0xFF;
 }
 
-void AppendNumber(unsigned value, std::string& out) {
-  char digits[10];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (count > 0) out.push_back(digits[--count]);
-}
-
-std::size_t NumberLength(unsigned value) { return value >= 100 ? 3 : value >= 10 ? 2 : 1; }
-
 }  // namespace
 
-FrameWriter::FrameWriter(ColourMode mode, picture::BlinkMode blink) : mode_(mode), blink_(blink) {}
+FrameWriter::FrameWriter(ColourMode mode, picture::BlinkMode blink, Erasing erasing)
+    : mode_(mode), blink_(blink), erasing_(erasing) {}
 
 void FrameWriter::SetOrigin(int column, int row) {
   if (column == origin_x_ && row == origin_y_) return;
@@ -107,21 +79,7 @@ void FrameWriter::Write(const FrameSource& frame, std::string& out) {
   by_rows_.clear();
   pen_changes_ = 0;
   for (int y = 0; y < kRows; ++y) WriteRow(y, by_rows_);
-  if (pen_changes_ >= kGroupedPenChanges) {
-    // The pen by pen way, with the blanks grouped each of the two ways; the smallest of
-    // the three writes goes out.
-    Place after_best = Saved();
-    for (const BlankGroups blanks : {BlankGroups::kWithGlyphs, BlankGroups::kByBackground}) {
-      Restore(start);
-      by_pens_.clear();
-      WriteByPens(blanks, by_pens_);
-      if (by_pens_.size() < by_rows_.size()) {
-        by_rows_.swap(by_pens_);
-        after_best = Saved();
-      }
-    }
-    Restore(after_best);
-  }
+  if (pen_changes_ >= kGroupedPenChanges) WriteByPensIfSmaller(start);
   body_ += by_rows_;
   for (std::size_t k = 0; k < changed_count_; ++k) sent_[changed_[k]] = next_[changed_[k]];
   sent_valid_ = true;
@@ -391,19 +349,6 @@ void FrameWriter::AppendColour(std::uint32_t colour, bool background, std::strin
 enum class FrameWriter::Along : std::uint8_t { kNone, kReturn, kReturnForward, kAbsolute, kForward, kBack };
 enum class FrameWriter::ToRow : std::uint8_t { kNone, kNextLine, kDown, kUp, kAbsolute, kPosition };
 
-namespace {
-
-// ESC [ n <final>; n is left out (`leave_out`) where it is the sequence's default of 1.
-std::size_t CsiLength(unsigned n, bool leave_out) { return leave_out ? 3 : 3 + NumberLength(n); }
-
-void AppendCsi(unsigned n, bool leave_out, char final_byte, std::string& out) {
-  out += "\x1b[";
-  if (!leave_out) AppendNumber(n, out);
-  out.push_back(final_byte);
-}
-
-}  // namespace
-
 FrameWriter::Route FrameWriter::RouteAlongRow(int from_x, int x) {
   Route best{Along::kAbsolute, ToRow::kNone, CsiLength(static_cast<unsigned>(x + 1), x == 0)};
   const auto consider = [&](Along way, std::size_t bytes) {
@@ -516,169 +461,6 @@ void FrameWriter::PutGlyph(std::uint8_t glyph, std::string& out) {
   // After the last column the cursor stays in its row, but where depends on the terminal's
   // width and its pending wrap; a carriage return still finds the row's start.
   cursor_x_ = cursor_x_ + 1 >= kColumns ? -1 : cursor_x_ + 1;
-}
-
-void FrameWriter::WriteByPens(BlankGroups blanks, std::string& out) {
-  GroupByPen(blanks);
-  for (std::size_t k = 0; k < changed_count_; ++k) done_[changed_[k]] = false;
-  // The pen in force first, if a group has it; then the groups in order, which keeps the
-  // foreground from one group to the next where it can.
-  std::size_t first = kPenGroups;
-  if (pen_.foreground != kUnknownColour && pen_.background != kUnknownColour &&
-      pen_.blink != Blink::kUnknown) {
-    first = PenGroup(Cell{'x', pen_.blink, pen_.foreground, pen_.background, false});
-    WritePenGroup(first, out);
-  }
-  for (std::size_t group = 0; group < kPenGroups; ++group) {
-    if (group != first) WritePenGroup(group, out);
-  }
-}
-
-// Each changed cell gets the group of the form it is written in: a glyph its own colours; a
-// half block the orientation whose pen more cells share; a blank (always a space), with
-// kWithGlyphs, the group most cells share whose background is its colour, else (and always
-// with kByBackground) a group of its own that sets only the background. Which of the two
-// needs fewer moves depends on the picture: the frame is written both ways.
-void FrameWriter::GroupByPen(BlankGroups blanks) {
-  std::array<std::uint16_t, kPenGroups> counts{};
-  std::array<Cell, 2> looks{};
-  for (std::size_t pass = 0; pass < 2; ++pass) {
-    for (std::size_t k = 0; k < changed_count_; ++k) {
-      const std::size_t i = changed_[k];
-      if (next_[i].glyph == ' ') continue;
-      const int look_count = Looks(next_[i], looks);
-      if ((look_count == 1) != (pass == 0)) continue;
-      std::uint8_t chosen = 0;
-      if (look_count == 2 && counts[PenGroup(looks[1])] > counts[PenGroup(looks[0])]) chosen = 1;
-      look_of_[i] = chosen;
-      group_of_[i] = static_cast<std::uint16_t>(PenGroup(looks[chosen]));
-      ++counts[group_of_[i]];
-    }
-  }
-  std::array<std::uint16_t, 16> blank_group{};
-  std::array<bool, 16> blank_known{};
-  for (std::size_t k = 0; k < changed_count_; ++k) {
-    const std::size_t i = changed_[k];
-    if (next_[i].glyph != ' ') continue;
-    const std::size_t colour = ColourIndex(next_[i].background);
-    if (!blank_known[colour]) {
-      std::size_t best = kPenGroups - 16 + colour;
-      std::uint16_t best_count = 0;
-      for (std::size_t group = 0; group < kPenGroups - 16 && blanks == BlankGroups::kWithGlyphs;
-           ++group) {
-        if ((group & 15) == colour && counts[group] > best_count) {
-          best = group;
-          best_count = counts[group];
-        }
-      }
-      blank_group[colour] = static_cast<std::uint16_t>(best);
-      blank_known[colour] = true;
-    }
-    const std::uint16_t group = blank_group[colour];
-    look_of_[i] = next_[i].flipped ? 1 : 0;  // the space form (a full block's second look)
-    group_of_[i] = group;
-    ++counts[group];
-  }
-  // The cells ordered by group, each group's in row order.
-  group_start_[0] = 0;
-  for (std::size_t group = 0; group < kPenGroups; ++group) {
-    group_start_[group + 1] = static_cast<std::uint16_t>(group_start_[group] + counts[group]);
-  }
-  std::array<std::uint16_t, kPenGroups> filled{};
-  for (std::size_t k = 0; k < changed_count_; ++k) {
-    const std::size_t i = changed_[k];
-    const std::size_t group = group_of_[i];
-    by_group_[group_start_[group] + filled[group]++] = static_cast<std::uint16_t>(i);
-  }
-}
-
-void FrameWriter::WritePenGroup(std::size_t group, std::string& out) {
-  std::array<Cell, 2> looks{};
-  bool pen_set = group >= kPenGroups - 16;  // a blank's group sets the background alone
-  for (std::size_t k = group_start_[group]; k < group_start_[group + 1]; ++k) {
-    const std::size_t i = by_group_[k];
-    if (done_[i]) continue;
-    const int x = static_cast<int>(i) % kColumns;
-    const int y = static_cast<int>(i) / kColumns;
-    const std::size_t row = static_cast<std::size_t>(y * kColumns);
-    MoveOrBridgeTo(x, y, out);
-    if (!pen_set) {
-      // The group's whole pen at once, even where its first cell needs only a part of it.
-      SetPen(Cell{'x', group >= 256 ? Blink::kOn : Blink::kOff, colours_[(group >> 4) & 15],
-                  colours_[group & 15], false},
-             out);
-      pen_set = true;
-    }
-    Looks(next_[i], looks);
-    Cell look = looks[look_of_[i]];
-    const Cell fitting = ChooseLook(next_[i]);
-    if (LookCost(fitting, pen_) == Glyphs().length[fitting.glyph]) look = fitting;
-    SetPen(look, out);
-    PutGlyph(look.glyph, out);
-    done_[i] = true;
-    // The changed cells that follow and fit the pen as well, of any group, go out with it.
-    for (int next = x + 1; next < kColumns; ++next) {
-      const std::size_t j = row + static_cast<std::size_t>(next);
-      if (!pending_[j] || done_[j]) break;
-      const Cell follow = ChooseLook(next_[j]);
-      if (LookCost(follow, pen_) != Glyphs().length[follow.glyph]) break;
-      PutGlyph(follow.glyph, out);
-      done_[j] = true;
-    }
-  }
-}
-
-void FrameWriter::MoveOrBridgeTo(int x, int y, std::string& out) {
-  // Land on one of the few cells before x by a move (none, if the cursor is there) and
-  // write the rest of the way, where that is cheaper than a move to x itself: from x
-  // leftwards, each cell between either fits the pen in its own look (its glyph) or is
-  // still to be written by a later group (a stand-in space, one byte).
-  const std::size_t row = static_cast<std::size_t>(y * kColumns);
-  int best_x0 = x;
-  std::size_t best = MoveCost(x, y);
-  std::size_t bridge = 0;
-  for (int x0 = x - 1; x0 >= std::max(0, x - kLongestBridge); --x0) {
-    const std::size_t i = row + static_cast<std::size_t>(x0);
-    const Cell look = ChooseLook(next_[i]);
-    const std::size_t glyph_bytes = Glyphs().length[look.glyph];
-    if (LookCost(look, pen_) == glyph_bytes) {
-      bridge += glyph_bytes;
-    } else if (pending_[i] && !done_[i]) {
-      bridge += 1;
-    } else {
-      break;
-    }
-    if (bridge > best) break;
-    // On a tie the bridge: the cells it writes in their own look are done.
-    if (const std::size_t total = MoveCost(x0, y) + bridge; total <= best) {
-      best = total;
-      best_x0 = x0;
-    }
-  }
-  MoveTo(best_x0, y, out);
-  for (int k = best_x0; k < x; ++k) {
-    const std::size_t i = row + static_cast<std::size_t>(k);
-    const Cell look = ChooseLook(next_[i]);
-    if (LookCost(look, pen_) == Glyphs().length[look.glyph]) {
-      PutGlyph(look.glyph, out);
-      done_[i] = true;
-    } else {
-      PutGlyph(' ', out);  // a stand-in: the cell's own group writes it later in the frame
-    }
-  }
-}
-
-std::size_t FrameWriter::ColourIndex(std::uint32_t colour) const {
-  for (std::size_t index = 0; index < colours_.size(); ++index) {
-    if (colours_[index] == colour) return index;
-  }
-  return 0;
-}
-
-std::size_t FrameWriter::PenGroup(const Cell& look) const {
-  if (look.foreground == kAnyColour) return kPenGroups - 16 + ColourIndex(look.background);
-  return (look.blink == Blink::kOn ? 256 : 0) + 16 * ColourIndex(look.foreground) +
-         ColourIndex(look.background);
 }
 
 void FrameWriter::PlaceCursor(const FrameSource& frame, std::string& out) {

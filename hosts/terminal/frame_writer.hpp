@@ -17,6 +17,10 @@
 // swapped (and the same for left and right), wherever that saves a colour change; a blank
 // is never sent as a full block (fonts that leave a hair of gap around a full block would
 // rule a field of spaces with lines). The machine's own glyph is kept when it costs no more.
+//
+// Blanks may be painted by erasing characters (ECH), which takes the background colour in
+// force in terminals that erase in it (terminfo's bce), where that makes the frame
+// smaller; the host says whether its terminal is one.
 
 #include <array>
 #include <cstdint>
@@ -41,8 +45,12 @@ struct FrameSource {
 
 class FrameWriter {
  public:
+  // kNone for a terminal that erases in its default colours, not the background in force.
+  enum class Erasing : std::uint8_t { kInBackground, kNone };
+
   // `mode` is kTrueColour, k256 or k16 (kAuto draws as k16).
-  explicit FrameWriter(ColourMode mode, picture::BlinkMode blink = picture::BlinkMode::kBlink);
+  explicit FrameWriter(ColourMode mode, picture::BlinkMode blink = picture::BlinkMode::kBlink,
+                       Erasing erasing = Erasing::kInBackground);
 
   // The terminal column and row (from 0) of the picture's top left cell; a new origin
   // draws the whole picture again.
@@ -103,10 +111,33 @@ class FrameWriter {
   // Writes the cells from the cursor up to x on row y again, in place of a move there, when
   // they all fit the pen as it is and cost no more bytes than the move; returns whether.
   bool BridgeTo(int x, int y, std::string& out);
-  // The frame's changed cells pen by pen, each pen's cells in row order; the blanks, which
-  // fit any pen of their background, go with the glyphs or in groups of their own.
+  // The pen by pen ways (frame_pen_ways.cpp): the frame's changed cells pen by pen, each
+  // pen's cells in row order; the blanks, which fit any pen of their background, go with
+  // the glyphs or in groups of their own. The groups go in pen order, or in an order that
+  // lets them bridge the gaps between their runs with the cells of later groups.
   enum class BlankGroups : std::uint8_t { kWithGlyphs, kByBackground };
-  void WriteByPens(BlankGroups blanks, std::string& out);
+  enum class GroupOrder : std::uint8_t { kByPen, kBridgesFirst };
+  struct PenWay {
+    BlankGroups blanks;
+    GroupOrder order;
+  };
+  static constexpr std::array<PenWay, 3> kPenWays = {{
+      {BlankGroups::kWithGlyphs, GroupOrder::kByPen},
+      {BlankGroups::kByBackground, GroupOrder::kByPen},
+      {BlankGroups::kByBackground, GroupOrder::kBridgesFirst},
+  }};
+  using Colours = std::array<bool, 16>;
+  // Writes the frame each pen by pen way, those in pen order also with some colours'
+  // blanks erased first; the smallest write, if smaller than by_rows_, takes its place
+  // (and the pen and cursor are left as it leaves them).
+  void WriteByPensIfSmaller(const Place& start);
+  // `erased`: the colours whose blanks' groups are erased in (ECH) before any glyph.
+  void WriteByPens(const PenWay& way, const Colours& erased, std::string& out);
+  void EraseFirst(const Colours& erased, std::string& out);
+  void EraseBlanks(std::size_t group, std::string& out);
+  // A rough guess of the bytes that erasing each colour's blanks first saves.
+  std::array<int, 16> ErasingGains() const;
+  void OrderForBridges(const Colours& erased, std::array<std::uint16_t, kPenGroups>& groups) const;
   void GroupByPen(BlankGroups blanks);
   void WritePenGroup(std::size_t group, std::string& out);
   // In the pen by pen way: the cursor to (x, y) by the cheapest of a move there and a move
@@ -152,6 +183,7 @@ class FrameWriter {
 
   ColourMode mode_;
   picture::BlinkMode blink_ = picture::BlinkMode::kBlink;
+  Erasing erasing_ = Erasing::kInBackground;
   int origin_x_ = 0;
   int origin_y_ = 0;
   std::array<std::uint32_t, 16> colours_{};  // attribute colour -> terminal colour

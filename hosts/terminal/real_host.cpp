@@ -19,8 +19,9 @@ timespec ToTimespec(std::uint64_t nanos) {
 }  // namespace
 
 RealHost::RealHost(TerminalSession& session, ColourMode mode, std::unique_ptr<PixelScreen> pixels,
-                   std::string_view early_input, picture::BlinkMode blink, Align align)
-    : session_(session), writer_(mode, blink), pixels_(std::move(pixels)), align_(align) {
+                   std::string_view early_input, picture::BlinkMode blink, Align align,
+                   FrameWriter::Erasing erasing)
+    : session_(session), writer_(mode, blink, erasing), pixels_(std::move(pixels)), align_(align) {
   if (pixels_) session_.SetLeaveBytes(pixels_->LeaveBytes());
   if (!early_input.empty()) {
     decoder_.Feed(std::span(reinterpret_cast<const std::uint8_t*>(early_input.data()),

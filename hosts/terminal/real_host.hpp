@@ -24,10 +24,12 @@ class RealHost final : public host_common::ScreenHost {
  public:
   // `mode` is a resolved colour mode (not kAuto). With `pixels` the machine is shown as a
   // picture instead of cells. `early_input` is what the terminal sent before the host
-  // ran (keys typed while it was asked what it shows).
+  // ran (keys typed while it was asked what it shows). `erasing` says whether the cells'
+  // frames may paint blanks by erasing them in their background colour.
   RealHost(TerminalSession& session, ColourMode mode,
            std::unique_ptr<PixelScreen> pixels = nullptr, std::string_view early_input = {},
-           picture::BlinkMode blink = picture::BlinkMode::kBlink, Align align = Align::kCentre);
+           picture::BlinkMode blink = picture::BlinkMode::kBlink, Align align = Align::kCentre,
+           FrameWriter::Erasing erasing = FrameWriter::Erasing::kNone);
 
  private:
   bool Draw(const platform::Pc& pc, std::uint64_t now_micros) override;

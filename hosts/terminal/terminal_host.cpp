@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "hosts/common/screen_host.hpp"
 #include "hosts/pixels/graphics_probe.hpp"
@@ -16,6 +17,7 @@
 #include "hosts/terminal/real_host.hpp"
 #include "hosts/terminal/session_probe_channel.hpp"
 #include "hosts/terminal/terminal_session.hpp"
+#include "hosts/terminal/terminfo_entry.hpp"
 #include "platform/escaped_text.hpp"
 
 namespace terminal {
@@ -76,17 +78,29 @@ ChosenDisplay ChooseDisplay(const Options& options, TerminalSession& session) {
   return chosen;
 }
 
+// Blanks are erased in their colour only where the terminal's terminfo entry says that
+// erasing fills with the background in force (bce); elsewhere (GNU screen, an unknown
+// terminal) they would show in the terminal's own background, so they are written.
+FrameWriter::Erasing ErasingOfTerminal() {
+  const std::vector<std::string> directories = TerminfoDirectories(
+      std::getenv("TERMINFO"), std::getenv("HOME"), std::getenv("TERMINFO_DIRS"));
+  return HasBackgroundColourErase(Environment("TERM"), directories).value_or(false)
+             ? FrameWriter::Erasing::kInBackground
+             : FrameWriter::Erasing::kNone;
+}
+
 }  // namespace
 
 int Run(const Options& options, const platform::ProgramFn& program) {
   const ColourMode mode =
       ResolveColourMode(options.colours, Environment("COLORTERM"), Environment("TERM"));
+  const FrameWriter::Erasing erasing = ErasingOfTerminal();
   host_common::ScreenRunResult result;
   try {
     TerminalSession session;
     ChosenDisplay display = ChooseDisplay(options, session);
     RealHost host(session, mode, std::move(display.pixels), display.early_input,
-                  options.picture.blink, options.align);
+                  options.picture.blink, options.align, erasing);
     result = host_common::RunOnScreen(host, program, options.wait_for_key_at_end);
     session.Restore();
   } catch (const std::exception& error) {

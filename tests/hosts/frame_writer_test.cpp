@@ -295,6 +295,62 @@ TEST(FrameWriter, BlanksGoOutAsSpaces) {
   }
 }
 
+// The CSI sequences with final byte `final_byte` in a frame.
+int Sequences(std::string_view bytes, char final_byte) {
+  int count = 0;
+  for (std::size_t at = bytes.find("\x1b["); at != std::string_view::npos;
+       at = bytes.find("\x1b[", at + 1)) {
+    std::size_t end = at + 2;
+    while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) ++end;
+    if (end < bytes.size() && bytes[end] == final_byte) ++count;
+  }
+  return count;
+}
+
+// Full blocks scattered among glyphs, in colours no glyph has as its background: the
+// writer erases them in (ECH) rather than reaching each. The erasing paints only cells still
+// to be written: where a later frame changes the blocks and not the glyphs between them,
+// those glyphs stay as they are.
+TEST(FrameWriter, ScatteredBlocksAreErasedIn) {
+  for (const ColourMode mode : {ColourMode::kTrueColour, ColourMode::k256, ColourMode::k16}) {
+    FrameWriter writer(mode);
+    TestTerminal terminal;
+    Machine machine;
+    // Blocks in every third cell, of two colours in turn; the glyphs between them shifted
+    // on the rows above `glyph_rows`.
+    const auto paint = [&](std::uint8_t first, std::uint8_t second, int shift, int glyph_rows) {
+      for (int i = 0; i < platform::kCells; ++i) {
+        if (i % 3 == 0) {
+          machine.Set(i, 0xDB, (i / 3) % 2 == 0 ? first : second);
+        } else {
+          const int letter = i + (i / platform::kColumns < glyph_rows ? shift : 0);
+          machine.Set(i, static_cast<std::uint8_t>('a' + letter % 26), i % 3 == 1 ? 0x07 : 0x1E);
+        }
+      }
+    };
+    paint(0x09, 0x0D, 0, 0);
+    std::string frames = Render(writer, machine);
+    terminal.Play(frames);
+    EXPECT_TRUE(ShowsMachine(terminal, machine, mode)) << static_cast<int>(mode);
+    for (int step = 1; step <= 3; ++step) {
+      paint(step % 2 == 0 ? 0x09 : 0x0C, step % 2 == 0 ? 0x0D : 0x0A, step, 6 * step);
+      const std::string frame = Render(writer, machine);
+      terminal.Play(frame);
+      EXPECT_TRUE(ShowsMachine(terminal, machine, mode)) << static_cast<int>(mode) << " step " << step;
+      frames += frame;
+    }
+    EXPECT_GT(Sequences(frames, 'X'), 3) << static_cast<int>(mode);
+
+    // A terminal that erases in its default colours gets the blocks written.
+    FrameWriter writing(mode, picture::BlinkMode::kBlink, FrameWriter::Erasing::kNone);
+    TestTerminal written;
+    const std::string without = Render(writing, machine);
+    written.Play(without);
+    EXPECT_TRUE(ShowsMachine(written, machine, mode)) << static_cast<int>(mode);
+    EXPECT_EQ(Sequences(without, 'X'), 0) << static_cast<int>(mode);
+  }
+}
+
 // Screens like art (a few colours, blocks, half blocks, blanks, blink) through fades down and
 // up, palette flashes, edits and redraws: after each frame the terminal shows the machine,
 // whichever way the writer chose for the frame.
@@ -404,9 +460,9 @@ TEST(FrameWriter, AFixedRunOfFramesKeepsItsBytes) {
     std::uint64_t hash;
   };
   const Case cases[] = {
-      {ColourMode::kTrueColour, 506241, 0xc13ddaa166104980u},
-      {ColourMode::k256, 242665, 0x725129fc2bfbe4e3u},
-      {ColourMode::k16, 68242, 0xe2e02a39405c8a32u},
+      {ColourMode::kTrueColour, 503597, 0xf9108a9e72187883u},
+      {ColourMode::k256, 242066, 0x396a9495751a8f65u},
+      {ColourMode::k16, 68088, 0xfc9a2fe6d8049863u},
   };
   for (const Case& c : cases) {
     const std::string run = GoldenRun(c.mode);

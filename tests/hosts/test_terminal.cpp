@@ -135,6 +135,14 @@ void TestTerminal::Sequence(std::string_view parameters, char final_byte) {
       if (number(0, 0) != 2) ++unknown_sequences;
       for (Cell& cell : cells) cell = Cell{U' ', kDefault, pen_.background, false};
       return;
+    case 'X': {  // ECH: blanks in the background in force, the cursor where it is
+      const int count = number(0, 1);
+      if (x + count > platform::kColumns) ++unknown_sequences;  // past the picture's edge
+      for (int k = x; k < std::min(x + count, platform::kColumns); ++k) {
+        cells[static_cast<std::size_t>(y * platform::kColumns + k)] = Cell{U' ', kDefault, pen_.background, false};
+      }
+      return;
+    }
     case 'm': Rendition(parameters); return;
     default: ++unknown_sequences; return;
   }

@@ -1,8 +1,9 @@
 #pragma once
 // A small, strict model of an 80x25 terminal for the frame writer's tests: it plays the
-// sequences the writer uses (CUP, CUF, CR, LF, ED, SGR, cursor visibility, synchronised
-// update) and counts anything else as unknown, so that a stray control code or sequence
-// shows up. Also a host that does nothing, for a machine built only to draw images.
+// sequences the writer uses (CUP, CUF, CUB, CUU, CUD, CHA, VPA, CR, LF, ED, ECH in the
+// background in force, SGR, cursor visibility, synchronised update) and counts anything
+// else as unknown, so that a stray control code or sequence shows up. Also a host that
+// does nothing, for a machine built only to draw images.
 
 #include <array>
 #include <cstdint>
