@@ -126,6 +126,161 @@ int DrawBlock(const std::uint8_t* p, std::uint8_t* cells, std::uint8_t attribute
 }
 #endif
 
+constexpr int kShortSequence = 8;  // bytes read at once after "ESC ["
+
+// The eight bytes at `p` as one number, the first the lowest.
+std::uint64_t LoadLittle64(const std::uint8_t* p) {
+  std::uint64_t bytes;
+  std::memcpy(&bytes, p, sizeof bytes);
+  if constexpr (std::endian::native == std::endian::big) bytes = __builtin_bswap64(bytes);
+  return bytes;
+}
+
+}  // namespace
+
+// Reads the short colour or cursor-forward sequence at `p` (after "ESC ["), whose command
+// letter is at `end`, into what it does; false for any other sequence. Short means at
+// most three parameters of at most two digits each, as in "1;31m", "31;42m" and "5C".
+bool ConsoleDriver::ReadShortCommand(const std::uint8_t* p, int end, ShortCommand& command) {
+  const std::uint8_t letter = p[end];
+  if (letter != 'm' && letter != 'C') return false;
+  std::array<std::uint8_t, 4> slots{};
+  std::size_t count = 0;  // parameters before the one being read
+  int digits = 0;
+  for (int at = 0; at < end; ++at) {
+    const std::uint8_t byte = p[at];
+    if (byte == ';') {
+      if (++count == 3) return false;
+      digits = 0;
+      continue;
+    }
+    const unsigned digit = static_cast<unsigned>(byte) - '0';
+    if (digit > 9 || ++digits > 2) return false;
+    slots[count] = static_cast<std::uint8_t>(slots[count] * 10 + digit);
+  }
+  ++count;
+  std::array<std::uint8_t, 4> mask{};
+  std::fill_n(mask.begin(), count, std::uint8_t{0xFF});
+  std::memcpy(&command.slots, slots.data(), sizeof command.slots);  // in the slots' order
+  std::memcpy(&command.slot_mask, mask.data(), sizeof command.slot_mask);
+  command.keep = 0xFF;
+  command.set = 0;
+  command.forward = 0;
+  if (letter == 'C') {
+    command.forward = std::max<std::uint8_t>(slots[0], 1);
+  } else {
+    // The changes one after another are again one: keep some bits, then set some.
+    for (const std::uint8_t value : std::span(slots).first(count)) {
+      const AttributeChange change = kAttributeChanges[value];
+      command.keep &= change.keep;
+      command.set = static_cast<std::uint8_t>((command.set & change.keep) | change.set);
+    }
+  }
+  return true;
+}
+
+// Carries out the short colour or cursor-forward sequence at `p` (after "ESC [", with
+// eight bytes there to read) on `attribute` and `x` (the column, 0..79), and returns the
+// byte after it; nullptr for any other sequence, which is left to the general reader.
+// Art uses few distinct sequences, and each is looked up whole in a small table keyed by
+// its bytes, which holds what it does: the same few operations whether it is an m or a C,
+// with no branch on its form. Its parameters go into their slots as the general reader
+// puts them: a later sequence can reach slots it does not fill itself (an empty string
+// turns its slot index back past 0).
+[[gnu::always_inline]] inline ConsoleDriver::Iterator ConsoleDriver::ShortSequence(
+    Iterator p, std::uint8_t& attribute, int& x) {
+  const std::uint64_t bytes = LoadLittle64(p);
+  // The command letter is the first byte of 0x40 or more; digits and ';' are below.
+  const std::uint64_t letters = bytes & 0xC0C0C0C0C0C0C0C0;
+  if (letters == 0) return nullptr;
+  const int end = std::countr_zero(letters) / 8;
+  const std::uint64_t sequence = bytes & (~std::uint64_t{0} >> (56 - 8 * end));
+  // Two places for each sequence, side by side, both looked at: two of a piece's
+  // sequences that hash alike do not keep turning each other out.
+  const std::uint64_t mixed = (sequence ^ (sequence >> 31)) * 0x9E3779B97F4A7C15;
+  const std::size_t place = mixed >> (64 - kShortCommandBits);
+  ShortCommand* const pair = &short_commands_[place & ~std::size_t{1}];
+  ShortCommand* command = pair[1].bytes == sequence ? &pair[1] : &pair[0];
+  if (command->bytes != sequence) [[unlikely]] {
+    command = pair[0].bytes == 0 || pair[1].bytes != 0 ? &pair[0] : &pair[1];
+    if (!ReadShortCommand(p, end, *command)) return nullptr;
+    command->bytes = sequence;
+  }
+  attribute = static_cast<std::uint8_t>((attribute & command->keep) | command->set);
+  x = std::min(x + command->forward, kColumns - 1);  // an m moves nothing
+  // The slots a shorter sequence leaves keep their bytes: one word merged under a mask.
+  std::uint32_t filled;
+  std::memcpy(&filled, parameters_.data(), sizeof filled);
+  filled = (command->slots & command->slot_mask) | (filled & ~command->slot_mask);
+  std::memcpy(parameters_.data(), &filled, sizeof filled);
+  return p + end + 1;  // from the letter's place, not the table: no wait for the lookup
+}
+
+namespace {
+
+#if defined(__SSE2__)
+// The fast text path looks at 32 bytes at once and may draw up to 10 bytes into them (the
+// end of a short sequence) a further 32 glyphs; it runs while this many bytes are left.
+constexpr std::ptrdiff_t kLookahead = 48;
+// Room behind the copy of the row it draws into: a run's stores reach 64 bytes on from its
+// first cell, which may be the row's last.
+constexpr std::size_t kRowSlack = 64;
+
+// Thirty-two bytes of 0xFF, then thirty-two of 0: read from byte 32 - 2n on, the mask of the
+// first n cells of sixteen.
+alignas(64) constexpr std::array<std::uint8_t, 64> kRunMasks = {
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+__m128i Merge(__m128i mask, __m128i drawn, __m128i old) {
+  return _mm_or_si128(_mm_and_si128(mask, drawn), _mm_andnot_si128(mask, old));
+}
+
+// Stores 16 cells at `cells`: the 16 glyphs at `glyphs` in the attribute that every byte
+// of `attributes` holds, and at `drawn` the mask that marks the first n (0..16) of them as
+// drawn and the others as not. Nothing is loaded from the cells, so no load waits for the
+// stores of the run before.
+void DrawRun(const std::uint8_t* glyphs, std::uint8_t* cells, std::uint8_t* drawn,
+             __m128i attributes, int n) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(glyphs));
+  const std::uint8_t* const mask = kRunMasks.data() + 32 - 2 * n;
+  const auto copy16 = [](std::uint8_t* to, const std::uint8_t* from) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+  };
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(cells), _mm_unpacklo_epi8(bytes, attributes));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + 16), _mm_unpackhi_epi8(bytes, attributes));
+  copy16(drawn, mask);
+  copy16(drawn + 16, mask + 16);
+}
+
+// The cells of `line` that `drawn` marks, all of them below cell `reach`, go into `stored`
+// (a row), and the marks are cleared.
+void MergeDrawn(std::uint8_t* stored, const std::uint8_t* line, std::uint8_t* drawn, int reach) {
+  for (std::size_t at = 0; at < 2 * static_cast<std::size_t>(reach); at += 16) {
+    const auto load = [at](const std::uint8_t* from) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+    };
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(stored + at),
+                     Merge(load(drawn), load(line), load(stored)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(drawn + at), _mm_setzero_si128());
+  }
+}
+
+// The places of the bytes below 0x20 among the 32 at `p`, a bit each, and bit 32 set: a run
+// of glyphs read from the 32 ends at the first of them.
+std::uint64_t RunEnds(const std::uint8_t* p) {
+  const __m128i limit = _mm_set1_epi8(0x1F);
+  const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+  const auto below = [&](__m128i bytes) {
+    return static_cast<std::uint64_t>(static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, limit), bytes))));
+  };
+  return below(first) | below(second) << 16 | std::uint64_t{1} << 32;
+}
+#endif
+
 }  // namespace
 
 void ConsoleDriver::Write(std::string_view text) {
@@ -183,44 +338,138 @@ void ConsoleDriver::SetCursor(int x, int y) {
   cursor_ = {x, y};
 }
 
-// The two commands that art sends most, colour (m) and cursor forward (C), read and
-// carried out on the text loop's own attribute and column, when the sequence holds only
-// digits and ';' and ends within this write. Returns the byte after it, or nullptr to
-// leave the sequence to the general reader, which reads it again from its start and
-// fills the parameter slots alike.
-[[gnu::always_inline]] inline ConsoleDriver::Iterator ConsoleDriver::QuickSequence(
-    Iterator p, Iterator end, std::uint8_t& attribute, int& x) {
-  std::uint8_t index = 0;
-  std::uint8_t value = 0;
-  std::uint8_t coloured = attribute;  // the attribute, should this be an m
-  for (; p != end; ++p) {
-    const std::uint8_t byte = *p;
-    const unsigned digit = static_cast<unsigned>(byte) - '0';
-    if (digit <= 9) {
-      value = static_cast<std::uint8_t>(value * 10 + digit);
-    } else if (byte == ';') {
-      parameters_[index] = value;
-      const AttributeChange change = kAttributeChanges[value];
-      coloured = static_cast<std::uint8_t>((coloured & change.keep) | change.set);
-      ++index;
-      value = 0;
-    } else if (byte == 'm') {
-      parameters_[index] = value;
-      parameter_index_ = index;
-      const AttributeChange change = kAttributeChanges[value];
-      attribute = static_cast<std::uint8_t>((coloured & change.keep) | change.set);
-      attribute_ = attribute;
-      return p + 1;
-    } else if (byte == 'C') {
-      parameters_[index] = value;
-      parameter_index_ = index;
-      x = std::min(x + std::max<int>(parameters_[0], 1), kColumns - 1);
-      return p + 1;
+// The text path's common tokens, one at a time from a look at the next 32 bytes, with no
+// branch on a run's length or a sequence's form: a run of glyphs, CR, LF, and a short
+// colour or cursor-forward sequence together with the run of glyphs after it, which is
+// how art mostly comes; other sequences go to the general reader from here. It draws into
+// a row of its own with room after its end, so that a run is stored whole, with no look at
+// the row's end and no load of the cells it keeps, and it marks the cells it drew; those go
+// into the screen's row when the cursor leaves the row or moves back along it, for the
+// general reader, and on return. Until then the cursor only moves on, so a run's stores
+// past its end fall on cells not drawn yet. What it keeps short is the chain from one token's
+// place to the next one's, which the loop cannot guess: a load, a compare and a count of
+// bits. Runs while kLookahead bytes are left; returns in front of anything else, or after
+// a sequence that the end of the write cuts (the parse state is then no longer text).
+ConsoleDriver::Iterator ConsoleDriver::FastText(Iterator p, Iterator end,
+                                                std::uint8_t& attribute_out, int& x_out,
+                                                int& y_out) {
+#if defined(__SSE2__)
+  // Locals, which the stores into the cells cannot alias.
+  std::uint8_t attribute = attribute_out;
+  int x = x_out;
+  int y = y_out;
+  const Iterator last = end - kLookahead;
+  const std::array<ByteClass, 256>& classes = cooked_ ? kCookedByteClasses : kByteClasses;
+  alignas(16) std::array<std::uint8_t, kRowBytes + kRowSlack> line{};
+  alignas(16) std::array<std::uint8_t, kRowBytes + kRowSlack> drawn{};  // 0xFF: drawn
+  std::uint8_t* stored = RowBytes(y + 1);
+  int reach = 0;  // the cells drawn lie below this one
+  const auto merge = [&] {
+    MergeDrawn(stored, line.data(), drawn.data(), reach);
+    reach = 0;
+  };
+  const auto next_row = [&] {
+    merge();
+    if (y == kRows - 1) {
+      attribute_ = attribute;  // the new bottom row's blanks
+      ScrollUp();
     } else {
-      return nullptr;
+      ++y;
+    }
+    stored = RowBytes(y + 1);
+  };
+  while (p <= last) {
+    const std::uint8_t byte = *p;
+    const std::uint64_t run_ends = RunEnds(p);
+    int start = 0;  // where the run of glyphs begins
+    int first = 0;  // 1 when it begins with a glyph below 0x20
+    if (byte < 0x20) {
+      if (byte == kEscapeByte) {
+        if (p[1] != '[') break;
+        if (const Iterator after = ShortSequence(p + 2, attribute, x); after != nullptr) {
+          start = static_cast<int>(after - p);
+        } else {
+          // Any other sequence: the general reader, on the screen as it stands.
+          merge();
+          cursor_ = {x + 1, y + 1};
+          attribute_ = attribute;
+          const std::uint64_t writes = screen_.WriteCount();
+          StartParameters();
+          p = ReadParameters(p + 2, end);
+          if (state_ != ParseState::kText) return p;  // the members hold the rest
+          attribute = attribute_;
+          x = cursor_.x - 1;
+          if (cursor_.y - 1 != y || screen_.WriteCount() != writes) {  // another row
+            y = cursor_.y - 1;
+            stored = RowBytes(y + 1);
+          }
+          continue;
+        }
+      } else if (byte == '\r') {
+        x = 0;
+        ++p;
+        if (*p == '\n') {  // the usual line end, taken at once
+          next_row();
+          ++p;
+        } else {
+          merge();  // back along the row
+        }
+        continue;
+      } else if (byte == '\n') {
+        next_row();
+        ++p;
+        continue;
+      } else if (classes[byte] == ByteClass::kGlyph) {
+        first = 1;
+      } else if (classes[byte] == ByteClass::kBackspace) {
+        merge();  // back along the row
+        x = std::max(x - 1, 0);
+        ++p;
+        continue;
+      } else if (classes[byte] == ByteClass::kBell) {
+        ++p;
+        continue;
+      } else {
+        break;
+      }
+    }
+    // The run is drawn to the first byte below 0x20 or to the end of the 32 bytes looked
+    // at, whatever the column (which a C may just have moved): the glyphs past the row's
+    // end go into the room behind it, and a branch seldom taken turns back to them, so
+    // that where the next token starts never waits for the column.
+    const int count = first + std::countr_zero(run_ends >> (start + first));
+    const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
+    std::uint8_t* const cells = line.data() + 2 * x;
+    std::uint8_t* const marks = drawn.data() + 2 * x;
+    DrawRun(p + start, cells, marks, attributes, std::min(count, 16));
+    if (count > 16) [[unlikely]] {
+      DrawRun(p + start + 16, cells + 32, marks + 32, attributes, count - 16);
+    }
+    p += start + count;
+    x += count;
+    reach = std::min(x, kColumns);
+    if (x >= kColumns) [[unlikely]] {
+      p -= x - kColumns;  // the glyphs past the row's end, drawn again where they belong
+      if (wrap_) {
+        x = 0;
+        next_row();
+      } else {
+        merge();  // the next glyph covers the last: back along the row
+        x = kColumns - 1;
+      }
     }
   }
-  return nullptr;
+  merge();
+  attribute_out = attribute;
+  x_out = x;
+  y_out = y;
+#else
+  static_cast<void>(end);
+  static_cast<void>(attribute_out);
+  static_cast<void>(x_out);
+  static_cast<void>(y_out);
+#endif
+  return p;
 }
 
 // The text path: runs of glyphs go straight into the cells. The cursor and attribute live
@@ -233,8 +482,14 @@ ConsoleDriver::Iterator ConsoleDriver::WriteText(Iterator p, Iterator end) {
   int y = cursor_.y - 1;
   std::uint8_t* row = RowBytes(y + 1);
   const std::array<ByteClass, 256>& classes = cooked_ ? kCookedByteClasses : kByteClasses;
+  // The members take the locals back wherever other code reads them.
+  const auto store = [&] {
+    cursor_ = {x + 1, y + 1};
+    attribute_ = attribute;
+  };
   const auto next_row = [&] {
     if (y == kRows - 1) {
+      attribute_ = attribute;  // the new bottom row's blanks
       ScrollUp();
     } else {
       ++y;
@@ -253,6 +508,14 @@ ConsoleDriver::Iterator ConsoleDriver::WriteText(Iterator p, Iterator end) {
     }
   };
   while (p != end) {
+#if defined(__SSE2__)
+    if (end - p >= kLookahead) {
+      p = FastText(p, end, attribute, x, y);
+      if (state_ != ParseState::kText) return p;  // a sequence cut by the end of the write
+      row = RowBytes(y + 1);
+      if (p == end) break;  // a sequence read to the end of the write
+    }
+#endif
     std::uint8_t byte = *p;
     const ByteClass byte_class = classes[byte];
     if (byte_class == ByteClass::kGlyph) [[likely]] {
@@ -293,15 +556,17 @@ ConsoleDriver::Iterator ConsoleDriver::WriteText(Iterator p, Iterator end) {
       case ByteClass::kEscape:
         if (p == end) {
           state_ = ParseState::kEscape;
-          cursor_ = {x + 1, y + 1};
+          store();
           return p;
         }
         if (*p != '[') break;  // the ESC is dropped; the byte is handled here next
-        if (const Iterator after = QuickSequence(p + 1, end, attribute, x); after != nullptr) {
-          p = after;
-          break;
+        if (end - (p + 1) >= kShortSequence) {
+          if (const Iterator after = ShortSequence(p + 1, attribute, x); after != nullptr) {
+            p = after;
+            break;
+          }
         }
-        cursor_ = {x + 1, y + 1};
+        store();
         StartParameters();
         p = ReadParameters(p + 1, end);
         if (state_ != ParseState::kText) return p;
@@ -312,14 +577,14 @@ ConsoleDriver::Iterator ConsoleDriver::WriteText(Iterator p, Iterator end) {
         break;
       case ByteClass::kHandedBack:
         handed_back_ = true;
-        cursor_ = {x + 1, y + 1};
+        store();
         return p - 1;
       case ByteClass::kBell:
       case ByteClass::kGlyph:
         break;
     }
   }
-  cursor_ = {x + 1, y + 1};
+  store();
   return p;
 }
 

@@ -94,9 +94,23 @@ class ConsoleDriver {
   enum class ParseState : std::uint8_t { kText, kEscape, kParameters, kQuoted };
 
   using Iterator = const std::uint8_t*;
+  // A short colour or cursor-forward sequence (at most three parameters of at most two
+  // digits) as the text loop carries it out, kept under its bytes after "ESC [".
+  struct ShortCommand {
+    std::uint64_t bytes = 0;  // up to its letter, the rest 0; 0 for none (a letter is not 0)
+    std::uint8_t keep = 0xFF;  // the attribute becomes (attribute & keep) | set
+    std::uint8_t set = 0;
+    std::uint8_t forward = 0;  // columns forward: 0 for an m
+    std::uint32_t slots = 0;      // its parameters, as the first four slots hold them
+    std::uint32_t slot_mask = 0;  // the slots it fills
+  };
+  static constexpr int kShortCommandBits = 10;
+  static bool ReadShortCommand(const std::uint8_t* p, int end, ShortCommand& command);
+  Iterator ShortSequence(Iterator p, std::uint8_t& attribute, int& x);
   std::size_t Interpret(std::span<const std::uint8_t> bytes, bool cooked);
   Iterator WriteText(Iterator p, Iterator end);
-  Iterator QuickSequence(Iterator p, Iterator end, std::uint8_t& attribute, int& x);
+  Iterator FastText(Iterator p, Iterator end, std::uint8_t& attribute_out, int& x_out,
+                    int& y_out);
   Iterator AfterEscape(Iterator p);
   Iterator ReadParameters(Iterator p, Iterator end);
   Iterator ReadQuoted(Iterator p, Iterator end);
@@ -132,6 +146,7 @@ class ConsoleDriver {
   std::uint8_t parameter_index_ = 0;
   std::uint8_t quote_ = 0;
   std::array<std::uint8_t, 256> parameters_{};
+  std::array<ShortCommand, std::size_t{1} << kShortCommandBits> short_commands_{};
 };
 
 }  // namespace platform
