@@ -125,51 +125,66 @@ class RecentPlaces {
   std::array<std::uint32_t, std::size_t{1} << kBits> places_{};
 };
 
-// The bytes as literals and matches, greedily: at each place the longest match of the
-// row above, the pixel before and the last place the next three bytes began a token.
-std::vector<Token> FindTokens(std::span<const std::uint8_t> bytes, RowShape shape) {
-  std::vector<Token> tokens;
-  tokens.reserve(bytes.size() / 16 + 16);
-  const std::uint8_t* data = bytes.data();
-  const std::size_t size = bytes.size();
-  // The row above first: in a scaled picture it often matches as far as a match goes.
-  const std::size_t fixed_distances[] = {shape.row_bytes, shape.pixel_bytes};
-  auto recent = std::make_unique<RecentPlaces>();
-  std::size_t at = 0;
-  while (at < size) {
-    const std::size_t limit = std::min(kMaxMatch, size - at);
-    std::size_t best_length = 0;
-    std::size_t best_distance = 0;
-    const auto consider = [&](std::size_t distance) {
-      if (distance == 0 || distance > at || distance > kMaxDistance) return;
-      if (best_length >= limit || data[at - distance + best_length] != data[at + best_length]) {
-        return;
-      }
-      const std::size_t length = MatchLength(data + at, data + at - distance, limit);
-      if (length > best_length) {
-        best_length = length;
-        best_distance = distance;
-      }
-    };
-    if (limit >= kMinMatch) {
-      for (const std::size_t distance : fixed_distances) consider(distance);
-      // Where the row or the pixel before matched all the way, the hash is not needed.
-      if (best_length < limit) {
-        if (const std::size_t seen = recent->Swap(data + at, at + 1); seen != 0) {
-          consider(at - (seen - 1));
+// The bytes as literals and matches, greedily, a batch at a time: at each place the
+// longest match of the row above, the pixel before and the last place the next three
+// bytes began a token.
+class TokenFinder {
+ public:
+  TokenFinder(std::span<const std::uint8_t> bytes, RowShape shape)
+      : data_(bytes.data()), size_(bytes.size()), shape_(shape),
+        recent_(std::make_unique<RecentPlaces>()) {}
+
+  bool Done() const { return at_ >= size_; }
+
+  // Up to `most` more tokens, appended to `tokens`.
+  void Next(std::vector<Token>& tokens, std::size_t most) {
+    // The row above first: in a scaled picture it often matches as far as a match goes.
+    const std::size_t fixed_distances[] = {shape_.row_bytes, shape_.pixel_bytes};
+    for (std::size_t n = 0; n < most && at_ < size_; ++n) {
+      const std::size_t limit = std::min(kMaxMatch, size_ - at_);
+      best_length_ = 0;
+      best_distance_ = 0;
+      if (limit >= kMinMatch) {
+        for (const std::size_t distance : fixed_distances) Consider(distance, limit);
+        // Where the row or the pixel before matched all the way, the hash is not needed.
+        if (best_length_ < limit) {
+          if (const std::size_t seen = recent_->Swap(data_ + at_, at_ + 1); seen != 0) {
+            Consider(at_ - (seen - 1), limit);
+          }
         }
       }
-    }
-    if (best_length >= kMinMatch) {
-      tokens.push_back({static_cast<std::uint16_t>(best_length), static_cast<std::uint16_t>(best_distance)});
-      at += best_length;
-    } else {
-      tokens.push_back({data[at], 0});
-      ++at;
+      if (best_length_ >= kMinMatch) {
+        tokens.push_back({static_cast<std::uint16_t>(best_length_),
+                          static_cast<std::uint16_t>(best_distance_)});
+        at_ += best_length_;
+      } else {
+        tokens.push_back({data_[at_], 0});
+        ++at_;
+      }
     }
   }
-  return tokens;
-}
+
+ private:
+  void Consider(std::size_t distance, std::size_t limit) {
+    if (distance == 0 || distance > at_ || distance > kMaxDistance) return;
+    if (best_length_ >= limit || data_[at_ - distance + best_length_] != data_[at_ + best_length_]) {
+      return;
+    }
+    const std::size_t length = MatchLength(data_ + at_, data_ + at_ - distance, limit);
+    if (length > best_length_) {
+      best_length_ = length;
+      best_distance_ = distance;
+    }
+  }
+
+  const std::uint8_t* data_;
+  std::size_t size_;
+  RowShape shape_;
+  std::unique_ptr<RecentPlaces> recent_;
+  std::size_t at_ = 0;
+  std::size_t best_length_ = 0;
+  std::size_t best_distance_ = 0;
+};
 
 // A block's two codes, and what the counts of their symbols say of them.
 struct BlockCodes {
@@ -295,11 +310,8 @@ void WriteTokens(const std::vector<Token>& tokens, const BlockCodes& codes, BitW
   writer.Put(literal[kEndOfBlock]);
 }
 
-}  // namespace
-
-void AppendRawDeflate(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> bytes,
-                      RowShape shape) {
-  const std::vector<Token> tokens = FindTokens(bytes, shape);
+// One block of `tokens`, in the fixed codes or in codes of its own, whichever is shorter.
+void WriteBlock(const std::vector<Token>& tokens, bool last, BitWriter& writer) {
   std::array<std::uint32_t, kLiteralSymbols> literal_counts{};
   std::array<std::uint32_t, kDistanceSymbols> distance_counts{};
   for (const Token token : tokens) {
@@ -311,17 +323,35 @@ void AppendRawDeflate(std::vector<std::uint8_t>& out, std::span<const std::uint8
     }
   }
   ++literal_counts[kEndOfBlock];
-  // One block, of the fixed codes or of its own, whichever is shorter.
   const BlockCodes fixed = FixedCodes();
   const BlockCodes own = DynamicCodes(literal_counts, distance_counts);
   const bool dynamic = DynamicHeader(own, nullptr) + SymbolBits(own, literal_counts, distance_counts) <
                        SymbolBits(fixed, literal_counts, distance_counts);
-  // The room is reserved, not filled: pages of it the stream never reaches stay untouched.
-  out.reserve(out.size() + bytes.size() + bytes.size() / 8 + 1024);
-  BitWriter writer(out);
-  writer.Put(dynamic ? 0b101U : 0b011U, 3);  // the last block; dynamic or fixed codes
+  // The block's header: whether it is the last, then its type (1 fixed codes, 2 its own).
+  writer.Put((last ? 1U : 0U) | (dynamic ? 2U : 1U) << 1, 3);
   if (dynamic) DynamicHeader(own, &writer);
   WriteTokens(tokens, dynamic ? own : fixed, writer);
+}
+
+}  // namespace
+
+void AppendRawDeflate(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> bytes,
+                      RowShape shape) {
+  // Pictures pack to far less than a quarter; the vector grows for anything that doesn't.
+  out.reserve(out.size() + bytes.size() / 4 + 1024);
+  BitWriter writer(out);
+  // Blocks of a bounded number of tokens, each with codes of its own: the tokens of a
+  // large picture are never all held at once (memory first touched costs more than the
+  // few bytes each further block header takes).
+  constexpr std::size_t kTokensPerBlock = 1 << 14;
+  std::vector<Token> tokens;
+  tokens.reserve(kTokensPerBlock);
+  TokenFinder finder(bytes, shape);
+  do {
+    tokens.clear();
+    finder.Next(tokens, kTokensPerBlock);
+    WriteBlock(tokens, finder.Done(), writer);
+  } while (!finder.Done());
   writer.Finish();
 }
 

@@ -72,15 +72,20 @@ std::vector<Case> Cases() {
 }
 
 TEST(RowDeflate, EveryInputComesBackFromZlib) {
-  std::set<int> block_types;  // the first block's header: 3 fixed codes, 5 codes of its own
+  // The first block's type (bits 1-2 of its header): 1 fixed codes, 2 codes of its own;
+  // and whether it is the last (bit 0): the larger inputs take several blocks.
+  std::set<int> block_types;
+  std::set<bool> first_is_last;
   for (const Case& c : Cases()) {
     const auto stream = ZlibStream(c.bytes, c.shape);
-    block_types.insert(stream.at(2) & 7);
+    block_types.insert((stream.at(2) >> 1) & 3);
+    first_is_last.insert((stream.at(2) & 1) != 0);
     EXPECT_EQ(Inflated(stream, c.bytes.size()), c.bytes) << c.name;
     // Never more than a 9-bit literal a byte, with the framing.
     EXPECT_LE(stream.size(), c.bytes.size() + c.bytes.size() / 8 + 14) << c.name;
   }
-  EXPECT_EQ(block_types, (std::set<int>{3, 5}));
+  EXPECT_EQ(block_types, (std::set<int>{1, 2}));
+  EXPECT_EQ(first_is_last, (std::set<bool>{false, true}));
 }
 
 TEST(RowDeflate, FindsRepeatedRowsAndRuns) {
