@@ -192,14 +192,17 @@ struct BlockCodes {
   std::vector<std::uint8_t> distance_lengths;
 };
 
-// Deflate's fixed codes.
-BlockCodes FixedCodes() {
-  BlockCodes codes;
-  codes.literal_lengths.assign(288, 8);
-  std::fill(codes.literal_lengths.begin() + 144, codes.literal_lengths.begin() + 256, 9);
-  std::fill(codes.literal_lengths.begin() + 256, codes.literal_lengths.begin() + 280, 7);
-  codes.distance_lengths.assign(kDistanceSymbols, 5);
-  return codes;
+// Deflate's fixed codes, made once.
+const BlockCodes& FixedCodes() {
+  static const BlockCodes fixed = [] {
+    BlockCodes codes;
+    codes.literal_lengths.assign(288, 8);
+    std::fill(codes.literal_lengths.begin() + 144, codes.literal_lengths.begin() + 256, 9);
+    std::fill(codes.literal_lengths.begin() + 256, codes.literal_lengths.begin() + 280, 7);
+    codes.distance_lengths.assign(kDistanceSymbols, 5);
+    return codes;
+  }();
+  return fixed;
 }
 
 // The code lengths of both codes in one sequence, run-length coded as deflate's dynamic
@@ -237,30 +240,38 @@ constexpr std::array<std::uint8_t, 19> kCodeLengthOrder = {16, 17, 18, 0, 8,  7,
                                                            11, 4,  12, 3, 13, 2, 14, 1, 15};
 
 // A dynamic block's header: the sizes of both codes, the code-length code, and both
-// codes' lengths through it. Written when `writer` is given; its size in bits either way.
-std::size_t DynamicHeader(const BlockCodes& codes, BitWriter* writer) {
-  std::vector<std::uint8_t> lengths = codes.literal_lengths;
-  lengths.insert(lengths.end(), codes.distance_lengths.begin(), codes.distance_lengths.end());
-  const auto runs = RunLengths(lengths);
-  std::array<std::uint32_t, 19> counts{};
-  for (const auto& [symbol, extra] : runs) ++counts[symbol];
-  const std::vector<std::uint8_t> code_lengths = HuffmanLengths(counts, 7);
-  std::size_t sent = kCodeLengthOrder.size();
-  while (sent > 4 && code_lengths[kCodeLengthOrder[sent - 1]] == 0) --sent;
-  std::size_t bits = 5 + 5 + 4 + 3 * sent;
-  for (const auto& [symbol, extra] : runs) bits += code_lengths[symbol] + extra.length;
-  if (writer == nullptr) return bits;
-  writer->Put(static_cast<std::uint32_t>(codes.literal_lengths.size() - 257), 5);
-  writer->Put(static_cast<std::uint32_t>(codes.distance_lengths.size() - 1), 5);
-  writer->Put(static_cast<std::uint32_t>(sent - 4), 4);
-  for (std::size_t i = 0; i < sent; ++i) writer->Put(code_lengths[kCodeLengthOrder[i]], 3);
-  const std::vector<Code> code_codes = CanonicalCodes(code_lengths);
-  for (const auto& [symbol, extra] : runs) {
-    writer->Put(code_codes[symbol]);
-    writer->Put(extra);
+// codes' lengths through it; planned once, for its size and then for writing.
+struct DynamicHeader {
+  std::vector<std::pair<std::uint32_t, Code>> runs;  // both codes' lengths, run-length coded
+  std::vector<std::uint8_t> code_lengths;            // of the code-length code
+  std::size_t sent = 0;                              // its lengths sent, in kCodeLengthOrder
+  std::size_t bits = 0;
+
+  explicit DynamicHeader(const BlockCodes& codes) {
+    std::vector<std::uint8_t> lengths = codes.literal_lengths;
+    lengths.insert(lengths.end(), codes.distance_lengths.begin(), codes.distance_lengths.end());
+    runs = RunLengths(lengths);
+    std::array<std::uint32_t, 19> counts{};
+    for (const auto& [symbol, extra] : runs) ++counts[symbol];
+    code_lengths = HuffmanLengths(counts, 7);
+    sent = kCodeLengthOrder.size();
+    while (sent > 4 && code_lengths[kCodeLengthOrder[sent - 1]] == 0) --sent;
+    bits = 5 + 5 + 4 + 3 * sent;
+    for (const auto& [symbol, extra] : runs) bits += code_lengths[symbol] + extra.length;
   }
-  return bits;
-}
+
+  void Write(const BlockCodes& codes, BitWriter& writer) const {
+    writer.Put(static_cast<std::uint32_t>(codes.literal_lengths.size() - 257), 5);
+    writer.Put(static_cast<std::uint32_t>(codes.distance_lengths.size() - 1), 5);
+    writer.Put(static_cast<std::uint32_t>(sent - 4), 4);
+    for (std::size_t i = 0; i < sent; ++i) writer.Put(code_lengths[kCodeLengthOrder[i]], 3);
+    const std::vector<Code> code_codes = CanonicalCodes(code_lengths);
+    for (const auto& [symbol, extra] : runs) {
+      writer.Put(code_codes[symbol]);
+      writer.Put(extra);
+    }
+  }
+};
 
 // Codes made for the tokens' own symbol counts, each code no longer than deflate allows;
 // their lists end after the last symbol used (the block header says how many).
@@ -323,13 +334,14 @@ void WriteBlock(const std::vector<Token>& tokens, bool last, BitWriter& writer) 
     }
   }
   ++literal_counts[kEndOfBlock];
-  const BlockCodes fixed = FixedCodes();
+  const BlockCodes& fixed = FixedCodes();
   const BlockCodes own = DynamicCodes(literal_counts, distance_counts);
-  const bool dynamic = DynamicHeader(own, nullptr) + SymbolBits(own, literal_counts, distance_counts) <
+  const DynamicHeader header(own);
+  const bool dynamic = header.bits + SymbolBits(own, literal_counts, distance_counts) <
                        SymbolBits(fixed, literal_counts, distance_counts);
   // The block's header: whether it is the last, then its type (1 fixed codes, 2 its own).
   writer.Put((last ? 1U : 0U) | (dynamic ? 2U : 1U) << 1, 3);
-  if (dynamic) DynamicHeader(own, &writer);
+  if (dynamic) header.Write(own, writer);
   WriteTokens(tokens, dynamic ? own : fixed, writer);
 }
 
