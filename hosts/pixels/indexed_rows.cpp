@@ -63,13 +63,26 @@ IndexedRows IndexScaledRows(const PictureView& picture, int scale, int top, int 
     }
     source_row = y / scale;
     const auto* source = picture.rgb.data() + static_cast<std::size_t>(source_row) * in_row_bytes;
+    // Runs of one colour are most of a row: the table is asked only where the colour
+    // changes, and a pixel of scale 2 is two stores rather than a fill.
+    std::uint32_t last_rgb = 0xFFFFFFFF;  // no 24-bit colour
+    std::uint8_t index = 0;
     for (int x = 0; x < picture.width; ++x) {
       const auto* p = source + static_cast<std::size_t>(x) * 3;
       const std::uint32_t rgb = (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
-      const int index = table.Find(rgb, out.palette);
-      if (index < 0) throw std::invalid_argument("pixels: more than 256 colours in the rows");
-      std::fill_n(row + static_cast<std::size_t>(x * scale), scale,
-                  static_cast<std::uint8_t>(index));
+      if (rgb != last_rgb) {
+        const int found = table.Find(rgb, out.palette);
+        if (found < 0) throw std::invalid_argument("pixels: more than 256 colours in the rows");
+        index = static_cast<std::uint8_t>(found);
+        last_rgb = rgb;
+      }
+      auto* target = row + static_cast<std::size_t>(x * scale);
+      if (scale == 2) {
+        target[0] = index;
+        target[1] = index;
+      } else {
+        std::fill_n(target, scale, index);
+      }
     }
   }
   return out;
