@@ -52,39 +52,79 @@ constexpr std::array<Symbol, kMaxMatch + 1> MakeLengthSymbols() {
 }
 constexpr auto kLengthSymbols = MakeLengthSymbols();
 
+// The distance symbol of each distance less one: below 256 directly, from there on by the
+// distance's bits above the lowest seven (zlib's table), since a symbol's range of
+// distances from 257 on is a multiple of 128 long.
+constexpr std::array<std::uint8_t, 512> MakeDistanceCodes() {
+  std::array<std::uint8_t, 512> codes{};
+  const auto symbol_of = [](std::uint32_t v) -> std::uint8_t {
+    if (v < 4) return static_cast<std::uint8_t>(v);
+    const auto extra = static_cast<std::uint32_t>(std::bit_width(v)) - 2;
+    return static_cast<std::uint8_t>(2 * (extra + 1) + ((v >> extra) & 1U));
+  };
+  for (std::uint32_t v = 0; v < 256; ++v) codes[v] = symbol_of(v);
+  for (std::uint32_t high = 0; high < 256; ++high) codes[256 + high] = symbol_of(high << 7);
+  return codes;
+}
+constexpr auto kDistanceCodes = MakeDistanceCodes();
+
+// The first distance less one of each distance symbol, and its extra bits.
+constexpr std::array<std::uint16_t, kDistanceSymbols> kDistanceBase = {
+    0,   1,   2,   3,   4,    6,    8,    12,   16,   24,   32,   48,    64,    96,    128,
+    192, 256, 384, 512, 768, 1024, 1536, 2048, 3072, 4096, 6144, 8192, 12288, 16384, 24576};
+constexpr std::array<std::uint8_t, kDistanceSymbols> kDistanceExtra = {
+    0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+
 Symbol DistanceSymbol(std::size_t distance) {
   const auto v = static_cast<std::uint32_t>(distance - 1);
-  if (v < 4) return {v, {}};
-  const auto extra = static_cast<std::uint32_t>(std::bit_width(v)) - 2;
-  return {2 * (extra + 1) + ((v >> extra) & 1U), {v & ((1U << extra) - 1), extra}};
+  const std::uint32_t symbol = kDistanceCodes[v < 256 ? v : 256 + (v >> 7)];
+  return {symbol, {v - kDistanceBase[symbol], kDistanceExtra[symbol]}};
 }
 
-// Codes appended to a byte vector, 32 bits at a time.
+// Codes appended to a byte vector, 32 bits at a time, into room made ahead (Reserve): the
+// bytes are stored without a check of the vector's size each time.
 class BitWriter {
  public:
-  explicit BitWriter(std::vector<std::uint8_t>& out) : out_(out) {}
+  explicit BitWriter(std::vector<std::uint8_t>& out) : out_(out), at_(out.size()) {}
+
+  // Room for at least `bytes` more bytes of codes.
+  void Reserve(std::size_t bytes) {
+    const std::size_t needed = at_ + bytes + 8;  // a whole word may be stored past the last
+    if (needed <= out_.size()) return;
+    if (needed > out_.capacity()) out_.reserve(std::max(needed, out_.capacity() * 2));
+    out_.resize(needed);
+  }
 
   void Put(Code code) {
     pending_ |= std::uint64_t{code.bits} << count_;
     count_ += code.length;
     if (count_ >= 32) {
-      for (int i = 0; i < 4; ++i) out_.push_back(static_cast<std::uint8_t>(pending_ >> (8 * i)));
+      const auto word = static_cast<std::uint32_t>(pending_);
+      if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out_.data() + at_, &word, 4);
+      } else {
+        for (int i = 0; i < 4; ++i) out_[at_ + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(word >> (8 * i));
+      }
+      at_ += 4;
       pending_ >>= 32;
       count_ -= 32;
     }
   }
   void Put(std::uint32_t bits, std::uint32_t length) { Put(Code{bits, length}); }
 
-  // The last bits, the final byte filled with zeros.
+  // The last bits, the final byte filled with zeros; the vector ends after them.
   void Finish() {
+    Reserve(8);
     for (; count_ > 0; count_ = count_ > 8 ? count_ - 8 : 0) {
-      out_.push_back(static_cast<std::uint8_t>(pending_));
+      out_[at_++] = static_cast<std::uint8_t>(pending_);
       pending_ >>= 8;
     }
+    out_.resize(at_);
   }
 
  private:
   std::vector<std::uint8_t>& out_;
+  std::size_t at_;
   std::uint64_t pending_ = 0;
   std::uint32_t count_ = 0;
 };
@@ -325,20 +365,26 @@ void WriteTokens(const std::vector<Token>& tokens, const BlockCodes& codes, BitW
 void WriteBlock(const std::vector<Token>& tokens, bool last, BitWriter& writer) {
   std::array<std::uint32_t, kLiteralSymbols> literal_counts{};
   std::array<std::uint32_t, kDistanceSymbols> distance_counts{};
+  std::size_t extra_bits = 0;  // the same in either code
   for (const Token token : tokens) {
     if (token.distance == 0) {
       ++literal_counts[token.length];
     } else {
-      ++literal_counts[kLengthSymbols[token.length].symbol];
-      ++distance_counts[DistanceSymbol(token.distance).symbol];
+      const Symbol length = kLengthSymbols[token.length];
+      const Symbol where = DistanceSymbol(token.distance);
+      ++literal_counts[length.symbol];
+      ++distance_counts[where.symbol];
+      extra_bits += length.extra.length + where.extra.length;
     }
   }
   ++literal_counts[kEndOfBlock];
   const BlockCodes& fixed = FixedCodes();
   const BlockCodes own = DynamicCodes(literal_counts, distance_counts);
   const DynamicHeader header(own);
-  const bool dynamic = header.bits + SymbolBits(own, literal_counts, distance_counts) <
-                       SymbolBits(fixed, literal_counts, distance_counts);
+  const std::size_t own_bits = header.bits + SymbolBits(own, literal_counts, distance_counts);
+  const std::size_t fixed_bits = SymbolBits(fixed, literal_counts, distance_counts);
+  const bool dynamic = own_bits < fixed_bits;
+  writer.Reserve((3 + std::min(own_bits, fixed_bits) + extra_bits) / 8 + 1);
   // The block's header: whether it is the last, then its type (1 fixed codes, 2 its own).
   writer.Put((last ? 1U : 0U) | (dynamic ? 2U : 1U) << 1, 3);
   if (dynamic) header.Write(own, writer);
@@ -349,8 +395,6 @@ void WriteBlock(const std::vector<Token>& tokens, bool last, BitWriter& writer) 
 
 void AppendRawDeflate(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> bytes,
                       RowShape shape) {
-  // Pictures pack to far less than a quarter; the vector grows for anything that doesn't.
-  out.reserve(out.size() + bytes.size() / 4 + 1024);
   BitWriter writer(out);
   // Blocks of a bounded number of tokens, each with codes of its own: the tokens of a
   // large picture are never all held at once (memory first touched costs more than the

@@ -51,57 +51,36 @@ void PutPixel(std::uint8_t* at, const Rgb& rgb) {
   at[2] = rgb[2];
 }
 
-// A pixel is an RGB colour (three bytes) or an attribute colour number (one byte, drawn by
-// the specialisation below).
-template <typename Pixel>
 void DrawCell(std::uint8_t* cell_origin, const VgaFont::Glyph& glyph, bool ninth_repeats,
-              const Pixel& foreground, const Pixel& background, bool glyph_shown) {
-  constexpr std::size_t kRowStride = kScreenPixelWidth * sizeof(Pixel);
+              const Rgb& foreground, const Rgb& background, bool glyph_shown) {
+  constexpr std::size_t kRowStride = kScreenPixelWidth * sizeof(Rgb);
   for (int row = 0; row < kCellPixelHeight; ++row) {
     std::uint8_t* at = cell_origin + static_cast<std::size_t>(row) * kRowStride;
     const unsigned bits = glyph_shown ? glyph[static_cast<std::size_t>(row)] : 0U;
     for (int column = 0; column < VgaFont::kGlyphWidth; ++column) {
       PutPixel(at, (bits & (0x80U >> column)) != 0 ? foreground : background);
-      at += sizeof(Pixel);
+      at += sizeof(Rgb);
     }
     PutPixel(at, ninth_repeats && (bits & 0x01U) != 0 ? foreground : background);
   }
 }
 
-// Colour numbers eight pixels at a time: each glyph row's bits spread to a byte mask that
-// picks the foreground's bytes from the background's, stored as one word.
-struct ByteMasks {
-  std::array<std::uint64_t, 256> of{};
-  constexpr ByteMasks() {
+// Colour numbers four bits a pixel: each glyph row's bits spread to a mask of four bits a
+// pixel, the leftmost pixel in the highest four, that picks the foreground's from the
+// background's.
+struct NibbleMasks {
+  std::array<std::uint32_t, 256> of{};
+  constexpr NibbleMasks() {
     for (std::size_t bits = 0; bits < 256; ++bits) {
-      std::uint64_t mask = 0;
+      std::uint32_t mask = 0;
       for (int column = 0; column < 8; ++column) {
-        // The leftmost pixel (bit 7) is the first byte in memory.
-        const int shift =
-            std::endian::native == std::endian::little ? 8 * column : 8 * (7 - column);
-        if ((bits & (0x80U >> column)) != 0) mask |= std::uint64_t{0xFF} << shift;
+        if ((bits & (0x80U >> column)) != 0) mask |= 0xFU << (28 - 4 * column);
       }
       of[bits] = mask;
     }
   }
 };
-constexpr ByteMasks kByteMasks;
-
-template <>
-void DrawCell<std::uint8_t>(std::uint8_t* cell_origin, const VgaFont::Glyph& glyph,
-                            bool ninth_repeats, const std::uint8_t& foreground,
-                            const std::uint8_t& background, bool glyph_shown) {
-  const std::uint64_t fore = std::uint64_t{foreground} * 0x0101010101010101u;
-  const std::uint64_t back = std::uint64_t{background} * 0x0101010101010101u;
-  for (int row = 0; row < kCellPixelHeight; ++row) {
-    std::uint8_t* at = cell_origin + static_cast<std::size_t>(row) * kScreenPixelWidth;
-    const unsigned bits = glyph_shown ? glyph[static_cast<std::size_t>(row)] : 0U;
-    const std::uint64_t mask = kByteMasks.of[bits];
-    const std::uint64_t eight = (fore & mask) | (back & ~mask);
-    std::memcpy(at, &eight, sizeof eight);
-    at[8] = ninth_repeats && (bits & 0x01U) != 0 ? foreground : background;
-  }
-}
+constexpr NibbleMasks kNibbleMasks;
 
 // The colours a cell drawn as DrawCell draws it shows, one bit each: the foreground where a
 // pixel of the glyph is set, the background where one of its 9x16 is not.
@@ -121,14 +100,12 @@ std::uint16_t ColoursShown(const VgaFont::Glyph& glyph, bool ninth_repeats, cons
                                     (background_shown ? 1U << look.background : 0U));
 }
 
-// The cells of text rows [begin_row, end_row) into `pixels` (720x400 of `Pixel`), the
-// attribute colours as `colours` has them; returns the colours shown, one bit each.
-template <typename Pixel>
-std::uint16_t DrawCells(std::span<const std::uint8_t> bytes, const VgaFont& font,
-                        const RasterOptions& options, const std::array<Pixel, 16>& colours,
-                        std::uint8_t* pixels, int begin_row, int end_row) {
-  std::uint16_t shown = 0;
-  constexpr std::size_t kRowStride = kScreenPixelWidth * sizeof(Pixel);
+// The cells of text rows [begin_row, end_row) into `pixels` (720x400 RGB), the attribute
+// colours as `colours` has them.
+void DrawCells(std::span<const std::uint8_t> bytes, const VgaFont& font,
+               const RasterOptions& options, const std::array<Rgb, 16>& colours,
+               std::uint8_t* pixels, int begin_row, int end_row) {
+  constexpr std::size_t kRowStride = kScreenPixelWidth * sizeof(Rgb);
   for (int y = begin_row; y < end_row; ++y) {
     for (int x = 0; x < platform::kColumns; ++x) {
       const auto cell = static_cast<std::size_t>(y * platform::kColumns + x);
@@ -136,22 +113,70 @@ std::uint16_t DrawCells(std::span<const std::uint8_t> bytes, const VgaFont& font
       const CellLook look = LookOf(bytes[2 * cell + 1], options);
       std::uint8_t* origin = pixels +
                              static_cast<std::size_t>(y * kCellPixelHeight) * kRowStride +
-                             static_cast<std::size_t>(x * kCellPixelWidth) * sizeof(Pixel);
+                             static_cast<std::size_t>(x * kCellPixelWidth) * sizeof(Rgb);
       DrawCell(origin, font.GlyphOf(character), RepeatsEighthColumn(character),
                colours[static_cast<std::size_t>(look.foreground)],
                colours[static_cast<std::size_t>(look.background)], look.glyph_shown);
-      shown |= ColoursShown(font.GlyphOf(character), RepeatsEighthColumn(character), look);
+    }
+  }
+}
+
+// A cell as the packed drawing needs it for each of its pixel rows.
+struct PackedCell {
+  const VgaFont::Glyph* glyph = nullptr;
+  std::uint32_t foreground = 0;  // the colour number in each four bits
+  std::uint32_t background = 0;
+  bool ninth_repeats = false;
+  bool glyph_shown = true;
+};
+
+// A cell's nine pixels in pixel row `line` of it, four bits each, the leftmost highest.
+std::uint64_t CellNibbles(const PackedCell& cell, int line) {
+  const unsigned bits = cell.glyph_shown ? (*cell.glyph)[static_cast<std::size_t>(line)] : 0U;
+  const std::uint32_t mask = kNibbleMasks.of[bits];
+  const std::uint32_t eight = (cell.foreground & mask) | (cell.background & ~mask);
+  const std::uint32_t ninth =
+      (cell.ninth_repeats && (bits & 0x01U) != 0 ? cell.foreground : cell.background) & 0x0FU;
+  return (std::uint64_t{eight} << 4) | ninth;
+}
+
+void StoreBigEndian(std::uint8_t* at, std::uint64_t value) {
+  for (int i = 0; i < 8; ++i) at[i] = static_cast<std::uint8_t>(value >> (56 - 8 * i));
+}
+
+// The cells' rows (80 cells each) into `out` as ColourNumberImage lays them out, a pixel
+// row at a time: two cells' nine pixels each are 72 bits, nine whole bytes. Returns the
+// colours shown, one bit each.
+std::uint16_t DrawPackedCells(std::span<const std::uint8_t> bytes, const VgaFont& font,
+                              const RasterOptions& options, std::uint8_t* out, int text_rows) {
+  constexpr std::size_t kRowBytes = ColourNumberImage::RowBytes(kScreenPixelWidth);
+  static_assert(platform::kColumns % 2 == 0);
+  std::uint16_t shown = 0;
+  std::array<PackedCell, platform::kColumns> cells;
+  for (int y = 0; y < text_rows; ++y) {
+    for (std::size_t x = 0; x < cells.size(); ++x) {
+      const std::size_t cell = static_cast<std::size_t>(y) * cells.size() + x;
+      const std::uint8_t character = bytes[2 * cell];
+      const CellLook look = LookOf(bytes[2 * cell + 1], options);
+      const VgaFont::Glyph& glyph = font.GlyphOf(character);
+      cells[x] = {&glyph, static_cast<std::uint32_t>(look.foreground) * 0x11111111U,
+                  static_cast<std::uint32_t>(look.background) * 0x11111111U,
+                  RepeatsEighthColumn(character), look.glyph_shown};
+      shown |= ColoursShown(glyph, RepeatsEighthColumn(character), look);
+    }
+    for (int line = 0; line < kCellPixelHeight; ++line) {
+      std::uint8_t* at = out + static_cast<std::size_t>(y * kCellPixelHeight + line) * kRowBytes;
+      *at++ = 0;  // the row's lead byte
+      for (std::size_t x = 0; x < cells.size(); x += 2) {
+        const std::uint64_t left = CellNibbles(cells[x], line);
+        const std::uint64_t right = CellNibbles(cells[x + 1], line);
+        StoreBigEndian(at, (left << 28) | (right >> 8));
+        at[8] = static_cast<std::uint8_t>(right);
+        at += 9;
+      }
     }
   }
   return shown;
-}
-
-template <typename Pixel>
-std::uint16_t DrawScreen(const platform::ScreenBuffer& screen, const VgaFont& font,
-                         const RasterOptions& options, const std::array<Pixel, 16>& colours,
-                         std::uint8_t* pixels, int begin_row = 0, int end_row = platform::kRows) {
-  return DrawCells(std::span<const std::uint8_t>(screen.Bytes()), font, options, colours, pixels,
-                   begin_row, end_row);
 }
 
 }  // namespace
@@ -175,18 +200,13 @@ void RasteriseRows(const platform::ScreenBuffer& screen, const platform::Vga& vg
   const int begin = std::max(first_row, 0);
   const int end = std::min(first_row + std::max(row_count, 0), platform::kRows);
   if (begin >= end) return;
-  DrawScreen(screen, font, options, AttributeColours(vga), out.pixels.data(), begin, end);
+  DrawCells(std::span<const std::uint8_t>(screen.Bytes()), font, options, AttributeColours(vga),
+            out.pixels.data(), begin, end);
 }
 
 void RasteriseScreen(const platform::ScreenBuffer& screen, const platform::Vga& vga,
                      const VgaFont& font, const RasterOptions& options, ColourNumberImage& out) {
-  out.width = kScreenPixelWidth;
-  out.height = kScreenPixelHeight;
-  out.colours = AttributeColours(vga);
-  out.pixels.resize(std::size_t{kScreenPixelWidth} * kScreenPixelHeight);
-  std::array<std::uint8_t, 16> numbers{};
-  for (std::size_t n = 0; n < numbers.size(); ++n) numbers[n] = static_cast<std::uint8_t>(n);
-  out.shown = DrawScreen(screen, font, options, numbers, out.pixels.data());
+  RasteriseCellRows(std::span<const std::uint8_t>(screen.Bytes()), vga, font, options, out);
 }
 
 void RasteriseCellRows(std::span<const std::uint8_t> cells, const platform::Vga& vga,
@@ -196,10 +216,8 @@ void RasteriseCellRows(std::span<const std::uint8_t> cells, const platform::Vga&
   out.width = kScreenPixelWidth;
   out.height = rows * kCellPixelHeight;
   out.colours = AttributeColours(vga);
-  out.pixels.resize(std::size_t{kScreenPixelWidth} * static_cast<std::size_t>(out.height));
-  std::array<std::uint8_t, 16> numbers{};
-  for (std::size_t n = 0; n < numbers.size(); ++n) numbers[n] = static_cast<std::uint8_t>(n);
-  out.shown = DrawCells(cells, font, options, numbers, out.pixels.data(), 0, rows);
+  out.rows.resize(ColourNumberImage::RowBytes(out.width) * static_cast<std::size_t>(out.height));
+  out.shown = DrawPackedCells(cells, font, options, out.rows.data(), rows);
 }
 
 }  // namespace picture

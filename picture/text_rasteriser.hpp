@@ -45,16 +45,29 @@ struct RasterOptions {
   bool blink_visible = true;
 };
 
-// The same picture as attribute colour numbers, one byte a pixel, beside the sixteen
-// colours as the DAC shows them: a third of the memory of RGB, and a picture file needs no
-// search for the colours in use (`shown`, which the rasteriser fills as it draws; a writer
-// of the picture trusts it to hold every colour of the pixels).
+// The same picture as attribute colour numbers, two pixels a byte (the left one in the
+// high four bits), beside the sixteen colours as the DAC shows them: a sixth of the memory
+// of RGB, and a picture file needs no search for the colours in use (`shown`, which the
+// rasteriser fills as it draws; a writer of the picture trusts it to hold every colour of
+// the pixels). Each row is led by a byte that stays 0, so the rows are exactly those of a
+// PNG of four bits a pixel stored unfiltered (filter type 0), and a writer compresses them
+// as they lie: memory first touched is dear, and a picture is drawn once and written once.
 struct ColourNumberImage {
   int width = kScreenPixelWidth;
   int height = kScreenPixelHeight;
   std::array<Rgb8, 16> colours{};   // attribute colour -> RGB
-  std::vector<std::uint8_t> pixels;  // width * height, each 0..15
+  std::vector<std::uint8_t> rows;    // height rows of RowBytes(width)
   std::uint16_t shown = 0;           // bit n: some pixel is colour n
+
+  static constexpr std::size_t RowBytes(int width) {
+    return 1 + (static_cast<std::size_t>(width) + 1) / 2;
+  }
+  // The colour number of pixel (x, y).
+  std::uint8_t At(int x, int y) const {
+    const std::uint8_t pair =
+        rows[static_cast<std::size_t>(y) * RowBytes(width) + 1 + static_cast<std::size_t>(x) / 2];
+    return x % 2 == 0 ? pair >> 4 : pair & 0x0F;
+  }
 };
 
 // Draws the whole screen into `out` (resized as needed).

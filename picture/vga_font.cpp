@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -83,12 +82,22 @@ std::vector<std::uint8_t> ReadFontFile(const std::string& path) {
 }
 #endif
 
-// The first glyph that the Unicode table gives each code point. Sequences (several code
-// points drawn as one glyph) are passed over: code page 437 needs none.
-std::map<char32_t, std::size_t> ReadUnicodeTable(const std::string& path,
-                                                 std::span<const std::uint8_t> table,
-                                                 std::size_t glyph_count) {
-  std::map<char32_t, std::size_t> glyph_of;
+// A code point of the Unicode table and a glyph the table gives it.
+struct TableEntry {
+  char32_t code_point = 0;
+  std::uint16_t glyph = 0;
+};
+
+// The Unicode table's entries sorted by code point, and for each code point by glyph, so
+// that the first entry of a code point is the first glyph the table gives it. Sequences
+// (several code points drawn as one glyph) are passed over: code page 437 needs none. A
+// sorted list, not a map: a font is read at every start, and its few hundred entries
+// are found by a binary search without a node each.
+std::vector<TableEntry> ReadUnicodeTable(const std::string& path,
+                                         std::span<const std::uint8_t> table,
+                                         std::size_t glyph_count) {
+  std::vector<TableEntry> entries;
+  entries.reserve(table.size() / 2);
   std::size_t at = 0;
   for (std::size_t glyph = 0; glyph < glyph_count; ++glyph) {
     bool in_sequences = false;
@@ -98,24 +107,29 @@ std::map<char32_t, std::size_t> ReadUnicodeTable(const std::string& path,
       at += 2;
       if (value == kTableGlyphEnd) break;
       if (value == kTableSequenceStart) in_sequences = true;
-      if (!in_sequences) glyph_of.emplace(value, glyph);
+      if (!in_sequences) entries.push_back({value, static_cast<std::uint16_t>(glyph)});
     }
   }
-  return glyph_of;
+  std::sort(entries.begin(), entries.end(), [](const TableEntry& a, const TableEntry& b) {
+    return a.code_point != b.code_point ? a.code_point < b.code_point : a.glyph < b.glyph;
+  });
+  return entries;
 }
 
-std::optional<std::size_t> Find(const std::map<char32_t, std::size_t>& glyph_of, char32_t cp) {
-  const auto it = glyph_of.find(cp);
-  if (it == glyph_of.end()) return std::nullopt;
-  return it->second;
+std::optional<std::size_t> Find(const std::vector<TableEntry>& entries, char32_t cp) {
+  const auto it = std::lower_bound(
+      entries.begin(), entries.end(), cp,
+      [](const TableEntry& entry, char32_t wanted) { return entry.code_point < wanted; });
+  if (it == entries.end() || it->code_point != cp) return std::nullopt;
+  return it->glyph;
 }
 
 // The glyph index that code page 437 byte `code` takes. Byte 0 and byte 255 are blanks on
 // screen, so a font may lack them: 0 then draws blank, 255 as a space.
-std::optional<std::size_t> GlyphIndexOf(const std::map<char32_t, std::size_t>& glyph_of,
+std::optional<std::size_t> GlyphIndexOf(const std::vector<TableEntry>& entries,
                                         std::uint8_t code) {
-  if (const auto index = Find(glyph_of, platform::Cp437ToUnicode(code))) return index;
-  if (code == 0xFF) return Find(glyph_of, U' ');
+  if (const auto index = Find(entries, platform::Cp437ToUnicode(code))) return index;
+  if (code == 0xFF) return Find(entries, U' ');
   return std::nullopt;
 }
 
@@ -142,13 +156,13 @@ VgaFont VgaFont::Load(const std::string& path) {
     Fail(path, "has no Unicode table to find the code page 437 characters by");
   }
   const std::span<const std::uint8_t> all(bytes);
-  const auto glyph_of =
+  const std::vector<TableEntry> entries =
       ReadUnicodeTable(path, all.subspan(kHeaderBytes + glyph_bytes), glyph_count);
 
   std::array<Glyph, 256> glyphs{};
   for (int code = 0; code < 256; ++code) {
     const auto byte = static_cast<std::uint8_t>(code);
-    const std::optional<std::size_t> index = GlyphIndexOf(glyph_of, byte);
+    const std::optional<std::size_t> index = GlyphIndexOf(entries, byte);
     if (!index) {
       if (byte == 0) continue;  // stays blank
       char hex[8] = {};

@@ -150,29 +150,47 @@ void AppendBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
-// A chunk: length, type, data, and the CRC of type and data.
-void AppendChunk(std::vector<std::uint8_t>& out, std::string_view type,
-                 std::span<const std::uint8_t> data) {
-  AppendBigEndian(out, static_cast<std::uint32_t>(data.size()));
-  const std::size_t type_at = out.size();
+// A chunk is its data's length, its type, its data, and the CRC of type and data. It is
+// begun with its type and a length to come, its data appended, and then ended.
+std::size_t BeginChunk(std::vector<std::uint8_t>& out, std::string_view type) {
+  const std::size_t chunk_at = out.size();
+  out.insert(out.end(), 4, 0);
   out.insert(out.end(), type.begin(), type.end());
-  out.insert(out.end(), data.begin(), data.end());
-  const auto crc = crc32(0, out.data() + type_at, static_cast<uInt>(out.size() - type_at));
+  return chunk_at;
+}
+
+void EndChunk(std::vector<std::uint8_t>& out, std::size_t chunk_at) {
+  const auto length = static_cast<std::uint32_t>(out.size() - chunk_at - 8);
+  for (int i = 0; i < 4; ++i) {
+    out[chunk_at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
+  }
+  const auto crc = crc32(0, out.data() + chunk_at + 4, static_cast<uInt>(out.size() - chunk_at - 4));
   AppendBigEndian(out, static_cast<std::uint32_t>(crc));
 }
 
-// The PNG file of a picture `width` x `height`: with `palette` (three bytes an entry) a
-// palette image, `fill_row(y, out)` giving row y's indices packed into `bits`; without, 8-bit
-// RGB, `fill_row` giving its RGB bytes. Rows unfiltered, which suits pictures of flat colour
-// runs, and sRGB as a VGA's colours are.
+void AppendChunk(std::vector<std::uint8_t>& out, std::string_view type,
+                 std::span<const std::uint8_t> data) {
+  const std::size_t chunk_at = BeginChunk(out, type);
+  out.insert(out.end(), data.begin(), data.end());
+  EndChunk(out, chunk_at);
+}
+
+// Rows for a PNG, each behind its filter type byte (0, none: that suits pictures of flat
+// colour runs), `fill_row(y, out)` giving row y's `row_bytes`.
 template <typename FillRow>
+std::vector<std::uint8_t> UnfilteredRows(int height, std::size_t row_bytes, const FillRow& fill_row) {
+  const std::size_t stride = 1 + row_bytes;
+  std::vector<std::uint8_t> rows(stride * static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y) fill_row(y, rows.data() + stride * static_cast<std::size_t>(y) + 1);
+  return rows;
+}
+
+// The PNG file of a picture `width` x `height` of `rows` as UnfilteredRows lays them out:
+// with `palette` (three bytes an entry) a palette image of `bits` a pixel, without 8-bit
+// RGB; sRGB as a VGA's colours are.
 std::vector<std::uint8_t> EncodeRows(int width, int height, int bits,
                                      const std::vector<std::uint8_t>* palette,
-                                     const FillRow& fill_row) {
-  const auto columns = static_cast<std::size_t>(width);
-  const std::size_t row_bytes =
-      palette != nullptr ? (columns * static_cast<std::size_t>(bits) + 7) / 8 : columns * 3;
-
+                                     std::span<const std::uint8_t> rows) {
   std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::vector<std::uint8_t> header;
   AppendBigEndian(header, static_cast<std::uint32_t>(width));
@@ -183,13 +201,11 @@ std::vector<std::uint8_t> EncodeRows(int width, int height, int bits,
   AppendChunk(png, "sRGB", std::array<std::uint8_t, 1>{0});  // perceptual
   if (palette != nullptr) AppendChunk(png, "PLTE", *palette);
 
-  // Each row its filter type (0, none) and its bytes, then all of them compressed at once.
-  const std::size_t stride = 1 + row_bytes;
-  std::vector<std::uint8_t> rows(stride * static_cast<std::size_t>(height));
-  for (int y = 0; y < height; ++y) fill_row(y, rows.data() + stride * static_cast<std::size_t>(y) + 1);
-  std::vector<std::uint8_t> data;
-  picture::AppendZlibStream(data, rows, {stride, palette != nullptr ? 1U : 3U});
-  AppendChunk(png, "IDAT", data);
+  // Compressed straight into the file's bytes: the picture is copied no further.
+  const std::size_t stride = rows.size() / static_cast<std::size_t>(height);
+  const std::size_t data_at = BeginChunk(png, "IDAT");
+  picture::AppendZlibStream(png, rows, {stride, palette != nullptr ? 1U : 3U});
+  EndChunk(png, data_at);
   AppendChunk(png, "IEND", {});
   return png;
 }
@@ -200,23 +216,29 @@ std::vector<std::uint8_t> EncodePng(const picture::RgbImage& image) {
   const auto width = static_cast<std::size_t>(image.width);
   const std::optional<IndexedImage> indexed = IndexColours(image);
   if (!indexed) {
-    return EncodeRows(image.width, image.height, 8, nullptr, [&](int y, std::uint8_t* out) {
-      const std::size_t first = 3 * width * static_cast<std::size_t>(y);
-      std::copy_n(image.pixels.begin() + static_cast<std::ptrdiff_t>(first), 3 * width, out);
-    });
+    const std::vector<std::uint8_t> rows =
+        UnfilteredRows(image.height, 3 * width, [&](int y, std::uint8_t* out) {
+          const std::size_t first = 3 * width * static_cast<std::size_t>(y);
+          std::copy_n(image.pixels.begin() + static_cast<std::ptrdiff_t>(first), 3 * width, out);
+        });
+    return EncodeRows(image.width, image.height, 8, nullptr, rows);
   }
   const int bits = BitsForPalette(indexed->palette.size() / 3);
   const RowPacker packer(bits, nullptr);
-  const auto pack = [&](int y, std::uint8_t* out) {
-    packer.Pack(indexed->indices.data() + static_cast<std::size_t>(y) * width, width, out);
-  };
-  return EncodeRows(image.width, image.height, bits, &indexed->palette, pack);
+  const std::vector<std::uint8_t> rows = UnfilteredRows(
+      image.height, (width * static_cast<std::size_t>(bits) + 7) / 8, [&](int y, std::uint8_t* out) {
+        packer.Pack(indexed->indices.data() + static_cast<std::size_t>(y) * width, width, out);
+      });
+  return EncodeRows(image.width, image.height, bits, &indexed->palette, rows);
 }
 
-// A picture of colour numbers: its palette is the colours its pixels show, each RGB once
-// (two colour numbers may show alike), in colour number order.
+// A picture of colour numbers. Of five to sixteen colours, its rows go as they lie, four
+// bits a pixel, and its palette is the colour numbers' own up to the highest shown (an
+// entry for a number no pixel shows costs three bytes; copying the picture costs more).
+// Of fewer, its palette is the colours its pixels show, each RGB once (two colour numbers
+// may show alike), in colour number order, and the rows are packed again in fewer bits.
 std::vector<std::uint8_t> EncodePng(const picture::ColourNumberImage& image) {
-  std::array<std::uint8_t, 256> index_of{};  // any byte: the pixels hold only 0..15
+  std::array<std::uint8_t, 16> index_of{};
   std::vector<std::uint8_t> palette;
   for (std::size_t number = 0; number < 16; ++number) {
     if ((image.shown & (1U << number)) == 0) continue;
@@ -232,12 +254,27 @@ std::vector<std::uint8_t> EncodePng(const picture::ColourNumberImage& image) {
     index_of[number] = static_cast<std::uint8_t>(index);
   }
   const int bits = BitsForPalette(palette.size() / 3);
+  if (bits == 4) {
+    std::vector<std::uint8_t> by_number;
+    const int highest = std::bit_width(unsigned{image.shown}) - 1;
+    for (int number = 0; number <= highest; ++number) {
+      const picture::Rgb8& rgb = image.colours[static_cast<std::size_t>(number)];
+      by_number.insert(by_number.end(), rgb.begin(), rgb.end());
+    }
+    return EncodeRows(image.width, image.height, 4, &by_number, image.rows);
+  }
   if (palette.empty()) palette.resize(3);  // no pixels at all: one black entry
   const auto width = static_cast<std::size_t>(image.width);
-  const RowPacker packer(bits, index_of.data());
-  return EncodeRows(image.width, image.height, bits, &palette, [&](int y, std::uint8_t* out) {
-    packer.Pack(image.pixels.data() + static_cast<std::size_t>(y) * width, width, out);
-  });
+  const RowPacker packer(bits, nullptr);
+  std::vector<std::uint8_t> indices(width);
+  const std::vector<std::uint8_t> rows = UnfilteredRows(
+      image.height, (width * static_cast<std::size_t>(bits) + 7) / 8, [&](int y, std::uint8_t* out) {
+        for (std::size_t x = 0; x < width; ++x) {
+          indices[x] = index_of[image.At(static_cast<int>(x), y)];
+        }
+        packer.Pack(indices.data(), width, out);
+      });
+  return EncodeRows(image.width, image.height, bits, &palette, rows);
 }
 
 struct FileCloser {
@@ -269,18 +306,23 @@ std::string WriteOpen(const std::string& path, std::unique_ptr<std::FILE, FileCl
   return {};
 }
 
-template <typename Image>
-bool SizeMatches(const Image& image, std::size_t bytes_per_pixel) {
-  const std::size_t expected = static_cast<std::size_t>(image.width) *
-                               static_cast<std::size_t>(image.height) * bytes_per_pixel;
-  return image.width > 0 && image.height > 0 && image.pixels.size() == expected;
+bool SizeMatches(const picture::RgbImage& image) {
+  return image.width > 0 && image.height > 0 &&
+         image.pixels.size() == static_cast<std::size_t>(image.width) *
+                                    static_cast<std::size_t>(image.height) * 3;
+}
+
+bool SizeMatches(const picture::ColourNumberImage& image) {
+  return image.width > 0 && image.height > 0 &&
+         image.rows.size() == picture::ColourNumberImage::RowBytes(image.width) *
+                                  static_cast<std::size_t>(image.height);
 }
 
 constexpr std::string_view kSizeMismatch = "the picture's size does not match its pixels";
 
 template <typename Image>
-std::string Write(const std::string& path, const Image& image, std::size_t bytes_per_pixel) {
-  if (!SizeMatches(image, bytes_per_pixel)) return Failure(path, std::string(kSizeMismatch));
+std::string Write(const std::string& path, const Image& image) {
+  if (!SizeMatches(image)) return Failure(path, std::string(kSizeMismatch));
   errno = 0;
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
   if (!file) return Failure(path, std::strerror(errno));
@@ -333,20 +375,20 @@ std::string WriteBeside(const std::string& path, const Image& image) {
 bool PngWritingAvailable() { return true; }
 
 std::string WritePng(const std::string& path, const picture::RgbImage& image) {
-  return Write(path, image, 3);
+  return Write(path, image);
 }
 
 std::string WritePng(const std::string& path, const picture::ColourNumberImage& image) {
-  return Write(path, image, 1);
+  return Write(path, image);
 }
 
 std::string WritePngBeside(const std::string& path, const picture::RgbImage& image) {
-  if (!SizeMatches(image, 3)) return Failure(path, std::string(kSizeMismatch));
+  if (!SizeMatches(image)) return Failure(path, std::string(kSizeMismatch));
   return WriteBeside(path, image);
 }
 
 std::string WritePngBeside(const std::string& path, const picture::ColourNumberImage& image) {
-  if (!SizeMatches(image, 1)) return Failure(path, std::string(kSizeMismatch));
+  if (!SizeMatches(image)) return Failure(path, std::string(kSizeMismatch));
   return WriteBeside(path, image);
 }
 #else

@@ -172,8 +172,8 @@ TEST(PngWriterTest, ColourNumberPicturesDecodeToTheRgbPictureOfTheSameScreen) {
     bool grey_as_white;           // the DAC shows colour 7 as colour 15
     picture::BlinkMode blink;
     int bit_depth;
-    // Cells across the screen in colours 1, 3, 5, 9, 12 and 14 besides: a 4-bit palette
-    // whose indices are not the colour numbers.
+    // Cells across the screen in colours 1, 3, 5, 9, 12 and 14 besides: a 4-bit picture
+    // whose colour numbers leave gaps (entries no pixel shows).
     bool spread = false;
   };
   const Case cases[] = {
