@@ -75,6 +75,7 @@ enum class Protocol { kKittyZlib, kKittyRaw, kSixel };
 void Steps(benchmark::State& state, Protocol protocol, int scale,
            const std::vector<picture::RgbImage>& pictures, pixels::RowBand band, bool whole) {
   pixels::KittyEncoder kitty({.compress = protocol == Protocol::kKittyZlib});
+  pixels::SixelEncoder sixel;
   const pixels::SixelGeometry geometry{{0, 0}, kCellHeightPx};
   std::string out;
   if (protocol != Protocol::kSixel) kitty.AppendFrame(out, View(pictures[0]), scale, {0, 0});
@@ -86,9 +87,9 @@ void Steps(benchmark::State& state, Protocol protocol, int scale,
     out.clear();
     if (protocol == Protocol::kSixel) {
       if (whole) {
-        pixels::AppendSixelFrame(out, picture, scale, geometry);
+        sixel.AppendFrame(out, picture, scale, geometry);
       } else {
-        pixels::AppendSixelBand(out, picture, scale, band, geometry);
+        sixel.AppendBand(out, picture, scale, band, geometry);
       }
     } else if (whole) {
       kitty.AppendFrame(out, picture, scale, {0, 0});

@@ -21,9 +21,10 @@ struct IndexedRows {
   int Colours() const { return static_cast<int>(palette.size() / 3); }
 };
 
-// Rows [top, bottom) of the picture scaled by `scale`, counted in scaled pixels. Throws
-// std::invalid_argument when the rows lie outside the scaled picture or hold more than
-// kMaxPaletteColours colours.
-IndexedRows IndexScaledRows(const PictureView& picture, int scale, int top, int bottom);
+// Rows [top, bottom) of the picture scaled by `scaling`, counted in scaled rows, into `out`
+// (its room kept from call to call). Throws std::invalid_argument when the rows lie
+// outside the scaled picture or hold more than kMaxPaletteColours colours.
+void IndexScaledRows(const PictureView& picture, Scaling scaling, int top, int bottom,
+                     IndexedRows& out);
 
 }  // namespace pixels

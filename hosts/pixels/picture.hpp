@@ -30,6 +30,12 @@ struct RowBand {
   friend bool operator==(const RowBand&, const RowBand&) = default;
 };
 
+// How a picture is scaled: each row `rows` times, each pixel of a row `columns` times.
+struct Scaling {
+  int rows = 1;
+  int columns = 1;
+};
+
 // The top left cell of the picture on the terminal, counted from 0.
 struct CellPlace {
   int row = 0;

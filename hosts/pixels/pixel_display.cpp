@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "hosts/pixels/sixel_encoder.hpp"
 
 namespace pixels {
 
@@ -41,7 +40,7 @@ void PixelDisplay::Update(const PictureView& picture, bool whole, std::string& o
     if (protocol_ == Protocol::kKitty) {
       kitty_.AppendFrame(out, picture, layout_.scale, layout_.place);
     } else {
-      AppendSixelFrame(out, picture, layout_.scale, {layout_.place, layout_.cell_height_px});
+      sixel_.AppendFrame(out, picture, layout_.scale, {layout_.place, layout_.cell_height_px});
     }
   } else {
     const PictureView before{sent_width_, sent_height_, sent_};
@@ -64,7 +63,7 @@ void PixelDisplay::SendBand(const PictureView& picture, RowBand band, std::strin
   if (protocol_ == Protocol::kKitty) {
     kitty_.AppendBand(out, picture, layout_.scale, band);
   } else {
-    AppendSixelBand(out, picture, layout_.scale, band, {layout_.place, layout_.cell_height_px});
+    sixel_.AppendBand(out, picture, layout_.scale, band, {layout_.place, layout_.cell_height_px});
   }
 }
 

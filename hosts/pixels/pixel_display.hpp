@@ -14,6 +14,7 @@
 #include "hosts/pixels/kitty_encoder.hpp"
 #include "hosts/pixels/picture.hpp"
 #include "hosts/pixels/pixel_layout.hpp"
+#include "hosts/pixels/sixel_encoder.hpp"
 
 namespace pixels {
 
@@ -49,6 +50,7 @@ class PixelDisplay {
   Protocol protocol_;
   PixelLayout layout_;
   KittyEncoder kitty_;
+  SixelEncoder sixel_;
   std::vector<std::uint8_t> sent_;  // the last picture sent, empty when the terminal's is unknown
   int sent_width_ = 0;
   int sent_height_ = 0;

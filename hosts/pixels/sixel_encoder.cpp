@@ -5,23 +5,15 @@
 #include <memory>
 #include <stdexcept>
 
-#include "hosts/pixels/indexed_rows.hpp"
+#include "hosts/pixels/sixel_scaling.hpp"
 
 namespace pixels {
 
 namespace {
 
-struct OutputUnref {
-  void operator()(sixel_output_t* output) const { sixel_output_unref(output); }
-};
 struct DitherUnref {
   void operator()(sixel_dither_t* dither) const { sixel_dither_unref(dither); }
 };
-
-int AppendTo(char* data, int size, void* target) {
-  static_cast<std::string*>(target)->append(data, static_cast<std::size_t>(size));
-  return 0;
-}
 
 void Check(SIXELSTATUS status, const char* what) {
   if (SIXEL_FAILED(status)) {
@@ -29,43 +21,75 @@ void Check(SIXELSTATUS status, const char* what) {
   }
 }
 
-// One image of the indexed rows: the introducer is ours (parameter 2 = 1, see the
-// header); libsixel writes the body from `q` on.
-void AppendImage(std::string& out, IndexedRows& rows) {
-  std::string body;
-  sixel_output_t* raw_output = nullptr;
-  Check(sixel_output_new(&raw_output, AppendTo, &body, nullptr), "make an output");
-  const std::unique_ptr<sixel_output_t, OutputUnref> output(raw_output);
-  sixel_output_set_skip_dcs_envelope(output.get(), 1);
-  sixel_output_set_palette_type(output.get(), SIXEL_PALETTETYPE_RGB);
-  sixel_output_set_encode_policy(output.get(), SIXEL_ENCODEPOLICY_SIZE);
+}  // namespace
 
+// libsixel's output, which writes an image's body to `target`; held on the heap, so that
+// the address libsixel calls back with stays as the encoder moves.
+struct SixelEncoder::Libsixel {
+  sixel_output_t* output = nullptr;
+  std::string* target = nullptr;
+
+  Libsixel() {
+    Check(sixel_output_new(&output, AppendTo, this, nullptr), "make an output");
+    sixel_output_set_skip_dcs_envelope(output, 1);
+    sixel_output_set_palette_type(output, SIXEL_PALETTETYPE_RGB);
+    sixel_output_set_encode_policy(output, SIXEL_ENCODEPOLICY_SIZE);
+  }
+  ~Libsixel() { sixel_output_unref(output); }
+  Libsixel(const Libsixel&) = delete;
+  Libsixel& operator=(const Libsixel&) = delete;
+
+  static int AppendTo(char* data, int size, void* self) {
+    static_cast<Libsixel*>(self)->target->append(data, static_cast<std::size_t>(size));
+    return 0;
+  }
+};
+
+SixelEncoder::SixelEncoder() = default;
+SixelEncoder::~SixelEncoder() = default;
+SixelEncoder::SixelEncoder(SixelEncoder&&) noexcept = default;
+SixelEncoder& SixelEncoder::operator=(SixelEncoder&&) noexcept = default;
+
+// One image of the indexed rows, scaled by `scaling` (sixel_scaling.hpp): the introducer
+// is ours (parameter 2 = 1, see the header); libsixel writes the body from `q` on.
+void SixelEncoder::AppendImage(std::string& out, Scaling scaling) {
+  if (!libsixel_) libsixel_ = std::make_unique<Libsixel>();
   sixel_dither_t* raw_dither = nullptr;
-  Check(sixel_dither_new(&raw_dither, rows.Colours(), nullptr), "make a palette");
+  Check(sixel_dither_new(&raw_dither, indexed_.Colours(), nullptr), "make a palette");
   const std::unique_ptr<sixel_dither_t, DitherUnref> dither(raw_dither);
-  sixel_dither_set_palette(dither.get(), rows.palette.data());
+  sixel_dither_set_palette(dither.get(), indexed_.palette.data());
   sixel_dither_set_pixelformat(dither.get(), SIXEL_PIXELFORMAT_PAL8);
   sixel_dither_set_diffusion_type(dither.get(), SIXEL_DIFFUSE_NONE);
 
-  Check(sixel_encode(rows.indices.data(), rows.width, rows.height, 8, dither.get(), output.get()),
-        "encode an image");
-  if (body.empty() || body.front() != 'q') {
+  body_.clear();
+  libsixel_->target = &body_;
+  const SIXELSTATUS status = sixel_encode(indexed_.indices.data(), indexed_.width,
+                                          indexed_.height, 8, dither.get(), libsixel_->output);
+  libsixel_->target = nullptr;
+  Check(status, "encode an image");
+  if (body_.empty() || body_.front() != 'q') {
     throw std::runtime_error("pixels: libsixel wrote an image without its body");
   }
   out += "\x1BP0;1;0";
-  out += body;
+  AppendScaledSixels(out, body_, scaling);
   out += "\x1B\\";
 }
 
-void AppendRows(std::string& out, const PictureView& picture, int scale, PixelRows rows,
-                const SixelGeometry& geometry) {
+void SixelEncoder::AppendRows(std::string& out, const PictureView& picture, int scale,
+                              PixelRows rows, const SixelGeometry& geometry) {
   const int cell_rows_down = geometry.cell_height_px > 0 ? rows.top / geometry.cell_height_px : 0;
   AppendCursorTo(out, {geometry.place.row + cell_rows_down, geometry.place.column});
-  IndexedRows indexed = IndexScaledRows(picture, scale, rows.top, rows.bottom);
-  AppendImage(out, indexed);
+  // libsixel's work goes with the pixels it is given: it encodes the rows unscaled where
+  // they begin and end on a picture row, else scaled in height only, and its sixels are
+  // then scaled the rest of the way, which shows the same pixels.
+  if (rows.top % scale == 0 && rows.bottom % scale == 0) {
+    IndexScaledRows(picture, {1, 1}, rows.top / scale, rows.bottom / scale, indexed_);
+    AppendImage(out, {scale, scale});
+  } else {
+    IndexScaledRows(picture, {scale, 1}, rows.top, rows.bottom, indexed_);
+    AppendImage(out, {1, scale});
+  }
 }
-
-}  // namespace
 
 PixelRows SixelBandRows(RowBand band, int scale, int picture_height, int cell_height_px) {
   const int full = picture_height * scale;
@@ -83,13 +107,13 @@ int SixelRowsNeeded(int height_px, int cell_height_px) {
   return (height_px + cell_height_px - 1) / cell_height_px + 1;
 }
 
-void AppendSixelFrame(std::string& out, const PictureView& picture, int scale,
-                      const SixelGeometry& geometry) {
+void SixelEncoder::AppendFrame(std::string& out, const PictureView& picture, int scale,
+                               const SixelGeometry& geometry) {
   AppendRows(out, picture, scale, {0, picture.height * scale}, geometry);
 }
 
-void AppendSixelBand(std::string& out, const PictureView& picture, int scale, RowBand band,
-                     const SixelGeometry& geometry) {
+void SixelEncoder::AppendBand(std::string& out, const PictureView& picture, int scale,
+                              RowBand band, const SixelGeometry& geometry) {
   if (band.Empty()) return;
   if (band.top < 0 || band.bottom > picture.height) {
     throw std::invalid_argument("pixels: band outside the picture");

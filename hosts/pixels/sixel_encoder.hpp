@@ -10,8 +10,10 @@
 // the band. Parameter 2 of the introducer is 1: pixels an image leaves unset keep what is
 // beneath, so even a short last sixel row covers nothing below the picture.
 
+#include <memory>
 #include <string>
 
+#include "hosts/pixels/indexed_rows.hpp"
 #include "hosts/pixels/picture.hpp"
 
 namespace pixels {
@@ -42,13 +44,33 @@ PixelRows SixelBandRows(RowBand band, int scale, int picture_height, int cell_he
 // the picture away from the place its bands are drawn at. `cell_height_px` must be known.
 int SixelRowsNeeded(int height_px, int cell_height_px);
 
-// The whole picture as one image at geometry.place.
-void AppendSixelFrame(std::string& out, const PictureView& picture, int scale,
-                      const SixelGeometry& geometry);
+// The encoder keeps libsixel's output, the indexed rows and libsixel's body from image to
+// image, so that a news step allocates nothing of its own.
+class SixelEncoder {
+ public:
+  SixelEncoder();
+  ~SixelEncoder();
+  SixelEncoder(SixelEncoder&&) noexcept;
+  SixelEncoder& operator=(SixelEncoder&&) noexcept;
 
-// The band's rows (widened by SixelBandRows) as an image drawn at their place. An empty
-// band sends nothing.
-void AppendSixelBand(std::string& out, const PictureView& picture, int scale, RowBand band,
-                     const SixelGeometry& geometry);
+  // The whole picture as one image at geometry.place.
+  void AppendFrame(std::string& out, const PictureView& picture, int scale,
+                   const SixelGeometry& geometry);
+
+  // The band's rows (widened by SixelBandRows) as an image drawn at their place. An empty
+  // band sends nothing.
+  void AppendBand(std::string& out, const PictureView& picture, int scale, RowBand band,
+                  const SixelGeometry& geometry);
+
+ private:
+  struct Libsixel;
+  void AppendRows(std::string& out, const PictureView& picture, int scale, PixelRows rows,
+                  const SixelGeometry& geometry);
+  void AppendImage(std::string& out, Scaling scaling);
+
+  std::unique_ptr<Libsixel> libsixel_;  // made at the first image
+  IndexedRows indexed_;
+  std::string body_;  // libsixel's body of the image, before scaling
+};
 
 }  // namespace pixels

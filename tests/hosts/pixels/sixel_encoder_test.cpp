@@ -66,7 +66,7 @@ class SixelCases : public ::testing::TestWithParam<Terminal> {
 TEST_P(SixelCases, FrameDrawsThePictureAtItsCell) {
   const Picture picture = VgaPicture(1);
   std::string out;
-  pixels::AppendSixelFrame(out, picture.View(), Scale(), Geometry());
+  pixels::SixelEncoder().AppendFrame(out, picture.View(), Scale(), Geometry());
   SixelModel screen = Screen();
   ASSERT_NO_THROW(screen.Feed(out));
   ExpectPicture(screen, picture);
@@ -76,10 +76,11 @@ TEST_P(SixelCases, FrameDrawsThePictureAtItsCell) {
 TEST_P(SixelCases, RowBandRedrawsItsCellRowsOnly) {
   const Picture before = VgaPicture(1);
   const Picture after = WithRows(before, VgaPicture(2), 16, 32);
+  pixels::SixelEncoder encoder;  // one encoder for both, as the display keeps it
   std::string frame;
-  pixels::AppendSixelFrame(frame, before.View(), Scale(), Geometry());
+  encoder.AppendFrame(frame, before.View(), Scale(), Geometry());
   std::string band;
-  pixels::AppendSixelBand(band, after.View(), Scale(), {16, 32}, Geometry());
+  encoder.AppendBand(band, after.View(), Scale(), {16, 32}, Geometry());
   SixelModel screen = Screen();
   ASSERT_NO_THROW(screen.Feed(frame));
   ASSERT_NO_THROW(screen.Feed(band));
@@ -95,8 +96,9 @@ TEST_P(SixelCases, FadeStepKeepsEveryColourApart) {
   const Picture bright = VgaPicture(3);
   const Picture dim = VgaPicture(3, 21);
   std::string out;
-  pixels::AppendSixelFrame(out, bright.View(), Scale(), Geometry());
-  pixels::AppendSixelFrame(out, dim.View(), Scale(), Geometry());
+  pixels::SixelEncoder encoder;
+  encoder.AppendFrame(out, bright.View(), Scale(), Geometry());
+  encoder.AppendFrame(out, dim.View(), Scale(), Geometry());
   SixelModel screen = Screen();
   ASSERT_NO_THROW(screen.Feed(out));
   ExpectPicture(screen, dim);
@@ -151,7 +153,7 @@ TEST(SixelEncoder, OneColourAndTooManyColours) {
   plain.height = 7;
   plain.rgb.assign(12 * 7 * 3, 0xAA);
   std::string out;
-  pixels::AppendSixelFrame(out, plain.View(), 1, {{0, 0}, 16});
+  pixels::SixelEncoder().AppendFrame(out, plain.View(), 1, {{0, 0}, 16});
   SixelModel screen(12, 16, 12, 16);
   ASSERT_NO_THROW(screen.Feed(out));
   EXPECT_EQ(screen.At(11, 6), (Percent{67, 67, 67}));
@@ -165,7 +167,7 @@ TEST(SixelEncoder, OneColourAndTooManyColours) {
                        {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i / 256), 0});
   }
   out.clear();
-  EXPECT_THROW(pixels::AppendSixelFrame(out, rainbow.View(), 1, {{0, 0}, 16}),
+  EXPECT_THROW(pixels::SixelEncoder().AppendFrame(out, rainbow.View(), 1, {{0, 0}, 16}),
                std::invalid_argument);
 }
 

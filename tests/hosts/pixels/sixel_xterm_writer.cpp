@@ -26,8 +26,9 @@ int main(int argc, char** argv) {
   const pixels_test::Picture after = pixels_test::WithRows(before, pixels_test::VgaPicture(2), 16, 32);
   const pixels::SixelGeometry geometry{{1, 2}, cell_height};
   std::string out = "\x1B[?25l\x1B[2J";
-  pixels::AppendSixelFrame(out, before.View(), scale, geometry);
-  pixels::AppendSixelBand(out, after.View(), scale, {16, 32}, geometry);
+  pixels::SixelEncoder encoder;
+  encoder.AppendFrame(out, before.View(), scale, geometry);
+  encoder.AppendBand(out, after.View(), scale, {16, 32}, geometry);
   for (std::size_t done = 0; done < out.size();) {
     const ssize_t n = write(STDOUT_FILENO, out.data() + done, out.size() - done);
     if (n <= 0) return 4;
