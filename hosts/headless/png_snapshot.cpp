@@ -267,10 +267,13 @@ std::vector<std::uint8_t> EncodePng(const picture::ColourNumberImage& image) {
   const auto width = static_cast<std::size_t>(image.width);
   const RowPacker packer(bits, nullptr);
   std::vector<std::uint8_t> indices(width);
+  const std::size_t stride = picture::ColourNumberImage::RowBytes(image.width);
   const std::vector<std::uint8_t> rows = UnfilteredRows(
       image.height, (width * static_cast<std::size_t>(bits) + 7) / 8, [&](int y, std::uint8_t* out) {
+        const std::uint8_t* pairs = image.rows.data() + stride * static_cast<std::size_t>(y) + 1;
         for (std::size_t x = 0; x < width; ++x) {
-          indices[x] = index_of[image.At(static_cast<int>(x), y)];
+          const unsigned pair = pairs[x / 2];
+          indices[x] = index_of[x % 2 == 0 ? pair >> 4 : pair & 0x0FU];
         }
         packer.Pack(indices.data(), width, out);
       });
@@ -312,10 +315,17 @@ bool SizeMatches(const picture::RgbImage& image) {
                                     static_cast<std::size_t>(image.height) * 3;
 }
 
+// The rows go into the file as they lie, so each must begin with its lead byte of 0.
 bool SizeMatches(const picture::ColourNumberImage& image) {
-  return image.width > 0 && image.height > 0 &&
-         image.rows.size() == picture::ColourNumberImage::RowBytes(image.width) *
-                                  static_cast<std::size_t>(image.height);
+  const std::size_t stride = picture::ColourNumberImage::RowBytes(image.width);
+  if (image.width <= 0 || image.height <= 0 ||
+      image.rows.size() != stride * static_cast<std::size_t>(image.height)) {
+    return false;
+  }
+  for (std::size_t at = 0; at < image.rows.size(); at += stride) {
+    if (image.rows[at] != 0) return false;
+  }
+  return true;
 }
 
 constexpr std::string_view kSizeMismatch = "the picture's size does not match its pixels";

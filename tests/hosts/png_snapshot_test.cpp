@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -219,6 +220,28 @@ TEST(PngWriterTest, ColourNumberPicturesDecodeToTheRgbPictureOfTheSameScreen) {
     const Picture picture = ReadPng(path);
     ASSERT_EQ(picture.error, "") << c.title;
     EXPECT_TRUE(picture.rgb == rgb.pixels) << c.title << ": decodes differently";
+  }
+}
+
+// The rows of colour numbers go into the file as they lie: rows that are not laid out as
+// the picture's size says (a lead byte that is no filter type of 0, too few bytes) are an
+// error, and no file is left.
+TEST(PngWriterTest, ColourNumberRowsLaidOutWronglyAreRefused) {
+  std::array<picture::VgaFont::Glyph, 256> glyphs{};
+  const picture::VgaFont font(glyphs);
+  platform::ScreenBuffer screen;
+  screen.Fill(' ', 0x1E);
+  picture::ColourNumberImage numbers;
+  picture::RasteriseScreen(screen, platform::Vga(), font, {}, numbers);
+  const TempDir dir("zarne-png");
+  picture::ColourNumberImage bad_lead = numbers;
+  bad_lead.rows[picture::ColourNumberImage::RowBytes(720) * 7] = 1;
+  picture::ColourNumberImage short_rows = numbers;
+  short_rows.rows.pop_back();
+  for (const picture::ColourNumberImage* image : {&bad_lead, &short_rows}) {
+    const std::string path = dir.File("bad.png");
+    EXPECT_NE(headless::WritePng(path, *image), "");
+    EXPECT_FALSE(std::filesystem::exists(path));
   }
 }
 
