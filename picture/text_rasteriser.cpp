@@ -51,14 +51,28 @@ void PutPixel(std::uint8_t* at, const Rgb& rgb) {
   at[2] = rgb[2];
 }
 
+// A colour's three bytes in a word, in the order memory holds them (the fourth is 0).
+std::uint32_t RgbWord(const Rgb& rgb) {
+  std::uint32_t word = 0;
+  std::memcpy(&word, rgb.data(), sizeof(Rgb));
+  return word;
+}
+
 void DrawCell(std::uint8_t* cell_origin, const VgaFont::Glyph& glyph, bool ninth_repeats,
               const Rgb& foreground, const Rgb& background, bool glyph_shown) {
   constexpr std::size_t kRowStride = kScreenPixelWidth * sizeof(Rgb);
+  const std::uint32_t fore = RgbWord(foreground);
+  const std::uint32_t back = RgbWord(background);
   for (int row = 0; row < kCellPixelHeight; ++row) {
     std::uint8_t* at = cell_origin + static_cast<std::size_t>(row) * kRowStride;
     const unsigned bits = glyph_shown ? glyph[static_cast<std::size_t>(row)] : 0U;
+    // The glyph's eight pixels picked by masks, each stored as a word three bytes after
+    // the one before: a word's fourth byte is the next pixel's first, which that pixel
+    // (the ninth: three bytes, the cell's last) then writes.
     for (int column = 0; column < VgaFont::kGlyphWidth; ++column) {
-      PutPixel(at, (bits & (0x80U >> column)) != 0 ? foreground : background);
+      const std::uint32_t mask = 0U - ((bits >> (7 - column)) & 1U);
+      const std::uint32_t word = (fore & mask) | (back & ~mask);
+      std::memcpy(at, &word, sizeof word);
       at += sizeof(Rgb);
     }
     PutPixel(at, ninth_repeats && (bits & 0x01U) != 0 ? foreground : background);
