@@ -224,7 +224,7 @@ std::vector<std::uint8_t> EncodePng(const picture::RgbImage& image) {
     return EncodeRows(image.width, image.height, 8, nullptr, rows);
   }
   const int bits = BitsForPalette(indexed->palette.size() / 3);
-  const RowPacker packer(bits, nullptr);
+  const RowPacker packer(bits);
   const std::vector<std::uint8_t> rows = UnfilteredRows(
       image.height, (width * static_cast<std::size_t>(bits) + 7) / 8, [&](int y, std::uint8_t* out) {
         packer.Pack(indexed->indices.data() + static_cast<std::size_t>(y) * width, width, out);
@@ -265,7 +265,7 @@ std::vector<std::uint8_t> EncodePng(const picture::ColourNumberImage& image) {
   }
   if (palette.empty()) palette.resize(3);  // no pixels at all: one black entry
   const auto width = static_cast<std::size_t>(image.width);
-  const RowPacker packer(bits, nullptr);
+  const RowPacker packer(bits);
   std::vector<std::uint8_t> indices(width);
   const std::size_t stride = picture::ColourNumberImage::RowBytes(image.width);
   const std::vector<std::uint8_t> rows = UnfilteredRows(

@@ -33,7 +33,7 @@ struct Command {
   char sixel = 0;  // 0: `text`
   long count = 0;
   std::string_view text;
-  long colour = -1;         // the register a `#` selects (a definition selects it too)
+  long colour = -1;         // the register a `#` names
   bool definition = false;  // `#n;...`: sent once
 };
 
