@@ -3,18 +3,23 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <stdexcept>
 #include <utility>
 
 namespace picture {
 namespace {
 
-// The depth of each leaf of a Huffman tree over `weights`, which are in increasing order:
-// the two-queue construction, where the joined nodes come out in increasing order too.
-std::vector<int> LeafDepths(const std::vector<std::uint64_t>& weights) {
-  const std::size_t leaves = weights.size();
-  std::vector<std::uint64_t> weight(weights);
-  weight.resize(2 * leaves - 1);
-  std::vector<std::size_t> parent(2 * leaves - 1, 0);
+// Deflate's largest alphabet: the tree's arrays live on the stack, since a block's codes
+// are made for every block of every picture.
+constexpr std::size_t kMaxSymbols = 288;
+
+// The depth of each of `leaves` leaves of a Huffman tree over `weights`, which are in
+// increasing order, into `depth_of`: the two-queue construction, where the joined nodes
+// come out in increasing order too.
+void LeafDepths(const std::uint64_t* weights, std::size_t leaves, int* depth_of) {
+  std::array<std::uint64_t, 2 * kMaxSymbols> weight;
+  std::array<std::size_t, 2 * kMaxSymbols> parent{};
+  std::copy_n(weights, leaves, weight.begin());
   std::size_t next_leaf = 0;
   std::size_t next_joined = leaves;
   const auto lightest = [&](std::size_t joined_end) {
@@ -31,48 +36,54 @@ std::vector<int> LeafDepths(const std::vector<std::uint64_t>& weights) {
     parent[b] = node;
   }
   // A parent comes after its children: depths from the root down.
-  std::vector<int> depth(2 * leaves - 1, 0);
+  std::array<int, 2 * kMaxSymbols> depth{};
   for (std::size_t node = 2 * leaves - 1; node-- > 0;) {
     if (node != 2 * leaves - 2) depth[node] = depth[parent[node]] + 1;
   }
-  depth.resize(leaves);
-  return depth;
+  std::copy_n(depth.begin(), leaves, depth_of);
 }
 
 }  // namespace
 
 std::vector<std::uint8_t> HuffmanLengths(std::span<const std::uint32_t> frequencies, int limit) {
+  if (frequencies.size() > kMaxSymbols) {
+    throw std::invalid_argument("picture: more symbols than a deflate code has");
+  }
   std::vector<std::uint8_t> lengths(frequencies.size(), 0);
-  std::vector<std::uint64_t> scaled(frequencies.begin(), frequencies.end());
-  std::vector<std::size_t> used;
-  for (std::size_t symbol = 0; symbol < scaled.size(); ++symbol) {
-    if (scaled[symbol] != 0) used.push_back(symbol);
+  std::array<std::uint64_t, kMaxSymbols> scaled{};
+  std::copy(frequencies.begin(), frequencies.end(), scaled.begin());
+  std::array<std::size_t, kMaxSymbols> used;
+  std::size_t used_count = 0;
+  for (std::size_t symbol = 0; symbol < frequencies.size(); ++symbol) {
+    if (scaled[symbol] != 0) used[used_count++] = symbol;
   }
   // Fewer than two symbols: one bit each for the first two that may stand.
-  for (std::size_t symbol = 0; used.size() < 2 && symbol < scaled.size(); ++symbol) {
+  for (std::size_t symbol = 0; used_count < 2 && symbol < frequencies.size(); ++symbol) {
     if (scaled[symbol] == 0) {
       scaled[symbol] = 1;
-      used.push_back(symbol);
+      used[used_count++] = symbol;
     }
   }
-  if (used.size() < 2) return lengths;  // an alphabet of one symbol has no complete code
+  if (used_count < 2) return lengths;  // an alphabet of one symbol has no complete code
+  const auto used_end = used.begin() + static_cast<std::ptrdiff_t>(used_count);
   for (;;) {
-    std::sort(used.begin(), used.end(), [&](std::size_t a, std::size_t b) {
+    std::sort(used.begin(), used_end, [&](std::size_t a, std::size_t b) {
       return std::pair(scaled[a], a) < std::pair(scaled[b], b);
     });
-    std::vector<std::uint64_t> weights;
-    weights.reserve(used.size());
-    for (const std::size_t symbol : used) weights.push_back(scaled[symbol]);
-    const std::vector<int> depth = LeafDepths(weights);
-    if (*std::max_element(depth.begin(), depth.end()) <= limit) {
-      for (std::size_t i = 0; i < used.size(); ++i) {
+    std::array<std::uint64_t, kMaxSymbols> weights;
+    for (std::size_t i = 0; i < used_count; ++i) weights[i] = scaled[used[i]];
+    std::array<int, kMaxSymbols> depth;
+    LeafDepths(weights.data(), used_count, depth.data());
+    if (*std::max_element(depth.begin(), depth.begin() + static_cast<std::ptrdiff_t>(used_count)) <=
+        limit) {
+      for (std::size_t i = 0; i < used_count; ++i) {
         lengths[used[i]] = static_cast<std::uint8_t>(depth[i]);
       }
       return lengths;
     }
     // Too deep: flatten the frequencies (none reaches 0) and build again; at worst all
     // become 1, a balanced tree.
-    for (const std::size_t symbol : used) scaled[symbol] = (scaled[symbol] + 1) / 2;
+    for (auto it = used.begin(); it != used_end; ++it) scaled[*it] = (scaled[*it] + 1) / 2;
   }
 }
 

@@ -17,7 +17,8 @@ struct Code {
 
 // The code length of each symbol (0 for a symbol of frequency 0), none above `limit`
 // bits. At least two symbols get a code, whatever the frequencies, so the code is
-// always complete (a decoder may refuse a code of one symbol).
+// always complete (a decoder may refuse a code of one symbol). At most 288 symbols, as
+// deflate's largest alphabet; more throw std::invalid_argument.
 std::vector<std::uint8_t> HuffmanLengths(std::span<const std::uint32_t> frequencies, int limit);
 
 // The canonical code of each symbol for these lengths (deflate's rule: shorter codes
