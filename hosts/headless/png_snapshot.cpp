@@ -256,7 +256,7 @@ std::vector<std::uint8_t> EncodePng(const picture::ColourNumberImage& image) {
   const int bits = BitsForPalette(palette.size() / 3);
   if (bits == 4) {
     std::vector<std::uint8_t> by_number;
-    const int highest = std::bit_width(unsigned{image.shown}) - 1;
+    const int highest = static_cast<int>(std::bit_width(unsigned{image.shown})) - 1;
     for (int number = 0; number <= highest; ++number) {
       const picture::Rgb8& rgb = image.colours[static_cast<std::size_t>(number)];
       by_number.insert(by_number.end(), rgb.begin(), rgb.end());
