@@ -223,6 +223,41 @@ TEST(PngWriterTest, ColourNumberPicturesDecodeToTheRgbPictureOfTheSameScreen) {
   }
 }
 
+// Every character in every attribute, over glyphs of scattered bits in every blink mode:
+// the picture of colour numbers, drawn four bits a pixel two cells at a time, decodes to
+// the RGB picture of the same screen pixel for pixel (a nibble out of place at any column
+// shows).
+TEST(PngWriterTest, AScreenOfEveryCellDecodesToItsRgbPicture) {
+  std::array<picture::VgaFont::Glyph, 256> glyphs{};
+  std::uint32_t state = 20261225;
+  const auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+  };
+  for (auto& glyph : glyphs) {
+    for (auto& row : glyph) row = static_cast<std::uint8_t>(next());
+  }
+  const picture::VgaFont font(glyphs);
+  platform::ScreenBuffer screen;
+  for (int cell = 0; cell < 80 * 25; ++cell) {
+    screen.SetCell(cell, static_cast<std::uint8_t>(cell), static_cast<std::uint8_t>(next()));
+  }
+  const TempDir dir("zarne-png");
+  for (const picture::BlinkMode blink :
+       {picture::BlinkMode::kBlink, picture::BlinkMode::kSteady, picture::BlinkMode::kBright}) {
+    const picture::RasterOptions options{blink, false};
+    picture::RgbImage rgb;
+    picture::RasteriseScreen(screen, platform::Vga(), font, options, rgb);
+    picture::ColourNumberImage numbers;
+    picture::RasteriseScreen(screen, platform::Vga(), font, options, numbers);
+    const std::string path = dir.File("every.png");
+    ASSERT_EQ(headless::WritePng(path, numbers), "");
+    const Picture picture = ReadPng(path);
+    ASSERT_EQ(picture.error, "");
+    EXPECT_TRUE(picture.rgb == rgb.pixels) << static_cast<int>(blink);
+  }
+}
+
 // The rows of colour numbers go into the file as they lie: rows that are not laid out as
 // the picture's size says (a lead byte that is no filter type of 0, too few bytes) are an
 // error, and no file is left.
