@@ -62,12 +62,6 @@ struct ColourNumberImage {
   static constexpr std::size_t RowBytes(int width) {
     return 1 + (static_cast<std::size_t>(width) + 1) / 2;
   }
-  // The colour number of pixel (x, y).
-  std::uint8_t At(int x, int y) const {
-    const std::uint8_t pair =
-        rows[static_cast<std::size_t>(y) * RowBytes(width) + 1 + static_cast<std::size_t>(x) / 2];
-    return x % 2 == 0 ? pair >> 4 : pair & 0x0F;
-  }
 };
 
 // Draws the whole screen into `out` (resized as needed).

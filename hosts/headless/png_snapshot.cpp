@@ -26,6 +26,7 @@
 #include <zlib.h>
 
 #include "hosts/headless/packed_rows.hpp"
+#include "picture/indexed_colours.hpp"
 #include "picture/row_deflate.hpp"
 #endif
 
@@ -44,97 +45,15 @@ struct IndexedImage {
   std::vector<std::uint8_t> indices;
 };
 
-// A pixel's three bytes as one number (a key, in no particular order of the components).
-std::uint32_t ColourAt(const std::uint8_t* rgb) {
-  return std::uint32_t{rgb[0]} | (std::uint32_t{rgb[1]} << 8) | (std::uint32_t{rgb[2]} << 16);
-}
-
-// The same key, read as four bytes with the fourth masked off: for every pixel but the
-// last, where a fourth byte is there to read.
-std::uint32_t ColourAtBeforeLast(const std::uint8_t* rgb) {
-  if constexpr (std::endian::native != std::endian::little) return ColourAt(rgb);
-  std::uint32_t word = 0;
-  std::memcpy(&word, rgb, sizeof word);
-  return word & 0xFFFFFF;
-}
-
-// The palette of a picture being indexed: colours in the order they first appear, found
-// again through a small hash table (open addressing, at most a quarter full).
-class PaletteBuilder {
- public:
-  static constexpr std::size_t kMaxColours = 256;
-
-  PaletteBuilder() { colour_at_.fill(kEmpty); }
-
-  // The index of the colour `key` of the pixel `rgb`, added where new; nullopt when a
-  // colour beyond the 256th would be added.
-  std::optional<std::uint8_t> IndexOf(std::uint32_t key, const std::uint8_t* rgb) {
-    std::size_t slot = (key * 2654435761u) >> 22;  // the top 10 bits
-    while (colour_at_[slot] != key && colour_at_[slot] != kEmpty) slot = (slot + 1) % kSlots;
-    if (colour_at_[slot] == kEmpty) {
-      const std::size_t count = palette_.size() / 3;
-      if (count == kMaxColours) return std::nullopt;
-      colour_at_[slot] = key;
-      index_at_[slot] = static_cast<std::uint8_t>(count);
-      palette_.insert(palette_.end(), rgb, rgb + 3);
-    }
-    return index_at_[slot];
-  }
-  std::vector<std::uint8_t> Take() { return std::move(palette_); }
-
- private:
-  static constexpr std::size_t kSlots = 1024;
-  static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;  // no 24-bit colour
-  std::array<std::uint32_t, kSlots> colour_at_{};
-  std::array<std::uint8_t, kSlots> index_at_{};
-  std::vector<std::uint8_t> palette_;
-};
-
-// nullopt when the picture has more than 256 colours. A VGA picture has runs of one
-// colour and glyph rows of two, so a pixel is first compared with the last two colours.
+// nullopt when the picture has more than 256 colours.
 std::optional<IndexedImage> IndexColours(const picture::RgbImage& image) {
   const std::size_t pixels = image.pixels.size() / 3;
   IndexedImage indexed;
-  if (pixels == 0) return indexed;
   indexed.indices.resize(pixels);
-  PaletteBuilder palette;
-  const std::uint8_t* rgb = image.pixels.data();
-  std::uint8_t* out = indexed.indices.data();
-  // The last two colours seen: a glyph's row goes back and forth between two.
-  std::uint32_t last_key = ColourAt(rgb);
-  std::optional<std::uint8_t> last_index = palette.IndexOf(last_key, rgb);
-  std::uint32_t other_key = last_key;
-  std::uint8_t other_index = *last_index;
-  const auto take = [&](std::size_t i, std::uint32_t key) {
-    if (key != last_key) {
-      if (key == other_key) {
-        std::swap(other_index, *last_index);
-      } else {
-        other_index = *last_index;
-        last_index = palette.IndexOf(key, rgb);
-        if (!last_index) return false;
-      }
-      other_key = last_key;
-      last_key = key;
-    }
-    out[i] = *last_index;
-    return true;
-  };
-  for (std::size_t i = 0; i + 1 < pixels;) {
-    // Four pixels that repeat the one before them (the 12 bytes from it equal the 12 from
-    // the next) take its index at once.
-    if (i > 0 && i + 4 < pixels && std::memcmp(rgb - 3, rgb, 12) == 0) {
-      std::memset(out + i, out[i - 1], 4);
-      i += 4;
-      rgb += 12;
-      continue;
-    }
-    if (!take(i, ColourAtBeforeLast(rgb))) return std::nullopt;
-    ++i;
-    rgb += 3;
+  picture::ColourRegisters registers(indexed.palette);
+  if (!picture::IndexPixels(image.pixels.data(), pixels, 1, registers, indexed.indices.data())) {
+    return std::nullopt;
   }
-  if (!take(pixels - 1, ColourAt(rgb))) return std::nullopt;
-  indexed.palette = palette.Take();
   return indexed;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// Rows of the picture as palette indices: every colour of the rows gets a register of its
-// own, so that a paletted encoding shows the pixels without dithering or merging. A VGA
-// picture has at most 256 colours (the DAC's entries), which is what a palette holds.
+// Rows of the picture as palette indices (picture/indexed_colours): every colour of the
+// rows gets a register of its own, so that a paletted encoding shows the pixels without
+// dithering or merging.
 
 #include <array>
 #include <cstdint>
@@ -10,8 +10,6 @@
 #include "hosts/pixels/picture.hpp"
 
 namespace pixels {
-
-inline constexpr int kMaxPaletteColours = 256;
 
 struct IndexedRows {
   int width = 0;                      // scaled pixels
@@ -23,7 +21,7 @@ struct IndexedRows {
 
 // Rows [top, bottom) of the picture scaled by `scaling`, counted in scaled rows, into `out`
 // (its room kept from call to call). Throws std::invalid_argument when the rows lie
-// outside the scaled picture or hold more than kMaxPaletteColours colours.
+// outside the scaled picture or hold more than picture::kMaxPaletteColours colours.
 void IndexScaledRows(const PictureView& picture, Scaling scaling, int top, int bottom,
                      IndexedRows& out);
 
