@@ -449,8 +449,8 @@ TEST(ZarnepackBuild, FreeArtistNamesAreStoredAsWrittenAndReadBack) {
   EXPECT_EQ(Decode(ReadBytes(dir / "ZARNE.DAT"))->plain, first);
 }
 
-// An art file's end with a SAUCE record: title, author, and a comment block of `comments`
-// lines, whose count the record gives as `counted`.
+// An art file's end with a SAUCE record: title, author, the group "Zarne", and a comment
+// block of `comments` lines, whose count the record gives as `counted`.
 Bytes WithSauce(std::string_view art, std::string_view title, std::string_view author,
                 const std::vector<std::string>& comments = {}, int counted = -1) {
   Bytes file(art.begin(), art.end());
@@ -496,6 +496,8 @@ TEST(ZarnepackBuild, SauceFillsTheFilesWithoutALine) {
   WriteBytes(dir / "CUT.ZAR", cut);
   WriteBytes(dir / "BLANK.ZAR", WithSauce(art, "   ", ""));
   WriteBytes(dir / "BUILTIN.ZAR", WithSauce(art, "by a built-in", "Ninefold"));
+  WriteBytes(dir / "LONG.ANS", WithSauce(art, "A guest's title", "Somebody Long Named"));
+  WriteBytes(dir / "GUEST.ACD", WithSauce(art, "Of another group", "Vex"));
   WriteText(dir / "NONE.ZAR", art);
   // Bigger than the most that SAUCE can take, so that only the end is read.
   Bytes big(70000, 'x');
@@ -508,18 +510,23 @@ TEST(ZarnepackBuild, SauceFillsTheFilesWithoutALine) {
   ASSERT_EQ(build.exit_code, 0) << build.err;
   const ToolRun records = RunTool({"records", "ZARNE.DAT"}, dir.Str());
   ASSERT_EQ(records.exit_code, 0) << records.err;
+  // The author and, where it fits the panel's 13 characters, the group; a name too long
+  // keeps its first characters.
   for (const std::string line : {
            "GIVEN   .ZAR\tKestrel (1)\tfrom the list\n",
-           "GOOD    .ZAR\tVex\tHarbour at dusk\n",
-           "NOTITLE .ZAR\tNova\tdrawn for the winter pack, in the long nights\n",
-           "LYING   .ZAR\tMira\tCounts ten comments\n",
-           "CONTROL .ZAR\tVex\tRed alert\n",
-           "BIG     .ZAR\tIlse\tThe long one\n",
+           "GOOD    .ZAR\tVex/Zarne\tHarbour at dusk\n",
+           "NOTITLE .ZAR\tNova/Zarne\tdrawn for the winter pack, in the long nights\n",
+           "LYING   .ZAR\tMira/Zarne\tCounts ten comments\n",
+           "CONTROL .ZAR\tVex/Zarne\tRed alert\n",
+           "BIG     .ZAR\tIlse/Zarne\tThe long one\n",
            "BUILTIN .ZAR\tNinefold (3)\tby a built-in\n",
+           "GUEST   .ACD\tVex/Zarne\tOf another group\n",
+           "LONG    .ANS\tSomebody Long\tA guest's title\n",
        }) {
     EXPECT_TRUE(Contains(records.out, line)) << line << records.out;
   }
-  EXPECT_EQ(std::count(records.out.begin(), records.out.end(), '\n'), 7) << records.out;
+  EXPECT_EQ(std::count(records.out.begin(), records.out.end(), '\n'), 9) << records.out;
+  EXPECT_FALSE(Contains(build.err, "the artist has")) << build.err;
   for (const std::string warning : {
            "'LYING.ZAR': its SAUCE record counts comment lines that aren't there",
            "'CONTROL.ZAR': its SAUCE record holds control bytes",
@@ -535,7 +542,15 @@ TEST(ZarnepackBuild, SauceFillsTheFilesWithoutALine) {
   const ToolRun sauce_only = RunTool({"build", "--sauce", "."}, dir.Str());
   ASSERT_EQ(sauce_only.exit_code, 0) << sauce_only.err;
   EXPECT_TRUE(Contains(RunTool({"records", "ZARNE.DAT"}, dir.Str()).out,
-                       "GIVEN   .ZAR\tNobody\tfrom sauce\n"));
+                       "GIVEN   .ZAR\tNobody/Zarne\tfrom sauce\n"));
+
+  // --long-artists keeps the whole name, and says that it runs over the panel.
+  const ToolRun long_artists = RunTool({"build", "--sauce", "--long-artists", "."}, dir.Str());
+  ASSERT_EQ(long_artists.exit_code, 0) << long_artists.err;
+  EXPECT_TRUE(Contains(RunTool({"records", "ZARNE.DAT"}, dir.Str()).out,
+                       "LONG    .ANS\tSomebody Long Named/Zarne\tA guest's title\n"));
+  EXPECT_TRUE(Contains(long_artists.err, "warning: 'LONG    .ANS': the artist has 25 characters"))
+      << long_artists.err;
 }
 
 // --- check

@@ -1,9 +1,9 @@
-#include "tools/zarnepack/sauce_record.hpp"
+#include "artformats/sauce_record.hpp"
 
 #include <algorithm>
 #include <string_view>
 
-namespace zarnepack {
+namespace artformats {
 namespace {
 
 constexpr std::string_view kRecordId = "SAUCE00";
@@ -99,4 +99,4 @@ SauceRecord ReadSauce(std::span<const std::uint8_t> file_end) {
   return record;
 }
 
-}  // namespace zarnepack
+}  // namespace artformats
