@@ -1,8 +1,9 @@
 // zarneview in a web page: the functions the page (hosts/web/page/zarne-page.js) calls. The
 // page unpacks the pack into a directory of the in-memory file system and runs the viewer
 // on it as on a pack directory: the pack only read, the program's own files in a private
-// layer (in the in-memory /tmp). The run returns when the program ends, its waits having
-// given the page back to the browser meanwhile.
+// layer (in the in-memory /tmp), and for art as found a pack made on the fly there. The
+// run returns when the program ends, its waits having given the page back to the browser
+// meanwhile.
 
 #include <emscripten.h>
 
@@ -14,6 +15,7 @@
 #include "hosts/web/key_map.hpp"
 #include "hosts/web/page_bridge.hpp"
 #include "hosts/web/web_host.hpp"
+#include "madepack/made_pack.hpp"
 #include "platform/pack_drive.hpp"
 #include "viewer/program.hpp"
 
@@ -42,12 +44,17 @@ std::string& EndMessage() {
 extern "C" {
 
 // Runs the viewer on the pack in `pack_directory`, typing `key_script` (the headless host's
-// tokens) as it starts; returns the exit code.
-EMSCRIPTEN_KEEPALIVE int zarne_web_run(const char* pack_directory, const char* key_script) {
+// tokens) as it starts; returns the exit code. `pack_name` (the ZIP's name) is what the
+// news line of a made pack calls it.
+EMSCRIPTEN_KEEPALIVE int zarne_web_run(const char* pack_directory, const char* key_script,
+                                       const char* pack_name) {
   constexpr int kExitBadPack = 2;
   std::shared_ptr<platform::PackDrive> drive;
   try {
     drive = std::make_shared<platform::PackDrive>(pack_directory == nullptr ? "" : pack_directory);
+    if (madepack::IsArtAsFound(*drive)) {
+      madepack::LayMadePack(*drive, pack_name == nullptr ? "" : pack_name);
+    }
   } catch (const std::runtime_error& error) {  // PackError, or no private layer
     EndMessage() = std::string("zarneview: ") + error.what() + "\n";
     return kExitBadPack;

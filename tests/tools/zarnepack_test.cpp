@@ -553,6 +553,43 @@ TEST(ZarnepackBuild, SauceFillsTheFilesWithoutALine) {
       << long_artists.err;
 }
 
+// A pack without a news file gets one in the made pack's style, so that it starts without
+// a stop; one that has a news file keeps it, and --no-news writes none.
+TEST(ZarnepackBuild, WritesANewsFileWhereThePackHasNone) {
+  const ScratchDir parent;
+  const fs::path dir = parent / "winter pack";
+  fs::create_directory(dir);
+  WriteText(dir / "ALPHA.ZAR", "art\r\n");
+  WriteText(dir / "guest.ans", "art\r\n");
+  WriteText(dir / "FILE_ID.DIZ", "\x1B[1mWINTER\x1B[0m pack\r\n of 1996\r\n");
+  WriteText(dir / "src.tsv", "ALPHA.ZAR\t1\tthe first\n");
+
+  const ToolRun no_news = RunTool({"build", "--no-news", ".", "src.tsv"}, dir.string());
+  ASSERT_EQ(no_news.exit_code, 0) << no_news.err;
+  EXPECT_FALSE(fs::exists(dir / "ZARNE.TRN"));
+
+  const ToolRun build = RunTool({"build", ".", "src.tsv"}, dir.string());
+  ASSERT_EQ(build.exit_code, 0) << build.err;
+  EXPECT_TRUE(Contains(build.err, "wrote the news line to ./ZARNE.TRN (with the text of "
+                                  "\"FILE_ID.DIZ\")")) << build.err;
+  const Bytes news_file = ReadBytes(dir / "ZARNE.TRN");
+  const std::optional<Decoded> news = Decode(news_file);
+  ASSERT_TRUE(news);
+  const std::string pause = "\xF7\xF7\xF7\xF7";
+  EXPECT_EQ(std::string(news->plain.begin(), news->plain.end()),
+            "winter pack " + pause + " 2 pieces of art as found, seen as a pack of its own " +
+                pause + " WINTER pack of 1996 " + pause + "\r\n");
+
+  // The pack starts: the list, no stop.
+  const std::string command = "cd " + ShellQuoted(dir.string()) + " && " +
+                              ShellQuoted(ZARNE_BINARY) + " --headless --keys esc >/dev/null";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  // A news file that is there stays as it is.
+  ASSERT_EQ(RunTool({"build", ".", "src.tsv"}, dir.string()).exit_code, 0);
+  EXPECT_EQ(ReadBytes(dir / "ZARNE.TRN"), news_file);
+  EXPECT_EQ(RunTool({"build", "--long-artists", ".", "src.tsv"}, dir.string()).exit_code, 2);
+}
+
 // --- check
 
 // A clean pack: two maker's files with records, a guest of group 10 and one of group 2,
@@ -691,6 +728,37 @@ TEST(ZarnepackCheck, ReportsEveryProblem) {
     }
     EXPECT_FALSE(fs::exists(pack.dir / "ZARNE.TMP")) << "check wrote to the pack";
   }
+}
+
+// Art as found: check shows the pack the viewer makes of it, and writes nothing.
+TEST(ZarnepackCheck, ArtAsFoundShowsTheMadePack) {
+  const ScratchDir dir;
+  WriteText(dir / "FILE_ID.DIZ", "SCENE PACK\r\n");
+  std::string harbour = "water\r\n\x1A" "SAUCE00";
+  for (const auto& [text, size] : std::vector<std::pair<std::string, std::size_t>>{
+           {"Harbour at dusk", 35}, {"Vex", 20}, {"Zarne", 20}}) {
+    harbour += text + std::string(size - text.size(), ' ');
+  }
+  harbour += "19960501" + std::string(38, '\0');
+  WriteText(dir / "harbour at dusk.ans", harbour);
+  WriteText(dir / "night.asc", "rain\r\n");
+  const auto names = dir.Names();
+  const ToolRun check = RunTool({"check", "."}, dir.Str());
+  EXPECT_EQ(check.exit_code, 0) << check.out;
+  for (const std::string part : {
+           "Made pack: there is neither ZARNE.DAT nor ZARNE.TRN",
+           "3 art files seen as *.ZAR, 1 of them with a SAUCE record; the news line quotes "
+           "\"FILE_ID.DIZ\"",
+           "1 ZARNE (*.ZAR): 3 files",
+           "      HARBOU~1.ZAR  \"harbour at dusk.ans\"  Vex/Zarne (not built-in)  Harbour at dusk\n",
+           "      NIGHT   .ZAR  \"night.asc\"  (no artist)  night.asc\n",
+           "10 ANSi (*.ANS): 0 files",
+           "SCENE PACK \xE2\x89\x88\xE2\x89\x88\xE2\x89\x88\xE2\x89\x88",
+           "No problems found.",
+       }) {
+    EXPECT_TRUE(Contains(check.out, part)) << part << "\n" << check.out;
+  }
+  EXPECT_EQ(dir.Names(), names);
 }
 
 TEST(ZarnepackCheck, WarnsOfUtf8NewsAndLeftoverTemporaryFiles) {

@@ -244,8 +244,8 @@
     window.zarneState.phase = "running";
     status.textContent = name;
     canvas.focus();
-    const code = await Module.ccall("zarne_web_run", "number", ["string", "string"],
-                                    [directory, keys], { async: true });
+    const code = await Module.ccall("zarne_web_run", "number", ["string", "string", "string"],
+                                    [directory, keys, name], { async: true });
     removeTree(directory);
     running = false;
     const message = Module.ccall("zarne_web_end_message", "string", [], []);
