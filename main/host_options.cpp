@@ -1,6 +1,9 @@
 #include "main/host_options.hpp"
 
 #include <string_view>
+#include <utility>
+
+#include "platform/escaped_text.hpp"
 
 namespace zarne_main {
 namespace {
@@ -12,7 +15,10 @@ bool TakeRunOption(host_common::OptionReader& reader, HostOptions& o) {
   } else if (reader.Arg() == "--version") {
     o.version = true;
   } else if (reader.Is("--show")) {
-    o.show_file = reader.Value("--show");
+    if (std::optional<std::string> first = reader.Value("--show")) {
+      o.show.push_back(*std::move(first));
+      for (std::string& more : reader.TakeOperands()) o.show.push_back(std::move(more));
+    }
   } else if (reader.Is("--pack")) {
     if (std::optional<std::string> value = reader.Value("--pack")) o.pack = *value;
   } else {
@@ -49,16 +55,25 @@ std::string ChooseHost(HostList hosts, HostOptions& o) {
   return {};
 }
 
+// PATH beside --pack or --show would name a second thing to open.
+std::string PathConflict(const HostOptions& o) {
+  if (!o.path || (!o.pack && o.show.empty())) return {};
+  return "'" + platform::EscapedText(*o.path) + "' and " + (o.pack ? "--pack" : "--show") +
+         " both name what to open: give one (or put '--' before the program's arguments)";
+}
+
 }  // namespace
 
 ParseResult ParseHostOptions(const std::vector<std::string>& args, HostList hosts) {
   ParseResult result;
   HostOptions& o = result.options;
   host_common::OptionReader reader(args);
+  bool options_ended = false;  // by "--": what follows is the program's, no PATH
   for (; !reader.AtEnd() && reader.Error().empty(); reader.Next()) {
     const std::string& arg = reader.Arg();
     if (arg == "--") {
       reader.Next();
+      options_ended = true;
       break;
     }
     if (arg.rfind("--", 0) != 0) break;
@@ -68,9 +83,12 @@ ParseResult ParseHostOptions(const std::vector<std::string>& args, HostList host
   }
   result.error = reader.Error();
   if (!result.error.empty()) return result;
-  o.program_arguments.assign(args.begin() + static_cast<std::ptrdiff_t>(reader.Index()),
-                             args.end());
-  result.error = ChooseHost(hosts, o);
+  auto rest = args.begin() + static_cast<std::ptrdiff_t>(reader.Index());
+  // "/ASSIGN" stays the program's first argument, matched as the program matches it.
+  if (!options_ended && rest != args.end() && *rest != "/ASSIGN") o.path = *rest++;
+  o.program_arguments.assign(rest, args.end());
+  result.error = PathConflict(o);
+  if (result.error.empty()) result.error = ChooseHost(hosts, o);
   return result;
 }
 
