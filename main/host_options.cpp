@@ -94,17 +94,22 @@ ParseResult ParseHostOptions(const std::vector<std::string>& args, HostList host
 
 std::string UsageText(HostList hosts) {
   std::string text =
-      "usage: zarneview [HOST OPTIONS] [--] [ARGUMENT...]\n"
+      "usage: zarneview [HOST OPTIONS] [PATH] [--] [ARGUMENT...]\n"
       "\n"
-      "A full-screen viewer for ANSI art packs (the current directory, or --pack).\n"
-      "With the argument /ASSIGN it runs the pack maker's assign mode instead.\n"
+      "A full-screen viewer for ANSI art packs (the current directory, or PATH).\n"
+      "PATH: a directory or an archive is the pack (as --pack), another file is drawn\n"
+      "(as --show). With the argument /ASSIGN (zarneview [PACK] /ASSIGN) it runs the\n"
+      "pack maker's assign mode instead.\n"
       "\n"
       "host options:\n";
   for (const auto& host : hosts) text += host->Usage();
   text +=
       "  --pack PATH       the pack: a directory (default: the current one) or an\n"
       "                    archive (ZIP, LHA, 7z, RAR, tar...); it is only read\n"
-      "  --show ARTFILE    draw ARTFILE through the console driver and end\n";
+      "  --show FILE...    draw each FILE (up to the next option) through the console\n"
+      "                    driver, one after another: Enter or Space goes on, Esc ends\n"
+      "                    them all; with --pack a FILE is a name in the pack, without\n"
+      "                    one a directory or an archive gives its every art file\n";
   text += host_common::PictureUsage();
   text +=
       "  --help            show this text\n"
