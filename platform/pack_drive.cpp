@@ -240,7 +240,9 @@ void PackDrive::SeeOnly(std::vector<DriveAlias> aliases) {
   std::set<std::string> names;
   for (DriveAlias& alias : aliases) {
     if (alias.entry >= listed.size()) throw PackError("an alias names no entry of the pack");
-    if (DosNameOf(Cp437ToUtf8(alias.dos_name)) != alias.dos_name) {
+    const bool upper = std::none_of(alias.dos_name.begin(), alias.dos_name.end(),
+                                    [](char c) { return c >= 'a' && c <= 'z'; });
+    if (!upper || !MatchesDosPattern("*.*", alias.dos_name)) {
       throw PackError("an alias is no DOS name: '" + Cp437ToUtf8(alias.dos_name) + "'");
     }
     if (!names.insert(alias.dos_name).second) {
@@ -276,10 +278,11 @@ void PackDrive::ReadTails(std::size_t tail_size, const TailSink& take) {
     return;
   }
   std::vector<std::uint8_t> tail(tail_size);
+  const Fd dir(::open(pack_path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.fd < 0) return;
   for (const Entry& entry : entries) {
     if ((entry.attributes & attribute::kDirectory) != 0) continue;
-    Fd in(::open((pack_path_ + "/" + entry.host_name).c_str(),
-                 O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    Fd in(::openat(dir.fd, entry.host_name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     struct stat info {};
     if (in.fd < 0 || ::fstat(in.fd, &info) != 0 || !S_ISREG(info.st_mode)) continue;
     const auto size = static_cast<std::uint64_t>(info.st_size);
