@@ -218,5 +218,23 @@ TEST_F(MadePackRun, MalformedSauceDescriptionsAndNamesAreHarmless) {
   EXPECT_TRUE(NoLayer());
 }
 
+// A crowd of downloaded files: every one listed under its alias, in the drive's order.
+TEST_F(MadePackRun, ACrowdOfArtFilesIsListed) {
+  const test_support::TempDir pack("zarne-crowd");
+  const int count = ManyFileCount();
+  for (int i = 0; i < count; ++i) {
+    pack.Put("piece number " + std::to_string(100000 + i) + ".ans", "art\r\n");
+  }
+  const ChildRun run = Run(pack.Path(), "snap esc");
+  ReportFigures(std::to_string(count) + " art files as found", 0, run);
+  EXPECT_EQ(run.exit_code, platform::kExitNormal) << run.error;
+  const std::vector<Screen> screens = viewer_test::ParseDumps(run.dumps);
+  ASSERT_FALSE(screens.empty());
+  // Byte order of the names; their aliases number in the same order.
+  EXPECT_EQ(screens.front().Text(4, 6, 12), "PIECEN~1.ZAR");
+  EXPECT_EQ(screens.front().Text(4, 18, 12), "PIECE~13.ZAR");
+  EXPECT_EQ(screens.front().Text(33, 23, 46), Padded("piece number 100000.ans", 46));
+}
+
 }  // namespace
 }  // namespace hostile_test
