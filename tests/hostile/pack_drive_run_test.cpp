@@ -23,6 +23,7 @@
 #include "tests/hostile/hostile_support.hpp"
 #include "tests/support/archive_fixture.hpp"
 #include "tests/support/directory_state.hpp"
+#include "tests/support/layers.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/viewer/viewer_fixture.hpp"
 
@@ -61,7 +62,7 @@ class PackRun : public ::testing::Test {
                            {.file_size_bytes = std::nullopt, .unprivileged = false,
                             .args = std::move(args), .layer_parent = layers_.Str()});
   }
-  bool NoLayer() const { return NamesIn(layers_.Path()).empty(); }
+  bool NoLayer() const { return test_support::LayersUnder(layers_.Path()).empty(); }
 
   test_support::TempDir layers_{"zarne-layers"};
 };
