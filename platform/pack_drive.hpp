@@ -5,6 +5,7 @@
 // its DOS name (short names for long ones); the layer's files are seen as the program
 // named them, in place of pack entries of the same name. Erasing or renaming a pack entry
 // hides it; writing to one writes a copy in the layer. Only CommitFile writes to the pack.
+// The layer's files are reached through its open directory (LayerFd) only, never by path.
 //
 // What is read out of an archive is bounded: kEntryLimit bytes for one entry and
 // kRunLimit for the whole run. Going over a limit, or a damaged entry, ends the program

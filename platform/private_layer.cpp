@@ -74,6 +74,15 @@ bool IsDotOrDotDot(const char* name) noexcept {
   return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
 }
 
+bool IsMarker(const char* name) noexcept {
+  const char* marker = kLayerMarkerName;
+  while (*name != 0 && *name == *marker) {
+    ++name;
+    ++marker;
+  }
+  return *name == *marker;
+}
+
 // Unlinks every entry of the open layer `fd` but the marker (a layer holds plain files
 // only); true when nothing but the marker is left. Async-signal-safe.
 bool EmptyAllButMarker(int fd) noexcept {
@@ -90,7 +99,7 @@ bool EmptyAllButMarker(int fd) noexcept {
         const auto* entry = reinterpret_cast<const LinuxDirent64*>(buffer + at);
         at += entry->d_reclen;
         const char* name = entry->d_name;
-        if (IsDotOrDotDot(name) || std::strcmp(name, kLayerMarkerName) == 0) continue;
+        if (IsDotOrDotDot(name) || IsMarker(name)) continue;
         if (::unlinkat(fd, name, 0) == 0) {
           removed = true;
         } else {
