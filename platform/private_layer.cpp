@@ -217,44 +217,68 @@ std::string NewLayerName() {
 
 std::string Quoted(const std::string& text) { return "'" + EscapedText(text) + "'"; }
 
+// The user's directory of layers in the first safe place of $XDG_RUNTIME_DIR, $TMPDIR and
+// `fallback`, open; its parent in `parent`, a note for each place passed over in `notes`.
+// Throws when no place is safe.
+int OpenFirstSafeUserDirectory(const std::string& fallback, const std::string& user_directory,
+                               std::string& parent, std::vector<std::string>& notes) {
+  struct Place {
+    const char* variable;  // null for the fallback
+    const char* value;
+  };
+  const std::array<Place, 3> places = {Place{"XDG_RUNTIME_DIR", std::getenv("XDG_RUNTIME_DIR")},
+                                       Place{"TMPDIR", std::getenv("TMPDIR")},
+                                       Place{nullptr, fallback.c_str()}};
+  std::string reasons;
+  const auto add_reason = [&](const std::string& reason) {
+    reasons += (reasons.empty() ? "" : "; ") + reason;
+  };
+  for (const Place& place : places) {
+    if (place.value == nullptr || *place.value == 0) {
+      if (place.variable != nullptr) add_reason(std::string(place.variable) + " is not set");
+      continue;
+    }
+    std::string why;
+    const int fd = OpenUserDirectory(place.value, user_directory, why);
+    if (fd >= 0) {
+      parent = place.value;
+      return fd;
+    }
+    const std::string named =
+        place.variable != nullptr ? std::string(place.variable) + " (" + Quoted(place.value) + ")"
+                                  : Quoted(place.value);
+    notes.push_back(named + " " + why + ": the private layer is not made there");
+    add_reason(named + " " + why);
+  }
+  throw std::runtime_error("no safe directory for the private layer (" + reasons +
+                           "): set XDG_RUNTIME_DIR or TMPDIR to a directory of your own with "
+                           "mode 0700");
+}
+
 }  // namespace
 
 PrivateLayer::PrivateLayer(const std::string& fallback) {
   const std::string user_directory =
       std::string(kUserDirectoryPrefix) + std::to_string(::geteuid());
-  std::string reasons;
   std::string parent;
-  for (const char* variable : {"XDG_RUNTIME_DIR", "TMPDIR", static_cast<const char*>(nullptr)}) {
-    const char* value = variable != nullptr ? std::getenv(variable) : fallback.c_str();
-    if (value == nullptr || *value == 0) {
-      if (variable != nullptr) reasons += std::string(reasons.empty() ? "" : "; ") + variable + " is not set";
-      continue;
-    }
-    std::string why;
-    user_fd_ = OpenUserDirectory(value, user_directory, why);
-    if (user_fd_ >= 0) {
-      parent = value;
-      break;
-    }
-    const std::string place =
-        variable != nullptr ? std::string(variable) + " (" + Quoted(value) + ")" : Quoted(value);
-    notes_.push_back(place + " " + why + ": the private layer is not made there");
-    reasons += (reasons.empty() ? "" : "; ") + place + " " + why;
-  }
-  if (user_fd_ < 0) {
-    throw std::runtime_error("no safe directory for the private layer (" + reasons +
-                             "): set XDG_RUNTIME_DIR or TMPDIR to a directory of your own "
-                             "with mode 0700");
-  }
+  user_fd_ = OpenFirstSafeUserDirectory(fallback, user_directory, parent, notes_);
   if (kSharedFileSystem) RemoveDeadLayers(user_fd_);
+  try {
+    MakeLayer();
+  } catch (const std::runtime_error& error) {
+    ::close(user_fd_);
+    throw std::runtime_error("can't make the private layer in " + Quoted(parent) + ": " +
+                             error.what());
+  }
+  path_ = parent + (parent.back() == '/' ? "" : "/") + user_directory + "/" + name_;
+}
 
-  const auto fail = [&](const std::string& what) {
-    const int failure = errno;
+void PrivateLayer::MakeLayer() {
+  const auto fail = [&](const char* what) {
+    const std::string reason = std::string(what) + ": " + std::strerror(errno);
     if (fd_ >= 0) ::close(fd_);
     if (!name_.empty()) ::unlinkat(user_fd_, name_.c_str(), AT_REMOVEDIR);
-    ::close(user_fd_);
-    throw std::runtime_error("can't make the private layer in " + Quoted(parent) + ": " + what +
-                             ": " + std::strerror(failure));
+    throw std::runtime_error(reason);
   };
   for (int attempt = 0; attempt < 100 && name_.empty(); ++attempt) {
     const std::string name = NewLayerName();
@@ -272,16 +296,15 @@ PrivateLayer::PrivateLayer(const std::string& fallback) {
     fail("its directory is not the user's own with mode 0700");
   }
   // The lock, before the marker: a directory with the marker and a free lock is a dead
-  // run's. A cleaner of another start may hold it a moment to look for the marker. Where
-  // the file system has no locks, nobody else's cleaner can take the lock, so the layer
-  // is removed by its own run only.
+  // run's. Another start's cleaner may hold it for a moment, looking for the marker. On a
+  // file system without locks, no cleaner can take it either: the layer is then removed
+  // by its own run only.
   while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
   }
   const int marker =
       ::openat(fd_, kLayerMarkerName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (marker < 0) fail("its marker");
   ::close(marker);
-  path_ = parent + (parent.back() == '/' ? "" : "/") + user_directory + "/" + name_;
   slot_ = TakeSlot(name_, user_fd_, fd_);
   if (slot_ < 0) {
     ::unlinkat(fd_, kLayerMarkerName, 0);

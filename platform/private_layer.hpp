@@ -44,6 +44,9 @@ class PrivateLayer {
   const std::vector<std::string>& Notes() const { return notes_; }
 
  private:
+  // Makes, locks and marks the layer in the open user's directory.
+  void MakeLayer();
+
   std::string path_;
   std::string name_;     // in the user's directory
   int user_fd_ = -1;     // the open user's directory, zarneview-UID
