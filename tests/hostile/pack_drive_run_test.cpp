@@ -415,7 +415,8 @@ TEST_F(PackRun, ASharedParentWithoutTheStickyBitIsPassedOver) {
 // without the sticky bit), the run ends before the program with exit code 2 and a
 // message naming both variables, and makes nothing anywhere.
 TEST_F(PackRun, NoSafePlaceForTheLayerEndsWithCodeTwo) {
-  const std::string unshare = WorkingUnshare({"unshare --mount", "unshare --map-root-user --mount"});
+  const std::string unshare =
+      WorkingUnshare({"unshare --mount", "unshare --map-root-user --mount"});
   if (unshare.empty()) GTEST_SKIP() << "no mount namespace here (unshare --mount fails)";
   FixturePack pack;
   MakePack(pack);

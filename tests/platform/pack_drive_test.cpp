@@ -99,7 +99,9 @@ std::string LayerOfAKilledRun() {
   ::close(report[1]);
   std::string path;
   char buffer[512];
-  for (ssize_t n = 0; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) path.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n = 0; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) {
+    path.append(buffer, static_cast<std::size_t>(n));
+  }
   ::close(report[0]);
   int status = 0;
   ::waitpid(child, &status, 0);
@@ -470,7 +472,8 @@ TEST(LayerParent, OnlyAPlaceWhereNobodyElseCanRenameIsUsed) {
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    for (const auto& [variable, value] : {std::pair{"XDG_RUNTIME_DIR", c.xdg}, {"TMPDIR", c.tmpdir}}) {
+    for (const auto& [variable, value] :
+         {std::pair{"XDG_RUNTIME_DIR", c.xdg}, std::pair{"TMPDIR", c.tmpdir}}) {
       if (value != nullptr) {
         ::setenv(variable, value, 1);
       } else {
