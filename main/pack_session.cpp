@@ -39,6 +39,9 @@ int RunOnPack(const PackRun& run, const std::function<int()>& run_host) {
       return kExitBadPack;
     }
   }
+  for (const std::string& note : drive->LayerNotes()) {
+    std::fprintf(stderr, "zarneview: %s\n", note.c_str());
+  }
   if (run.assign_mode) {
     const std::string why = drive->WhyNotWritable();
     if (!why.empty()) {

@@ -197,18 +197,19 @@ const PackDrive::Entry* PackDrive::Lookup(std::string_view dos_name) {
   return IsErased(entry) ? nullptr : &entry;
 }
 
-std::string PackDrive::ReadablePath(const Entry& entry) {
-  if (!archive_) return pack_path_ + "/" + entry.host_name;
-  return CopyIntoLayer(entry);
+HostEntry PackDrive::ReadableEntry(const Entry& entry) {
+  if (!archive_) return {AT_FDCWD, pack_path_ + "/" + entry.host_name, false};
+  return {layer_.Fd(), CopyIntoLayer(entry), true};
 }
 
 std::string PackDrive::CopyIntoLayer(const Entry& entry) {
   // A folder opens as no file, as DOS refuses to open a directory.
   if ((entry.attributes & attribute::kDirectory) != 0) RaiseRunTimeError(error::kAccessDenied);
   const std::string layer_name = Cp437ToUtf8(entry.dos_name);
-  const std::string target = layer_.Path() + "/" + layer_name;
   struct stat info {};
-  if (::lstat(target.c_str(), &info) == 0) return target;  // read out before
+  if (::fstatat(layer_.Fd(), layer_name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+    return layer_name;  // read out before
+  }
   Fd out(::openat(layer_.Fd(), layer_name.c_str(),
                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (out.fd < 0) RaiseRunTimeError(error::kAccessDenied);
@@ -245,7 +246,7 @@ std::string PackDrive::CopyIntoLayer(const Entry& entry) {
     Fail(problem + " (at most " + std::to_string(kEntryLimit >> 20) + " MiB an entry, " +
          std::to_string(kRunLimit >> 20) + " MiB a run)");
   }
-  return target;
+  return layer_name;
 }
 
 std::string PackDrive::WhyNotWritable() const {
