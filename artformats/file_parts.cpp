@@ -26,7 +26,7 @@ Palette ReadPalette(Bytes rgb, std::vector<std::string>& notes) {
   return palette;
 }
 
-std::string CountOf(std::size_t count, std::string_view unit) {
+std::string CountOf(int count, std::string_view unit) {
   std::string text = std::to_string(count) + " ";
   text += unit;
   if (count != 1) text += 's';

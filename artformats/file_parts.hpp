@@ -37,7 +37,7 @@ inline bool StartsWith(Bytes bytes, std::string_view prefix) {
 Palette ReadPalette(Bytes rgb, std::vector<std::string>& notes);
 
 // "1 row", "2 rows": a count with its unit.
-std::string CountOf(std::size_t count, std::string_view unit);
+std::string CountOf(int count, std::string_view unit);
 
 // A font of `count` glyphs of `height` rows from exactly count * height bytes.
 Font ReadFont(Bytes glyphs, int height, int count);
