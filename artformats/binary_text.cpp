@@ -24,9 +24,7 @@ void DecodePairs(Bytes data, int width, DecodedArt& art) {
   }
   const std::size_t pairs = data.size() / 2;
   CellRows rows(width, pairs);
-  for (std::size_t i = 0; i < pairs && rows.Accepts(); ++i) {
-    rows.Put(Cell{data[2 * i], data[2 * i + 1]});
-  }
+  rows.PutPairs(data.data(), pairs);
   rows.Finish(art);
 }
 

@@ -14,13 +14,47 @@ CellRows::CellRows(int width, std::size_t expected_cells)
   cells_.reserve(std::min(expected_cells, kMaxCells));
 }
 
-void CellRows::Put(Cell cell, std::size_t count) {
+void CellRows::PutAcrossRows(Cell cell, std::size_t count) {
   if (full_ && count > 0) cut_rows_ = true;
   while (count > 0 && !full_) {
     const int room = width_ - column_;
     const int taken = static_cast<int>(std::min<std::size_t>(count, static_cast<std::size_t>(room)));
     const int kept = std::max(0, std::min(column_ + taken, kept_width_) - column_);
-    cells_.insert(cells_.end(), static_cast<std::size_t>(kept), cell);
+    cells_.resize(cells_.size() + static_cast<std::size_t>(kept), cell);
+    column_ += taken;
+    count -= static_cast<std::size_t>(taken);
+    if (column_ == width_) EndRow();
+    if (full_ && count > 0) cut_rows_ = true;
+  }
+}
+
+void CellRows::PutPairs(const std::uint8_t* pairs, std::size_t count) {
+  if (full_ && count > 0) cut_rows_ = true;
+  while (count > 0 && !full_) {
+    const int room = width_ - column_;
+    const int taken = static_cast<int>(std::min<std::size_t>(count, static_cast<std::size_t>(room)));
+    const int kept = std::max(0, std::min(column_ + taken, kept_width_) - column_);
+    const std::size_t at = cells_.size();
+    cells_.resize(at + static_cast<std::size_t>(kept));
+    for (int i = 0; i < kept; ++i) {
+      cells_[at + static_cast<std::size_t>(i)] = Cell{pairs[2 * i], pairs[2 * i + 1]};
+    }
+    pairs += 2 * static_cast<std::size_t>(taken);
+    column_ += taken;
+    count -= static_cast<std::size_t>(taken);
+    if (column_ == width_) EndRow();
+    if (full_ && count > 0) cut_rows_ = true;
+  }
+}
+
+void CellRows::PutCells(const Cell* cells, std::size_t count) {
+  if (full_ && count > 0) cut_rows_ = true;
+  while (count > 0 && !full_) {
+    const int room = width_ - column_;
+    const int taken = static_cast<int>(std::min<std::size_t>(count, static_cast<std::size_t>(room)));
+    const int kept = std::max(0, std::min(column_ + taken, kept_width_) - column_);
+    cells_.insert(cells_.end(), cells, cells + kept);
+    cells += taken;
     column_ += taken;
     count -= static_cast<std::size_t>(taken);
     if (column_ == width_) EndRow();

@@ -4,6 +4,7 @@
 // cells; Finish pads a last row that the file left short.
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "artformats/decoded_art.hpp"
@@ -24,8 +25,24 @@ class CellRows {
     return !full_;
   }
   // The next cell in reading order; `count` times the same cell.
-  void Put(Cell cell) { Put(cell, 1); }
-  void Put(Cell cell, std::size_t count);
+  void Put(Cell cell) {
+    if (full_ || column_ >= kept_width_) return Put(cell, 1);
+    cells_.push_back(cell);
+    if (++column_ == width_) EndRow();
+  }
+  void Put(Cell cell, std::size_t count) {
+    // The common case, a short run inside the row's kept part, in line.
+    if (!full_ && column_ < kept_width_ && count < static_cast<std::size_t>(kept_width_ - column_)) {
+      for (std::size_t i = 0; i < count; ++i) cells_.push_back(cell);
+      column_ += static_cast<int>(count);
+      return;
+    }
+    PutAcrossRows(cell, count);
+  }
+  // The next `count` cells, as they are.
+  void PutCells(const Cell* cells, std::size_t count);
+  // The next `count` cells from character and attribute pairs.
+  void PutPairs(const std::uint8_t* pairs, std::size_t count);
   // Ends the current row where it is, as a compressed row that came out short.
   void PadRow();
   // Columns of the current row taken so far.
@@ -37,6 +54,7 @@ class CellRows {
   void Finish(DecodedArt& art);
 
  private:
+  void PutAcrossRows(Cell cell, std::size_t count);
   void EndRow();
 
   int width_;       // the piece's width

@@ -1,6 +1,9 @@
 #include "artformats/xbin.hpp"
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "artformats/cell_rows.hpp"
 
@@ -15,51 +18,56 @@ constexpr std::uint8_t kCompressed = 0x04;
 constexpr std::uint8_t kNonBlink = 0x08;
 constexpr std::uint8_t kFiveTwelve = 0x10;
 
-// Reads the compressed cells of one row after another into `rows`; returns false when
-// the data ends inside a run.
-struct RunReader {
-  Bytes data;
-  std::size_t at = 0;
-  int overruns = 0;
-
-  bool Byte(std::uint8_t& out) {
-    if (at >= data.size()) return false;
-    out = data[at++];
-    return true;
-  }
-
-  // One run, cut at the row's end. False when the data ends first.
-  bool Run(CellRows& rows, int width) {
-    std::uint8_t counter = 0;
-    if (!Byte(counter)) return false;
+// One compressed row from `p` into `row` (`width` cells): returns the cells made, fewer
+// than `width` when the data ends inside the row. A run that would carry over into the
+// next row is cut at the row's end and counted in `overruns`. All state is local, so the
+// cell stores need no reloads.
+int DecodeRow(const std::uint8_t*& p, const std::uint8_t* end, Cell* row, int width,
+              int& overruns) {
+  int x = 0;
+  while (x < width) {
+    if (p == end) return x;
+    const std::uint8_t counter = *p++;
     const int count = (counter & 0x3F) + 1;
-    const int room = width - rows.Column();
+    const int kind = counter >> 6;
+    const int room = width - x;
     if (count > room) ++overruns;
     const int kept = std::min(count, room);
-    const int kind = counter >> 6;
-    std::uint8_t a = 0;
-    std::uint8_t b = 0;
-    if (kind == 3) {
-      if (!Byte(a) || !Byte(b)) return false;
-      rows.Put(Cell{a, b}, static_cast<std::size_t>(kept));
-      return true;
-    }
-    if (kind != 0 && !Byte(a)) return false;
-    for (int i = 0; i < count; ++i) {
-      if (!Byte(b)) return false;
-      Cell cell{};
-      if (kind == 0) {
-        std::uint8_t attribute = 0;
-        if (!Byte(attribute)) return false;
-        cell = Cell{b, attribute};
-      } else {
-        cell = kind == 1 ? Cell{a, b} : Cell{b, a};
+    // The bytes the run takes: kind 0 two a cell, kinds 1 and 2 one a cell and one more,
+    // kind 3 two.
+    const std::ptrdiff_t size = kind == 0 ? 2 * count : kind == 3 ? 2 : count + 1;
+    if (end - p < size) {
+      // Cut: the whole cells it still holds.
+      const std::ptrdiff_t left = end - p;
+      const int whole = static_cast<int>(kind == 0 ? left / 2 : kind == 3 ? 0 : left - 1);
+      const int made = std::max(0, std::min(whole, kept));
+      for (int i = 0; i < made; ++i) {
+        row[x + i] = kind == 0   ? Cell{p[2 * i], p[2 * i + 1]}
+                     : kind == 1 ? Cell{p[0], p[1 + i]}
+                                 : Cell{p[1 + i], p[0]};
       }
-      if (i < kept) rows.Put(cell);
+      p = end;
+      return x + made;
     }
-    return true;
+    switch (kind) {
+      case 0:
+        for (int i = 0; i < kept; ++i) row[x + i] = Cell{p[2 * i], p[2 * i + 1]};
+        break;
+      case 1:
+        for (int i = 0; i < kept; ++i) row[x + i] = Cell{p[0], p[1 + i]};
+        break;
+      case 2:
+        for (int i = 0; i < kept; ++i) row[x + i] = Cell{p[1 + i], p[0]};
+        break;
+      default:
+        std::fill(row + x, row + x + kept, Cell{p[0], p[1]});
+        break;
+    }
+    p += size;
+    x += kept;
   }
-};
+  return x;
+}
 
 void DecodeCells(Bytes data, bool compressed, int width, int height, DecodedArt& art) {
   const std::size_t claimed = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
@@ -69,19 +77,20 @@ void DecodeCells(Bytes data, bool compressed, int width, int height, DecodedArt&
   int overruns = 0;
   if (!compressed) {
     const std::size_t pairs = std::min(claimed, data.size() / 2);
-    for (std::size_t i = 0; i < pairs && rows.Accepts(); ++i) {
-      rows.Put(Cell{data[2 * i], data[2 * i + 1]});
-    }
+    rows.PutPairs(data.data(), pairs);
     cut = pairs < claimed;
   } else {
-    RunReader reader{data};
+    std::vector<Cell> row(static_cast<std::size_t>(width));
+    const std::uint8_t* p = data.data();
+    const std::uint8_t* const end = p + data.size();
     while (rows.Rows() < height && rows.Accepts()) {
-      if (!reader.Run(rows, width)) {
+      const int made = DecodeRow(p, end, row.data(), width, overruns);
+      rows.PutCells(row.data(), static_cast<std::size_t>(made));
+      if (made < width) {
         cut = true;
         break;
       }
     }
-    overruns = reader.overruns;
   }
   if (overruns > 0) {
     art.notes.push_back("compressed runs overran their row " + CountOf(overruns, "time") +
