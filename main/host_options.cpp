@@ -1,6 +1,9 @@
 #include "main/host_options.hpp"
 
 #include <string_view>
+#include <utility>
+
+#include "platform/escaped_text.hpp"
 
 namespace zarne_main {
 namespace {
@@ -12,7 +15,10 @@ bool TakeRunOption(host_common::OptionReader& reader, HostOptions& o) {
   } else if (reader.Arg() == "--version") {
     o.version = true;
   } else if (reader.Is("--show")) {
-    o.show_file = reader.Value("--show");
+    if (std::optional<std::string> first = reader.Value("--show")) {
+      o.show.push_back(*std::move(first));
+      for (std::string& more : reader.TakeOperands()) o.show.push_back(std::move(more));
+    }
   } else if (reader.Is("--pack")) {
     if (std::optional<std::string> value = reader.Value("--pack")) o.pack = *value;
   } else {
@@ -49,16 +55,25 @@ std::string ChooseHost(HostList hosts, HostOptions& o) {
   return {};
 }
 
+// PATH beside --pack or --show would name a second thing to open.
+std::string PathConflict(const HostOptions& o) {
+  if (!o.path || (!o.pack && o.show.empty())) return {};
+  return "'" + platform::EscapedText(*o.path) + "' and " + (o.pack ? "--pack" : "--show") +
+         " both name what to open: give one (or put '--' before the program's arguments)";
+}
+
 }  // namespace
 
 ParseResult ParseHostOptions(const std::vector<std::string>& args, HostList hosts) {
   ParseResult result;
   HostOptions& o = result.options;
   host_common::OptionReader reader(args);
+  bool options_ended = false;  // by "--": what follows is the program's, no PATH
   for (; !reader.AtEnd() && reader.Error().empty(); reader.Next()) {
     const std::string& arg = reader.Arg();
     if (arg == "--") {
       reader.Next();
+      options_ended = true;
       break;
     }
     if (arg.rfind("--", 0) != 0) break;
@@ -68,25 +83,33 @@ ParseResult ParseHostOptions(const std::vector<std::string>& args, HostList host
   }
   result.error = reader.Error();
   if (!result.error.empty()) return result;
-  o.program_arguments.assign(args.begin() + static_cast<std::ptrdiff_t>(reader.Index()),
-                             args.end());
-  result.error = ChooseHost(hosts, o);
+  auto rest = args.begin() + static_cast<std::ptrdiff_t>(reader.Index());
+  // "/ASSIGN" stays the program's first argument, matched as the program matches it.
+  if (!options_ended && rest != args.end() && *rest != "/ASSIGN") o.path = *rest++;
+  o.program_arguments.assign(rest, args.end());
+  result.error = PathConflict(o);
+  if (result.error.empty()) result.error = ChooseHost(hosts, o);
   return result;
 }
 
 std::string UsageText(HostList hosts) {
   std::string text =
-      "usage: zarneview [HOST OPTIONS] [--] [ARGUMENT...]\n"
+      "usage: zarneview [HOST OPTIONS] [PATH] [--] [ARGUMENT...]\n"
       "\n"
-      "A full-screen viewer for ANSI art packs (the current directory, or --pack).\n"
-      "With the argument /ASSIGN it runs the pack maker's assign mode instead.\n"
+      "A full-screen viewer for ANSI art packs (the current directory, or PATH).\n"
+      "PATH: a directory or an archive is the pack (as --pack), another file is drawn\n"
+      "(as --show). With the argument /ASSIGN (zarneview [PACK] /ASSIGN) it runs the\n"
+      "pack maker's assign mode instead.\n"
       "\n"
       "host options:\n";
   for (const auto& host : hosts) text += host->Usage();
   text +=
       "  --pack PATH       the pack: a directory (default: the current one) or an\n"
       "                    archive (ZIP, LHA, 7z, RAR, tar...); it is only read\n"
-      "  --show ARTFILE    draw ARTFILE through the console driver and end\n";
+      "  --show FILE...    draw each FILE (up to the next option) through the console\n"
+      "                    driver, one after another: Enter or Space goes on, Esc ends\n"
+      "                    them all; with --pack a FILE is a name in the pack, without\n"
+      "                    one a directory or an archive gives its every art file\n";
   text += host_common::PictureUsage();
   text +=
       "  --help            show this text\n"

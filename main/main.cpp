@@ -1,16 +1,19 @@
 // zarneview: reads the host options, picks the host from the table of hosts and runs the
-// program on it.
+// program on it, or the shows of --show (or of PATH naming a file).
 
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "hosts/common/layer_signals.hpp"
+#include "main/command_path.hpp"
 #include "main/host_options.hpp"
 #include "main/host_table.hpp"
 #include "main/pack_session.hpp"
+#include "main/show_session.hpp"
 #include "platform/escaped_text.hpp"
-#include "platform/show_file.hpp"
 #include "viewer/program.hpp"
 
 namespace {
@@ -18,22 +21,35 @@ namespace {
 constexpr int kExitBadCommandLine = 2;
 constexpr int kExitUnexpected = 3;
 
-platform::ProgramFn ChooseProgram(const zarne_main::HostOptions& options) {
-  if (options.show_file) {
-    return [path = *options.show_file](platform::Pc& pc) { platform::ShowFile(pc, path); };
+// PATH as what it names: the pack, or the one file to show; false (with the message told)
+// when it names nothing that can be opened.
+bool TakePath(zarne_main::HostOptions& options,
+              std::shared_ptr<platform::PackDrive>& opened_pack) {
+  zarne_main::OpenedPath opened = zarne_main::OpenPath(*options.path);
+  switch (opened.kind) {
+    case zarne_main::OpenedPath::Kind::kNothing:
+      std::fprintf(stderr, "zarneview: %s\n", opened.error.c_str());
+      return false;
+    case zarne_main::OpenedPath::Kind::kPack:
+      options.pack = options.path;
+      opened_pack = std::move(opened.drive);
+      return true;
+    case zarne_main::OpenedPath::Kind::kFile:
+      options.show.push_back(*options.path);
+      return true;
   }
-  return [args = options.program_arguments](platform::Pc& pc) { viewer::ProgramMain(pc, args); };
+  return false;
 }
 
 int Main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const auto hosts = zarne_main::MakeHostTable();
-  const zarne_main::ParseResult parsed = zarne_main::ParseHostOptions(args, hosts);
+  zarne_main::ParseResult parsed = zarne_main::ParseHostOptions(args, hosts);
   if (!parsed.error.empty()) {
     std::fprintf(stderr, "zarneview: %s\n(try zarneview --help)\n", parsed.error.c_str());
     return kExitBadCommandLine;
   }
-  const zarne_main::HostOptions& options = parsed.options;
+  zarne_main::HostOptions& options = parsed.options;
   if (options.help) {
     std::fputs(zarne_main::UsageText(hosts).c_str(), stdout);
     return 0;
@@ -42,18 +58,28 @@ int Main(int argc, char** argv) {
     std::puts("zarneview " ZARNE_VERSION);
     return 0;
   }
-  if (options.show_file && !platform::CanReadHostFile(*options.show_file)) {
-    std::fprintf(stderr, "zarneview: cannot read '%s'\n", options.show_file->c_str());
-    return kExitBadCommandLine;
+  const bool window_host = options.host->HandlesInterrupts();
+  // PATH may open a pack: its layer goes however the process ends.
+  std::shared_ptr<platform::PackDrive> opened_pack;
+  if (options.path) {
+    host_common::RemoveLayerOnEndingSignals(window_host);
+    if (!TakePath(options, opened_pack)) return kExitBadCommandLine;
   }
-  const host_common::RunRequest request{options.show_file.has_value(), options.picture};
-  const platform::ProgramFn program = ChooseProgram(options);
-  const auto run_host = [&] { return options.host->Run(request, program); };
-  if (options.show_file) return run_host();  // draws a host file: no pack
+  host_common::RunRequest request{!options.show.empty(), options.picture};
+  if (!options.show.empty()) {
+    return zarne_main::RunShows({options.show, options.pack, window_host},
+                                [&](const platform::ProgramFn& program) {
+                                  return options.host->Run(request, program);
+                                });
+  }
   const bool assign_mode =
       !options.program_arguments.empty() && options.program_arguments.front() == "/ASSIGN";
-  return zarne_main::RunOnPack({options.pack, assign_mode, options.host->HandlesInterrupts()},
-                               run_host);
+  const platform::ProgramFn program = [args = options.program_arguments](platform::Pc& pc) {
+    viewer::ProgramMain(pc, args);
+  };
+  return zarne_main::RunOnPack(
+      {options.pack.value_or("."), std::move(opened_pack), assign_mode, window_host},
+      [&] { return options.host->Run(request, program); });
 }
 
 }  // namespace

@@ -30,12 +30,14 @@ struct Mounted {
 
 int RunOnPack(const PackRun& run, const std::function<int()>& run_host) {
   host_common::RemoveLayerOnEndingSignals(run.window_host);
-  std::shared_ptr<platform::PackDrive> drive;
-  try {
-    drive = std::make_shared<platform::PackDrive>(run.pack_path);
-  } catch (const std::runtime_error& error) {  // PackError, or no private layer
-    std::fprintf(stderr, "zarneview: %s\n", error.what());
-    return kExitBadPack;
+  std::shared_ptr<platform::PackDrive> drive = run.opened;
+  if (drive == nullptr) {
+    try {
+      drive = std::make_shared<platform::PackDrive>(run.pack_path);
+    } catch (const std::runtime_error& error) {  // PackError, or no private layer
+      std::fprintf(stderr, "zarneview: %s\n", error.what());
+      return kExitBadPack;
+    }
   }
   if (run.assign_mode) {
     const std::string why = drive->WhyNotWritable();

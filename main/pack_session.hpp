@@ -6,12 +6,16 @@
 // one. The layer is gone when this returns.
 
 #include <functional>
+#include <memory>
 #include <string>
+
+#include "platform/pack_drive.hpp"
 
 namespace zarne_main {
 
 struct PackRun {
   std::string pack_path;   // a directory or an archive
+  std::shared_ptr<platform::PackDrive> opened;  // the drive on it, when opened already
   bool assign_mode = false;  // the one mode that writes the pack
   bool window_host = false;  // its library handles SIGINT and SIGTERM itself
 };

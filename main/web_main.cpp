@@ -6,10 +6,13 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "hosts/web/key_map.hpp"
 #include "hosts/web/page_bridge.hpp"
@@ -32,6 +35,16 @@ struct MountedDrive {
   MountedDrive& operator=(const MountedDrive&) = delete;
 };
 
+std::vector<std::string> Lines(std::string_view text) {
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    lines.emplace_back(text.substr(0, end));
+    text.remove_prefix(std::min(end + 1, text.size()));
+  }
+  return lines;
+}
+
 std::string& EndMessage() {
   static std::string message;
   return message;
@@ -42,8 +55,12 @@ std::string& EndMessage() {
 extern "C" {
 
 // Runs the viewer on the pack in `pack_directory`, typing `key_script` (the headless host's
-// tokens) as it starts; returns the exit code.
-EMSCRIPTEN_KEEPALIVE int zarne_web_run(const char* pack_directory, const char* key_script) {
+// tokens) as it starts; returns the exit code. `listing_order`: the directory's names one a
+// line, in the order of the archive they were unpacked from, which the drive lists them in
+// (the in-memory file system's own order would be the page's writing order, and a sorted
+// one the names' order).
+EMSCRIPTEN_KEEPALIVE int zarne_web_run(const char* pack_directory, const char* key_script,
+                                       const char* listing_order) {
   constexpr int kExitBadPack = 2;
   std::shared_ptr<platform::PackDrive> drive;
   try {
@@ -52,6 +69,7 @@ EMSCRIPTEN_KEEPALIVE int zarne_web_run(const char* pack_directory, const char* k
     EndMessage() = std::string("zarneview: ") + error.what() + "\n";
     return kExitBadPack;
   }
+  drive->SetListingOrder(Lines(listing_order == nullptr ? "" : listing_order));
   web::Options options;
   options.font_path = kFontPath;
   options.key_script = key_script == nullptr ? "" : key_script;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <random>
@@ -135,17 +136,22 @@ void PackDrive::ListDirectory() {
     Index();
     return;
   }
-  std::vector<std::string> names;
-  std::vector<std::uint8_t> attributes;
+  std::vector<std::pair<std::string, std::uint8_t>> listed;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string_view name(entry->d_name);
     if (name == "." || name == "..") continue;
     const std::optional<std::uint8_t> found = AttributesAt(::dirfd(dir), entry->d_name);
     if (!found) continue;
-    names.emplace_back(name);
-    attributes.push_back(*found);
+    listed.emplace_back(name, *found);
   }
   ::closedir(dir);
+  SortListing(listed);
+  std::vector<std::string> names;
+  std::vector<std::uint8_t> attributes;
+  for (auto& [name, attribute_bits] : listed) {
+    names.push_back(std::move(name));
+    attributes.push_back(attribute_bits);
+  }
   const std::vector<std::optional<std::string>> dos_names = DosNamesOf(names);
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (dos_names[i]) {
@@ -155,6 +161,26 @@ void PackDrive::ListDirectory() {
     }
   }
   Index();
+}
+
+void PackDrive::SetListingOrder(const std::vector<std::string>& names) {
+  listing_rank_.clear();
+  for (const std::string& name : names) listing_rank_.emplace(name, listing_rank_.size());
+  if (!archive_) listed_ = false;
+}
+
+// The file system's order (a hash order on most) would differ from one copy of a pack to
+// the next; the byte order of the names is the same everywhere.
+void PackDrive::SortListing(std::vector<std::pair<std::string, std::uint8_t>>& listed) const {
+  const auto rank = [this](const std::string& name) {
+    const auto found = listing_rank_.find(name);
+    return found == listing_rank_.end() ? listing_rank_.size() : found->second;
+  };
+  std::sort(listed.begin(), listed.end(), [&rank](const auto& a, const auto& b) {
+    const std::size_t rank_a = rank(a.first);
+    const std::size_t rank_b = rank(b.first);
+    return rank_a != rank_b ? rank_a < rank_b : a.first < b.first;
+  });
 }
 
 void PackDrive::Index() {

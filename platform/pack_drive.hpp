@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/private_layer.hpp"
@@ -61,9 +62,16 @@ class PackDrive {
   const std::string& Failure() const { return failure_; }
 
   using Entry = DriveEntry;
-  // The pack's entries in the pack's order, erased ones included (see IsErased). A
-  // directory is listed again when it has changed.
+  // The pack's entries, erased ones included (see IsErased): an archive's in the
+  // archive's order, a directory's in the byte order of their names (UTF-8, as stored),
+  // so that a pack lists alike on every file system. A directory is listed again when it
+  // has changed.
   const std::vector<Entry>& Entries();
+  // A directory listed in another order than its names': the entries named here come
+  // first, in this order, the others after them in byte order. The web page gives the
+  // order of the ZIP it unpacked into the directory, so that the pack lists there as
+  // --pack lists the ZIP itself.
+  void SetListingOrder(const std::vector<std::string>& names);
   // The pack's names that have no DOS name (not code page 437, control characters), as of
   // the last listing.
   const std::vector<std::string>& Unseen() const { return unseen_; }
@@ -89,6 +97,7 @@ class PackDrive {
  private:
   void ListDirectory();
   void ListArchive();
+  void SortListing(std::vector<std::pair<std::string, std::uint8_t>>& listed) const;
   void Index();
   [[noreturn]] void Fail(const std::string& message);
 
@@ -98,6 +107,7 @@ class PackDrive {
   std::vector<Entry> entries_;
   std::vector<std::string> unseen_;
   std::unordered_map<std::string, std::size_t> by_name_;
+  std::unordered_map<std::string, std::size_t> listing_rank_;  // see SetListingOrder
   std::set<std::string> erased_;
   bool listed_ = false;
   struct timespec listed_mtime_ {};

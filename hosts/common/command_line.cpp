@@ -30,6 +30,14 @@ std::optional<std::string> OptionReader::Value(std::string_view name) {
   return args_[++index_];
 }
 
+std::vector<std::string> OptionReader::TakeOperands() {
+  std::vector<std::string> operands;
+  while (index_ + 1 < args_.size() && args_[index_ + 1].rfind("--", 0) != 0) {
+    operands.push_back(args_[++index_]);
+  }
+  return operands;
+}
+
 void OptionReader::Fail(std::string message) {
   if (error_.empty()) error_ = std::move(message);
 }

@@ -27,6 +27,8 @@ class OptionReader {
   // The value of the option `name`: after its '=', or the next argument (which is then
   // taken). Without one it notes the error and gives nothing.
   std::optional<std::string> Value(std::string_view name);
+  // The arguments after the one read now up to the next option ("--..."), taken.
+  std::vector<std::string> TakeOperands();
   void Fail(std::string message);
 
   // --- for the walk over the arguments

@@ -171,7 +171,9 @@ TEST(HostileSize, CrowdedDirectoryIsListedInConstantMemory) {
     name = "F" + std::string(7 - name.size(), '0') + name + ".ZAR";
     std::ofstream(pack.Dir() / name, std::ios::binary) << "art " << i << "\r\n";
   }
-  const std::vector<std::string> order = viewer_test::KeysInDirectoryOrder(pack, ".ZAR");
+  // The drive lists a directory in the byte order of its names.
+  std::vector<std::string> order = viewer_test::KeysInDirectoryOrder(pack, ".ZAR");
+  std::sort(order.begin(), order.end());
   ASSERT_EQ(order.size(), static_cast<std::size_t>(count));
   const std::vector<std::string> names_before = NamesIn(pack.Dir());
   std::string keys = "snap";

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -73,10 +74,14 @@ TEST_F(PackRun, ArchivesShowWhatTheSameDirectoryShows) {
   std::vector<Item> with_folder = {Item("MYPACK", "", AE_IFDIR)};
   std::vector<Item> flat;
   std::vector<Item> lha;
-  for (const auto& entry : fs::directory_iterator(pack.Dir())) {
-    std::ifstream in(entry.path(), std::ios::binary);
+  // Archived in the byte order of the names, the order the drive lists the directory in.
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(pack.Dir())) files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  for (const fs::path& file : files) {
+    std::ifstream in(file, std::ios::binary);
     const std::string bytes(std::istreambuf_iterator<char>(in), {});
-    const std::string name = entry.path().filename().string();
+    const std::string name = file.filename().string();
     with_folder.emplace_back("MYPACK/" + name, bytes);
     flat.emplace_back(name, bytes);
     lha.emplace_back(name, bytes);

@@ -158,6 +158,31 @@ TEST(TerminalInTmux, ShowDrawsTheFileThenAnyKeyEnds) {
   EXPECT_NE(pane.Format("#{pane_title}"), "PWNED");
 }
 
+// Several files: a key other than Enter or Space leaves the first on the screen, Enter and
+// Space draw the next, and the last waits for any key, as one file does; Esc ends them all
+// at once.
+TEST(TerminalInTmux, ShowOfSeveralFilesGoesOnAtEnterAndEndsAtEsc) {
+  REQUIRE_TMUX();
+  for (const char* last_key : {"Space", "Escape"}) {
+    TmuxPane pane(ShellQuote(ZARNE_BINARY) + " --show one.ans two.ans three.ans");
+    for (const char* name : {"one", "two", "three"}) {
+      std::ofstream(pane.Dir() + "/" + name + ".ans") << "file " << name << "\r\n";
+    }
+    pane.Start();
+    ASSERT_TRUE(pane.WaitForScreen("file one")) << pane.Screen();
+    pane.Keys({"x", "Enter"});
+    ASSERT_TRUE(pane.WaitForScreen("file two")) << pane.Screen();
+    EXPECT_EQ(pane.Screen().find("file one"), std::string::npos) << pane.Screen();
+    pane.Keys({last_key});
+    if (std::string_view(last_key) == "Space") {
+      ASSERT_TRUE(pane.WaitForScreen("file three")) << pane.Screen();
+      pane.Keys({"x"});
+    }
+    EXPECT_EQ(pane.ExitStatus(), 0) << last_key;
+    EXPECT_TRUE(pane.SettingsKept()) << last_key;
+  }
+}
+
 // An endless file (here a link to /dev/zero) can be left while it is drawn: Esc ends the
 // show, Ctrl-C the program.
 TEST(TerminalInTmux, ShowOfAnEndlessFileCanBeLeft) {

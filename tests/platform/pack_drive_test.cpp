@@ -171,6 +171,43 @@ TEST_F(PackDriveTest, ProgramsWritesGoToTheLayerAndThePackStaysAsItWas) {
   EXPECT_TRUE(NoLayerLeft());
 }
 
+// A directory lists in the byte order of its names (UTF-8 as stored), whatever order they
+// were made in and the file system keeps them in; a listing order given (the web page's
+// ZIP order) puts its names first. The DOS names stay the same in either order.
+TEST_F(PackDriveTest, ADirectoryListsInTheByteOrderOfItsNames) {
+  const std::vector<std::string> made = {"zeta.ans",  "B.ANS", "\xC3\x84rger.ans", "a.ans",
+                                         "9.zar",     "_x.asc", "A.ANS", "10.zar", "sub"};
+  for (const std::string& name : made) {
+    if (name == "sub") {
+      fs::create_directory(pack_ / name);
+    } else {
+      pack_.Put(name, "x");
+    }
+  }
+  const auto listed = [](PackDrive& drive) {
+    std::vector<std::pair<std::string, std::string>> names;  // host name, DOS name
+    for (const platform::DriveEntry& entry : drive.Entries()) {
+      names.emplace_back(entry.host_name, entry.dos_name);
+    }
+    return names;
+  };
+  PackDrive drive(pack_.Str());
+  const std::vector<std::pair<std::string, std::string>> sorted = {
+      {"10.zar", "10.ZAR"}, {"9.zar", "9.ZAR"},       {"A.ANS", "A.ANS"},
+      {"B.ANS", "B.ANS"},   {"_x.asc", "_X.ASC"},     {"a.ans", "A~1.ANS"},
+      {"sub", "SUB"},       {"zeta.ans", "ZETA.ANS"}, {"\xC3\x84rger.ans", "\x8ERGER.ANS"}};
+  EXPECT_EQ(listed(drive), sorted);
+
+  drive.SetListingOrder({"zeta.ans", "not here.ans", "a.ans"});
+  std::vector<std::pair<std::string, std::string>> given = {sorted[7], sorted[5]};
+  for (const auto& entry : sorted) {
+    if (entry != sorted[7] && entry != sorted[5]) given.push_back(entry);
+  }
+  EXPECT_EQ(listed(drive), given);
+  EXPECT_EQ(Found(DosDirectory(std::make_shared<PackDrive>(pack_.Str())), "*.ANS"),
+            (std::vector<std::string>{"A.ANS", "B.ANS", "A~1.ANS", "ZETA.ANS", "\x8ERGER.ANS"}));
+}
+
 TEST_F(PackDriveTest, ArchivesOfEachFormatShowTheirRootOrTheirOneTopFolder) {
   struct Case {
     std::string file;

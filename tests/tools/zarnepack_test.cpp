@@ -778,10 +778,14 @@ TEST(ZarnepackOutput, NamesAndTextsFromAPackArePrintedEscaped) {
 TEST(ZarnepackPacks, ArchivesAreCheckedAndReadAndBuildKeepsTheMode) {
   Pack pack;
   WriteText(pack.dir / "A Long Night Out.zar", "x");
+  // In the byte order of the names, the order the drive lists the directory in.
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(pack.dir.Path())) files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
   std::vector<archive_fixture::Item> items;
-  for (const auto& entry : fs::directory_iterator(pack.dir.Path())) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    items.emplace_back("PACK/" + entry.path().filename().string(),
+  for (const fs::path& file : files) {
+    std::ifstream in(file, std::ios::binary);
+    items.emplace_back("PACK/" + file.filename().string(),
                        std::string(std::istreambuf_iterator<char>(in), {}));
   }
   const ScratchDir archives;

@@ -52,7 +52,9 @@ def make_packs(work, zarnepack, demo_pack):
     (work / "empty.txt").write_bytes(b"")
     subprocess.run([zarnepack, "news", str(work / "empty.txt"), str(quiet / "ZARNE.TRN")],
                    check=True, stdout=subprocess.DEVNULL)
-    files = {name: (quiet / name).read_bytes() for name in sorted(os.listdir(quiet))}
+    # Against the names' order: the page lists the pack in the ZIP's order, as --pack does.
+    files = {name: (quiet / name).read_bytes()
+             for name in sorted(os.listdir(quiet), reverse=True)}
     site = work / "site"
     # In a top folder, as packs are usually zipped: the folder is the pack.
     quiet_zip = zip_of(files, folder="QUIET")

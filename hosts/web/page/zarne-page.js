@@ -153,12 +153,7 @@
   // One key event to the program. The export is called directly: while the program is put
   // aside in a wait, ccall would defer a call until the program's end.
   function noteKey(key, code, alt, ctrl) {
-    const strings = [key, code].map((text) => {
-      const size = Module.lengthBytesUTF8(text) + 1;
-      const pointer = Module._malloc(size);
-      Module.stringToUTF8(text, pointer, size);
-      return pointer;
-    });
+    const strings = [key, code].map(heapString);
     try {
       return Module._zarne_web_key(strings[0], strings[1], alt ? 1 : 0, ctrl ? 1 : 0) !== 0;
     } finally {
@@ -204,7 +199,8 @@
     return response.arrayBuffer();
   }
 
-  // Unpacks into a fresh directory of the in-memory file system; returns its path.
+  // Unpacks into a fresh directory of the in-memory file system; returns its path and its
+  // files' names in the archive's order.
   async function unpack(name, bytes) {
     let files;
     try {
@@ -216,7 +212,16 @@
     const directory = `/packs/run-${++runs}`;
     FS.mkdirTree(directory);
     for (const file of files) FS.writeFile(`${directory}/${file.name}`, file.bytes);
-    return directory;
+    return { directory, order: files.map((file) => file.name) };
+  }
+
+  // Text for the program in its own memory, which the caller frees: a long string would
+  // not fit on the stack, where ccall puts its "string" arguments.
+  function heapString(text) {
+    const size = Module.lengthBytesUTF8(text) + 1;
+    const pointer = Module._malloc(size);
+    Module.stringToUTF8(text, pointer, size);
+    return pointer;
   }
 
   // The pack's files are dropped once its run has ended: a new run unpacks afresh.
@@ -232,8 +237,9 @@
     window.zarneState = { phase: "unpacking", exitCode: null, message: "", error: "" };
     status.textContent = `${name}: unpacking…`;
     let directory;
+    let order;
     try {
-      directory = await unpack(name, bytes);
+      ({ directory, order } = await unpack(name, bytes));
     } catch (error) {
       fail(error.message);
       return;
@@ -244,8 +250,16 @@
     window.zarneState.phase = "running";
     status.textContent = name;
     canvas.focus();
-    const code = await Module.ccall("zarne_web_run", "number", ["string", "string"],
-                                    [directory, keys], { async: true });
+    // The drive lists the directory in the ZIP's order, one name a line (a name with a
+    // line break in it is one no DOS program sees).
+    const orderText = heapString(order.join("\n"));
+    let code;
+    try {
+      code = await Module.ccall("zarne_web_run", "number", ["string", "string", "number"],
+                                [directory, keys, orderText], { async: true });
+    } finally {
+      Module._free(orderText);
+    }
     removeTree(directory);
     running = false;
     const message = Module.ccall("zarne_web_end_message", "string", [], []);
