@@ -10,7 +10,7 @@ rm -rf "$out"
 mkdir -p "$out"
 status=0
 for program in bench_console bench_frame bench_pixels bench_file_list bench_transcode bench_session \
-    bench_views bench_pack_drive; do
+    bench_views bench_pack_drive bench_art_decode; do
   echo "== $program"
   if ! "$build/bench/$program" --benchmark_repetitions="$repetitions" \
       --benchmark_report_aggregates_only=true \

@@ -17,8 +17,8 @@ MARKER = bytes([0x04, 0xC7, 0xB6, 0xB6, 0xC7])
 ESC = b"\x1b"
 
 
-def write(target, name, data):
-    assert len(data) < 4096, (target, name, len(data))
+def write(target, name, data, limit=4096):
+    assert len(data) < limit, (target, name, len(data))
     folder = HERE / "corpus" / target
     folder.mkdir(parents=True, exist_ok=True)
     (folder / name).write_bytes(data)
@@ -371,6 +371,73 @@ def pack_listing():
         write("pack_listing", "archive-" + name, b"\x01" + data)
 
 
+def art_decoders():
+    """The art decoders' seeds: flags (bit 0 SAUCE present), data type, file type, TInfo1
+    (a word), TFlags, then the file."""
+    def hints(present=0, data_type=0, file_type=0, width=0, flags=0):
+        return bytes([present, data_type, file_type]) + word(width) + bytes([flags])
+
+    def xbin(width, height, font_height, flags, body):
+        return b"XBIN\x1a" + word(width) + word(height) + bytes([font_height, flags]) + body
+
+    pairs = bytes(b for i in range(160) for b in (65 + i % 26, i % 256))
+    palette = bytes(i % 64 for i in range(48))
+    cases = {
+        "binary_text": {
+            "sauce-width": hints(1, 5, 2) + pairs,
+            "screen": hints() + b"S\x07" * 2000,
+            "wide": hints(0) + pairs * 2,
+            "ice": hints(1, 5, 40, 0, 1) + pairs + b"odd",
+            "empty": hints(),
+        },
+        "xbin": {
+            "raw": hints() + xbin(4, 2, 16, 0, pairs[:16]),
+            "compressed": hints() + xbin(4, 2, 16, 0x04, b"\x01A\x01B\x02\xc1C\x03\x42D\x05\x06\x07\x80\x08E"),
+            "overrun": hints() + xbin(2, 3, 16, 0x04, b"\xffX\x01\x3fY\x02"),
+            "palette-font": hints() + xbin(2, 1, 8, 0x0b, palette + bytes(range(256)) * 8 + b"Z\x09Y\x0a"),
+            "five-twelve": hints() + xbin(1, 1, 4, 0x12, bytes(512 * 4) + b"Q\x01"),
+            "lying-height": hints() + xbin(80, 65535, 16, 0x04, b"\xffA\x07" * 3),
+            "zero-width": hints() + xbin(0, 25, 16, 0, b""),
+            "cut": hints() + b"XBIN\x1a\x50",
+        },
+        "pcboard": {
+            "codes": hints(1, 1, 4) + b"@X1FHello@X07\r\n@POS:10@there@CLS@@X4Enew\r\n",
+            "ansi": hints() + b"@X0E\x1b[1;31mred\x1b[2C\x1b[5;5Hx\x1b[K\x1b[s\x1b[u@USER@\x1aend",
+            "broken": hints() + b"@X@XZZ@POS:@POS:99999@\x1b[",
+        },
+        "avatar": {
+            "codes": hints(1, 1, 5) + b"\x0cA\x16\x01\x1fB\x16\x02C\x19Z\x05\x16\x08\x03\x04Q",
+            "moves": hints() + b"AB\x16\x05\x16\x04\x16\x03\x16\x06\x16\x07\r\n\x1b[0;44mX",
+            "level-zero-plus": hints() + b"\x16\x0c\x1f\x02\x02\x16\x19\x02xy\x05\x16\x0a\x01\x01\x01\x01\x01",
+            "cut": hints() + b"A\x16\x08\x01",
+        },
+        "artworx": {
+            "small": hints() + b"\x01" + bytes(i % 64 for i in range(192)) + bytes(range(256)) * 16 + pairs,
+            "cut": hints() + b"\x01" + bytes(100),
+        },
+        "ice_draw": {
+            "runs": hints() + b"\x041.4" + word(0) + word(0) + word(3) + word(2)
+                    + b"A\x07\x01\x00" + word(3) + b"B\x1fC\x70\x01\x00" + word(5) + b"D\x4e"
+                    + bytes(4096) + palette,
+            "long-run": hints() + b"\x041.4" + word(0) + word(0) + word(79) + word(24)
+                        + b"\x01\x00" + word(65535) + b"\xdb\x1f" + bytes(4096) + palette,
+            "no-font": hints() + b"\x041.4" + word(0) + word(0) + word(1) + word(1) + b"AaBb",
+        },
+        "tundra": {
+            "colours": hints() + b"\x18TUNDRA24A\x02B\x00\xff\x55\x55\x04C\x00\x00\x00\xaa"
+                       + b"\x06D\x00\xff\xff\xff\x00\xaa\x55\x00\x01\x00\x00\x00\x02\x00\x00\x00\x05E",
+            "sauce-width": hints(1, 1, 8, 40) + b"\x18TUNDRA24" + b"abc" * 30 + b"\x06n\x00\x12\x34\x56\x00\x65\x43\x21",
+            "far": hints() + b"\x18TUNDRA24\x01\x7f\xff\xff\xff\xff\xff\xff\xffZ",
+            "cut": hints() + b"\x18TUNDRA24A\x06",
+        },
+    }
+    for decoder, seeds in cases.items():
+        for name, data in seeds.items():
+            # An Artworx or iCE Draw file's font alone is 4,096 bytes.
+            big = decoder in ("artworx", "ice_draw")
+            write("art_" + decoder, name, data, limit=8192 if big else 4096)
+
+
 def main():
     if sys.argv[1:] == ["pack_listing"]:  # one target's seeds alone
         pack_listing()
@@ -387,8 +454,11 @@ def main():
     headless_session(rng)
     sauce_record()
     pack_listing()
+    art_decoders()
     for target in ["console_driver", "crypt_table", "info_database", "text_file", "key_decoder",
-                   "graphics_probe", "headless_session", "pack_listing", "sauce_record"]:
+                   "graphics_probe", "headless_session", "pack_listing", "sauce_record",
+                   "art_binary_text", "art_xbin", "art_pcboard", "art_avatar", "art_artworx",
+                   "art_ice_draw", "art_tundra"]:
         folder = HERE / "regressions" / target
         folder.mkdir(parents=True, exist_ok=True)
         (folder / ".keep").touch()

@@ -4,7 +4,8 @@
 // the names given do not depend on the order of the list. Archives: any bytes as an
 // archive file: it mounts or is refused with a reason; the entries have distinct 8.3
 // names; opening each gives its bytes, a run-time error, or the drive's end with its
-// reason; the private layer is gone after every run and nothing else is made.
+// reason; the private layer is gone after every run and nothing else is made (but the
+// user's directory of layers, empty).
 //
 // Input: a flags byte (bit 0: an archive instead of a list of names), then the names
 // separated by byte 10, or the archive's bytes.
@@ -122,9 +123,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   scratch.Fresh();
   const std::filesystem::path layers = scratch.Path() / "layers";
   std::filesystem::create_directory(layers);
+  std::filesystem::permissions(layers, std::filesystem::perms::owner_all);
   ::setenv("TMPDIR", layers.c_str(), 1);
   ::unsetenv("XDG_RUNTIME_DIR");
   CheckArchive(rest);
-  FUZZ_CHECK(std::filesystem::is_empty(layers));
+  // Left: at most the user's directory of layers, which is kept, empty.
+  for (const auto& entry : std::filesystem::directory_iterator(layers)) {
+    FUZZ_CHECK(entry.is_directory() && !entry.is_symlink() && std::filesystem::is_empty(entry));
+  }
   return 0;
 }

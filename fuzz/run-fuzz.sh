@@ -12,7 +12,8 @@ shift 2
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(console_driver crypt_table info_database text_file
                                      key_decoder graphics_probe headless_session pack_listing
-                                     sauce_record)
+                                     sauce_record art_binary_text art_xbin art_pcboard
+                                     art_avatar art_artworx art_ice_draw art_tundra)
 work=$(mktemp -d "${TMPDIR:-/tmp}/zarne-fuzz-run-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 failed=()

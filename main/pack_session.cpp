@@ -40,6 +40,9 @@ int RunOnPack(const PackRun& run, const std::function<int()>& run_host) {
       return kExitBadPack;
     }
   }
+  for (const std::string& note : drive->LayerNotes()) {
+    std::fprintf(stderr, "zarneview: %s\n", note.c_str());
+  }
   const bool art_as_found = madepack::IsArtAsFound(*drive);
   if (run.assign_mode) {
     std::string why = drive->WhyNotWritable();

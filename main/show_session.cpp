@@ -35,7 +35,7 @@ const platform::DriveEntry* FindEntry(platform::PackDrive& drive, const std::str
 
 host_common::Show EntryShow(const DrivePtr& drive, const platform::DriveEntry& entry) {
   return {drive->PackPath() + "/" + entry.host_name,
-          [drive, entry](platform::Pc& pc) { platform::ShowFile(pc, drive->ReadablePath(entry)); }};
+          [drive, entry](platform::Pc& pc) { platform::ShowFile(pc, drive->ReadableEntry(entry)); }};
 }
 
 host_common::Show FileShow(const std::string& path) {

@@ -8,6 +8,7 @@
 #include <array>
 
 #include "platform/cp437.hpp"
+#include "platform/directory_stream.hpp"
 #include "platform/pack_drive.hpp"
 
 namespace platform {
@@ -97,10 +98,8 @@ std::optional<std::string> DosNameOf(std::string_view host_name) {
 }
 
 struct DirectorySearch::Stream {
-  struct Closer {
-    void operator()(DIR* stream) const { ::closedir(stream); }
-  };
-  std::unique_ptr<DIR, Closer> dir;
+  // In a host directory: its entries, read as the search goes.
+  std::optional<DirectoryStream> dir;
   // On the pack drive: the matching entries, taken at the first find.
   std::vector<FoundEntry> found;
   std::size_t next = 0;
@@ -133,17 +132,15 @@ bool Wanted(const FoundEntry& entry, std::string_view pattern, std::uint8_t attr
 
 // The drive's entries that match: the pack's in its order, each seen as the layer's file
 // of the same name where there is one, erased ones left out; then the layer's own files.
-std::vector<FoundEntry> DriveEntries(PackDrive& drive, const std::string& layer,
-                                     std::string_view pattern, std::uint8_t attributes) {
+std::vector<FoundEntry> DriveEntries(PackDrive& drive, std::string_view pattern,
+                                     std::uint8_t attributes) {
   std::vector<std::pair<FoundEntry, bool>> own;  // the layer's files, and whether placed
-  if (DIR* dir = ::opendir(layer.c_str())) {
-    while (const dirent* entry = ::readdir(dir)) {
-      std::optional<std::string> name = DosNameOf(entry->d_name);
-      if (!name) continue;
-      const std::optional<std::uint8_t> found = AttributesAt(::dirfd(dir), entry->d_name);
-      if (found) own.push_back({FoundEntry{*std::move(name), *found}, false});
-    }
-    ::closedir(dir);
+  DirectoryStream layer(drive.LayerFd());
+  while (const dirent* entry = layer.Next()) {
+    std::optional<std::string> name = DosNameOf(entry->d_name);
+    if (!name) continue;
+    const std::optional<std::uint8_t> found = AttributesAt(layer.Fd(), entry->d_name);
+    if (found) own.push_back({FoundEntry{*std::move(name), *found}, false});
   }
   std::vector<FoundEntry> result;
   for (const PackDrive::Entry& entry : drive.Entries()) {
@@ -178,13 +175,11 @@ bool DirectorySearch::FindFirst(const DosDirectory& dir, std::string_view patter
   attributes_ = attributes;
   if (PackDrive* drive = dir.Drive()) {
     stream_ = std::make_unique<Stream>();
-    stream_->found = DriveEntries(*drive, dir.Root(), pattern_, attributes_);
+    stream_->found = DriveEntries(*drive, pattern_, attributes_);
     return FindNext();
   }
-  DIR* handle = ::opendir(dir.Root().c_str());
-  if (handle == nullptr) return false;
   stream_ = std::make_unique<Stream>();
-  stream_->dir.reset(handle);
+  stream_->dir.emplace(dir.RootFd());
   return FindNext();
 }
 
@@ -202,13 +197,11 @@ bool DirectorySearch::FindNext() {
     entry_ = std::move(stream_->found[stream_->next++]);
     return true;
   }
-  DIR* dir = stream_->dir.get();
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string_view host_name(entry->d_name);
-    if (host_name == "." || host_name == "..") continue;
-    std::optional<std::string> dos_name = DosNameOf(host_name);
+  DirectoryStream& dir = *stream_->dir;
+  while (const dirent* entry = dir.Next()) {
+    std::optional<std::string> dos_name = DosNameOf(entry->d_name);
     if (!dos_name || !MatchesDosPattern(pattern_, *dos_name)) continue;
-    const std::optional<std::uint8_t> found = AttributesAt(::dirfd(dir), entry->d_name);
+    const std::optional<std::uint8_t> found = AttributesAt(dir.Fd(), entry->d_name);
     if (!found) continue;
     if ((*found & attribute::kDirectory) != 0 && (attributes_ & attribute::kDirectory) == 0) {
       continue;

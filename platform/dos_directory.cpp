@@ -1,6 +1,5 @@
 #include "platform/dos_directory.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,17 +7,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "platform/cp437.hpp"
+#include "platform/directory_stream.hpp"
 #include "platform/pack_drive.hpp"
 
 namespace platform {
 namespace {
-
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
-using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -37,81 +33,88 @@ bool IsPlainName(std::string_view name) {
   return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
 }
 
-std::string JoinPath(const std::string& root, std::string_view host_name) {
-  std::string path = root;
-  if (!path.empty() && path.back() != '/') path += '/';
-  path += host_name;
-  return path;
-}
-
-// Moves `from` to `to` unless `to` exists. Where the file system can't test and move in
-// one step (or a C library without renameat2, as in a browser), the test made before must do.
-bool RenameNoReplace(const std::string& from, const std::string& to) {
+// Moves `from` to `to` in the directory `dir_fd` unless `to` exists. Where the file system
+// can't test and move in one step (or a C library without renameat2, as in a browser),
+// the test made before must do.
+bool RenameNoReplace(int dir_fd, const std::string& from, const std::string& to) {
 #ifdef RENAME_NOREPLACE
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-    return true;
-  }
+  if (::renameat2(dir_fd, from.c_str(), dir_fd, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
 #endif
-  return ::rename(from.c_str(), to.c_str()) == 0;
+  return ::renameat(dir_fd, from.c_str(), dir_fd, to.c_str()) == 0;
 }
 
 // Forces the directory's entries to the disk. File systems that can't sync a directory
 // (EINVAL, a read-only mount) leave it as it is; a failing disk is an error.
-void SyncDirectory(const std::string& root) {
-  const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  const int result = ::fsync(fd);
-  const int sync_errno = errno;
-  ::close(fd);
-  if (result != 0 && (sync_errno == EIO || sync_errno == ENOSPC || sync_errno == EDQUOT)) {
-    RaiseRunTimeError(DosErrorOfErrno(sync_errno, error::kDiskWrite));
+void SyncDirectory(int dir_fd) {
+  if (::fsync(dir_fd) == 0) return;
+  if (errno == EIO || errno == ENOSPC || errno == EDQUOT) {
+    RaiseRunTimeError(DosErrorOfErrno(errno, error::kDiskWrite));
   }
 }
 
 }  // namespace
 
-DosDirectory::DosDirectory(std::shared_ptr<PackDrive> drive)
-    : root_(drive->LayerPath()), drive_(std::move(drive)) {}
+// A host directory's open descriptor, or why it isn't open.
+class DosDirectory::OpenRoot {
+ public:
+  explicit OpenRoot(const std::string& path)
+      : fd_(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+        open_errno_(fd_ < 0 ? errno : 0) {}
+  ~OpenRoot() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OpenRoot(const OpenRoot&) = delete;
+  OpenRoot& operator=(const OpenRoot&) = delete;
+  int Fd() const { return fd_; }
+  int OpenErrno() const { return open_errno_; }
+
+ private:
+  int fd_;
+  int open_errno_;
+};
+
+DosDirectory::DosDirectory(const std::string& root) : root_(std::make_shared<OpenRoot>(root)) {}
+
+DosDirectory::DosDirectory(std::shared_ptr<PackDrive> drive) : drive_(std::move(drive)) {}
+
+int DosDirectory::RootFd() const { return drive_ ? drive_->LayerFd() : root_->Fd(); }
 
 // On the drive: the layer's file first, then the pack's entry (read out of an archive
 // into the layer when it is an archive's).
-std::optional<std::string> DosDirectory::Find(std::string_view dos_name) const {
-  if (std::optional<std::string> own = FindInRoot(dos_name)) return own;
+std::optional<HostEntry> DosDirectory::Find(std::string_view dos_name) const {
+  if (std::optional<std::string> own = FindInRoot(dos_name)) {
+    return HostEntry{RootFd(), *std::move(own), drive_ != nullptr};
+  }
   const PackDrive::Entry* entry = PackEntry(dos_name);
   if (entry == nullptr) return std::nullopt;
-  return drive_->ReadablePath(*entry);
+  return drive_->ReadableEntry(*entry);
 }
 
 std::optional<std::string> DosDirectory::FindInRoot(std::string_view dos_name) const {
   if (!IsPlainName(dos_name)) return std::nullopt;
-  std::string exact = JoinPath(root_, Cp437ToUtf8(dos_name));
+  std::string exact = Cp437ToUtf8(dos_name);
   struct stat info {};
-  if (::lstat(exact.c_str(), &info) == 0) return exact;
+  if (::fstatat(RootFd(), exact.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return exact;
 
-  const DirHandle dir(::opendir(root_.c_str()));
-  if (!dir) return std::nullopt;
-  while (const dirent* entry = ::readdir(dir.get())) {
-    const std::string_view host_name(entry->d_name);
-    if (host_name == "." || host_name == "..") continue;
-    const std::optional<std::string> cp437 = Utf8ToCp437(host_name);
-    if (cp437 && EqualsIgnoringAsciiCase(*cp437, dos_name)) return JoinPath(root_, host_name);
+  DirectoryStream dir(RootFd());
+  while (const dirent* entry = dir.Next()) {
+    const std::optional<std::string> cp437 = Utf8ToCp437(entry->d_name);
+    if (cp437 && EqualsIgnoringAsciiCase(*cp437, dos_name)) return std::string(entry->d_name);
   }
   return std::nullopt;
 }
 
 // Files are only ever created in the root: on the drive that is the private layer, so a
 // pack file of the same name (a link, say) is never opened for writing.
-std::string DosDirectory::PathForCreate(std::string_view dos_name) const {
-  return TargetForCreate(dos_name).path;
-}
-
 DosDirectory::CreateTarget DosDirectory::TargetForCreate(std::string_view dos_name) const {
   if (!IsPlainName(dos_name)) RaiseRunTimeError(error::kPathNotFound);
+  if (!drive_ && root_->Fd() < 0) RaiseRunTimeError(DosErrorOfErrno(root_->OpenErrno()));
+  const unsigned mode = drive_ ? 0600 : 0666;
   if (std::optional<std::string> existing = FindInRoot(dos_name)) {
-    return {*std::move(existing), true};
+    return {*std::move(existing), true, mode};
   }
-  return {JoinPath(root_, Cp437ToUtf8(dos_name)), false};
+  return {Cp437ToUtf8(dos_name), false, mode};
 }
 
 const PackDrive::Entry* DosDirectory::PackEntry(std::string_view dos_name) const {
@@ -123,7 +126,7 @@ std::string DosDirectory::PackNameOf(std::string_view dos_name) const {
   return entry != nullptr ? entry->dos_name : std::string();
 }
 
-std::string DosDirectory::PathForWrite(std::string_view dos_name) const {
+std::string DosDirectory::NameForWrite(std::string_view dos_name) const {
   if (std::optional<std::string> own = FindInRoot(dos_name)) return *std::move(own);
   const PackDrive::Entry* entry = PackEntry(dos_name);
   if (entry == nullptr) RaiseRunTimeError(error::kFileNotFound);
@@ -133,11 +136,13 @@ std::string DosDirectory::PathForWrite(std::string_view dos_name) const {
 // On the drive, an erased pack entry is only hidden; the layer's file of the name, if
 // any, goes too.
 void DosDirectory::Erase(std::string_view dos_name) {
-  const std::optional<std::string> path = FindInRoot(dos_name);
+  const std::optional<std::string> name = FindInRoot(dos_name);
   const PackDrive::Entry* entry = PackEntry(dos_name);
-  if (!path && entry == nullptr) RaiseRunTimeError(error::kFileNotFound);
+  if (!name && entry == nullptr) RaiseRunTimeError(error::kFileNotFound);
   // unlink removes a symbolic link itself; a directory is refused (EISDIR: error 5).
-  if (path && ::unlink(path->c_str()) != 0) RaiseRunTimeError(DosErrorOfErrno(errno));
+  if (name && ::unlinkat(RootFd(), name->c_str(), 0) != 0) {
+    RaiseRunTimeError(DosErrorOfErrno(errno));
+  }
   if (entry != nullptr) drive_->MarkErased(entry->dos_name);
 }
 
@@ -149,9 +154,9 @@ void DosDirectory::Rename(std::string_view from, std::string_view to) {
   const bool target_exists = FindInRoot(to) || PackEntry(to) != nullptr;
   if (target_exists && !same_entry) RaiseRunTimeError(error::kAccessDenied);
   const std::string hidden = PackNameOf(from);
-  const std::string source = PathForWrite(from);
-  const std::string target = JoinPath(root_, Cp437ToUtf8(to));
-  if (target != source && !RenameNoReplace(source, target)) {
+  const std::string source = NameForWrite(from);
+  const std::string target = Cp437ToUtf8(to);
+  if (target != source && !RenameNoReplace(RootFd(), source, target)) {
     RaiseRunTimeError(DosErrorOfErrno(errno));
   }
   if (!hidden.empty() && !same_entry) drive_->MarkErased(hidden);
@@ -159,14 +164,16 @@ void DosDirectory::Rename(std::string_view from, std::string_view to) {
 
 void DosDirectory::Replace(std::string_view from, std::string_view to) {
   const std::string hidden = PackNameOf(from);
-  const std::string source = PathForWrite(from);
-  const std::string target = PathForCreate(to);
+  const std::string source = NameForWrite(from);
+  const std::string target = TargetForCreate(to).name;
   if (target == source) return;
   // rename(2) puts the new entry in place of the old one atomically; a symbolic link in
   // the target's place is itself replaced, its target left alone.
-  if (::rename(source.c_str(), target.c_str()) != 0) RaiseRunTimeError(DosErrorOfErrno(errno));
+  if (::renameat(RootFd(), source.c_str(), RootFd(), target.c_str()) != 0) {
+    RaiseRunTimeError(DosErrorOfErrno(errno));
+  }
   if (!hidden.empty() && !EqualsIgnoringAsciiCase(from, to)) drive_->MarkErased(hidden);
-  SyncDirectory(root_);
+  SyncDirectory(RootFd());
 }
 
 int DosErrorOfErrno(int errno_value, int fallback) {

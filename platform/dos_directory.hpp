@@ -8,7 +8,10 @@
 //
 // A directory is either a host directory that is written directly (tools, tests), or the
 // pack drive (PackDrive): the pack only read, and everything written going to the run's
-// private layer, which is then the directory's Root().
+// private layer, which is then the directory's root. The root is held open: every file in
+// it is reached relative to its descriptor (openat and friends), never through its path,
+// so that no rename above it sends a file elsewhere. On the drive, no file of the layer
+// is ever reached through a symbolic link, and new ones are made for the owner only.
 
 #include <memory>
 #include <optional>
@@ -22,30 +25,42 @@ namespace platform {
 class PackDrive;
 struct DriveEntry;
 
+// An existing file as the host reaches it: `name` in the open directory `dir_fd` (a plain
+// name in a directory's root), or a path when `dir_fd` is AT_FDCWD (a directory pack's
+// own file). `no_follow`: never through a symbolic link (the private layer's files).
+struct HostEntry {
+  int dir_fd = -1;
+  std::string name;
+  bool no_follow = false;
+};
+
 class DosDirectory {
  public:
-  explicit DosDirectory(std::string root = ".") : root_(std::move(root)) {}
+  // A host directory, opened here once. One that can't be opened holds no file, and a
+  // file created in it fails with the DOS number of the reason.
+  explicit DosDirectory(const std::string& root = ".");
   explicit DosDirectory(std::shared_ptr<PackDrive> drive);
-  // The directory written to: the host directory, or the drive's private layer.
-  const std::string& Root() const { return root_; }
+  // The open directory written to: the host directory, or the drive's private layer; -1
+  // for a host directory that can't be opened.
+  int RootFd() const;
   PackDrive* Drive() const { return drive_.get(); }
 
-  // The host path of the existing entry named `dos_name` (case-insensitive), if any. An
-  // entry spelt exactly as given wins; else the first in the directory's order.
-  std::optional<std::string> Find(std::string_view dos_name) const;
-  // The host path under which `dos_name` is created: the existing entry's, else the name
-  // as given. Error 3 for a name that can't name a file of this directory.
-  std::string PathForCreate(std::string_view dos_name) const;
-  // The same, and whether a file of that name is there already (else it is created with
-  // O_EXCL).
+  // The existing entry named `dos_name` (case-insensitive), if any. An entry spelt exactly
+  // as given wins; else the first in the directory's order.
+  std::optional<HostEntry> Find(std::string_view dos_name) const;
+  // Where `dos_name` is created in the root: the existing entry's name, else the name as
+  // given; whether a file of that name is there already (else it is created with O_EXCL);
+  // and the mode a new file gets (less the umask): 0600 in the private layer. Error 3 for
+  // a name that can't name a file of this directory.
   struct CreateTarget {
-    std::string path;
+    std::string name;
     bool exists = false;
+    unsigned mode = 0666;
   };
   CreateTarget TargetForCreate(std::string_view dos_name) const;
-  // The host path of the existing entry `dos_name` to open for writing: on the drive, a
-  // pack entry is first copied into the layer. Error 2 when missing.
-  std::string PathForWrite(std::string_view dos_name) const;
+  // The name in the root of the existing entry `dos_name` to open for writing: on the
+  // drive, a pack entry is first copied into the layer. Error 2 when missing.
+  std::string NameForWrite(std::string_view dos_name) const;
 
   // Removes the entry (a symbolic link itself, never its target). Error 2 when missing.
   void Erase(std::string_view dos_name);
@@ -59,14 +74,15 @@ class DosDirectory {
   void Replace(std::string_view from, std::string_view to);
 
  private:
+  class OpenRoot;
   std::optional<std::string> FindInRoot(std::string_view dos_name) const;
   // The visible pack entry `dos_name` (on the drive only), or null.
   const DriveEntry* PackEntry(std::string_view dos_name) const;
   // The DOS name of the visible pack entry `dos_name`; empty when there is none.
   std::string PackNameOf(std::string_view dos_name) const;
 
-  std::string root_;
   std::shared_ptr<PackDrive> drive_;
+  std::shared_ptr<const OpenRoot> root_;  // a host directory's descriptor, shared by copies
 };
 
 // Maps a failed system call's errno to a DOS or run-time error number; an errno without

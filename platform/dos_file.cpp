@@ -15,7 +15,6 @@ namespace {
 // Every open: not inherited by children, never a controlling terminal, and no wait on a
 // pipe (O_NONBLOCK is dropped again once the file is known to be regular).
 constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-constexpr mode_t kCreateMode = 0666;  // less the umask, as any new file
 
 [[noreturn]] void RaiseErrno(int fallback, ErrorPlace where = {}) {
   RaiseRunTimeError(DosErrorOfErrno(errno, fallback), where);
@@ -46,9 +45,12 @@ void DosFile::CloseQuietly() noexcept {
   position_ = 0;
 }
 
-void DosFile::OpenPath(const std::string& path, int flags, FileAccess access) {
+void DosFile::OpenEntry(const HostEntry& entry, int flags, unsigned create_mode,
+                        FileAccess access) {
   CloseQuietly();
-  const int fd = ::open(path.c_str(), flags | kOpenFlags, kCreateMode);
+  const int fd = ::openat(entry.dir_fd, entry.name.c_str(),
+                          flags | kOpenFlags | (entry.no_follow ? O_NOFOLLOW : 0),
+                          static_cast<mode_t>(create_mode));
   if (fd < 0) RaiseErrno(error::kAccessDenied);
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -63,14 +65,14 @@ void DosFile::OpenPath(const std::string& path, int flags, FileAccess access) {
 
 void DosFile::Open(const DosDirectory& dir, std::string_view dos_name, FileAccess access) {
   if (access == FileAccess::kReadOnly) {
-    const std::optional<std::string> path = dir.Find(dos_name);
-    if (!path) RaiseRunTimeError(error::kFileNotFound);
-    OpenPath(*path, O_RDONLY, access);
+    const std::optional<HostEntry> entry = dir.Find(dos_name);
+    if (!entry) RaiseRunTimeError(error::kFileNotFound);
+    OpenEntry(*entry, O_RDONLY, 0, access);
     return;
   }
   // Writing: on the drive, to the layer's copy.
-  const std::string path = dir.PathForWrite(dos_name);
-  OpenPath(path, (access == FileAccess::kWriteOnly ? O_WRONLY : O_RDWR) | O_NOFOLLOW, access);
+  const HostEntry entry{dir.RootFd(), dir.NameForWrite(dos_name), true};
+  OpenEntry(entry, access == FileAccess::kWriteOnly ? O_WRONLY : O_RDWR, 0, access);
 }
 
 void DosFile::Create(const DosDirectory& dir, std::string_view dos_name) {
@@ -79,8 +81,8 @@ void DosFile::Create(const DosDirectory& dir, std::string_view dos_name) {
   // be a regular file.
   // A new file is made with O_EXCL, so nothing put there meanwhile is taken over.
   const DosDirectory::CreateTarget target = dir.TargetForCreate(dos_name);
-  OpenPath(target.path, O_RDWR | O_CREAT | O_NOFOLLOW | (target.exists ? 0 : O_EXCL),
-           FileAccess::kReadWrite);
+  OpenEntry({dir.RootFd(), target.name, true}, O_RDWR | O_CREAT | (target.exists ? 0 : O_EXCL),
+            target.mode, FileAccess::kReadWrite);
   // An empty file is left as it is: cutting it changes nothing, and some file systems
   // write a file that was cut out to the disk at its close, which costs a large write.
   if (Size() > 0 && ::ftruncate(fd_, 0) != 0) {
@@ -91,7 +93,8 @@ void DosFile::Create(const DosDirectory& dir, std::string_view dos_name) {
 }
 
 void DosFile::OpenForAppend(const DosDirectory& dir, std::string_view dos_name) {
-  OpenPath(dir.PathForWrite(dos_name), O_WRONLY | O_NOFOLLOW, FileAccess::kWriteOnly);
+  OpenEntry({dir.RootFd(), dir.NameForWrite(dos_name), true}, O_WRONLY, 0,
+            FileAccess::kWriteOnly);
   const off_t end = ::lseek(fd_, 0, SEEK_END);
   if (end < 0) {
     const int seek_errno = errno;

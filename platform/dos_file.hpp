@@ -2,8 +2,10 @@
 // One open DOS file handle, owned: closed when the object goes. The building block of the
 // run time's text files and files of records. Only regular files open: a directory, a
 // pipe or a device in the place of a name is refused with error 5, so that no open waits
-// on a pipe. Writing never goes through a symbolic link: a create, an open for writing and
-// an open for appending refuse a name that is a link with error 5; reading follows links.
+// on a pipe. Files are opened relative to their directory's open descriptor. Writing never
+// goes through a symbolic link: a create, an open for writing and an open for appending
+// refuse a name that is a link with error 5; reading follows links, except in the private
+// layer, whose files are never reached through one.
 
 #include <cstddef>
 #include <cstdint>
@@ -53,7 +55,9 @@ class DosFile {
   void Sync();
 
  private:
-  void OpenPath(const std::string& path, int flags, FileAccess access);
+  // Opens `entry` (relative to its directory's descriptor) with `flags`; `create_mode`
+  // for a file that O_CREAT makes.
+  void OpenEntry(const HostEntry& entry, int flags, unsigned create_mode, FileAccess access);
   void RequireOpen() const;
   void CloseQuietly() noexcept;
 

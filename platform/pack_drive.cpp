@@ -220,9 +220,10 @@ const PackDrive::Entry* PackDrive::Lookup(std::string_view dos_name) {
   return IsErased(entry) ? nullptr : &entry;
 }
 
-std::string PackDrive::ReadablePath(const Entry& entry) {
-  if (!archive_ && !ContentOf(entry)) return pack_path_ + "/" + entry.host_name;
-  return CopyIntoLayer(entry);
+HostEntry PackDrive::ReadableEntry(const Entry& entry) {
+  // An entry whose content the host supplies is read from what was made of it.
+  if (!archive_ && !ContentOf(entry)) return {AT_FDCWD, pack_path_ + "/" + entry.host_name, false};
+  return {layer_.Fd(), CopyIntoLayer(entry), true};
 }
 
 const EntryContent* PackDrive::ContentOf(const Entry& entry) const {
@@ -368,9 +369,10 @@ std::string PackDrive::CopyIntoLayer(const Entry& entry) {
   // A folder opens as no file, as DOS refuses to open a directory.
   if ((entry.attributes & attribute::kDirectory) != 0) RaiseRunTimeError(error::kAccessDenied);
   const std::string layer_name = Cp437ToUtf8(entry.dos_name);
-  const std::string target = layer_.Path() + "/" + layer_name;
   struct stat info {};
-  if (::lstat(target.c_str(), &info) == 0) return target;  // read out before
+  if (::fstatat(layer_.Fd(), layer_name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+    return layer_name;  // read out before
+  }
   Fd out(::openat(layer_.Fd(), layer_name.c_str(),
                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (out.fd < 0) RaiseRunTimeError(error::kAccessDenied);
@@ -408,7 +410,7 @@ std::string PackDrive::CopyIntoLayer(const Entry& entry) {
          std::to_string(kRunLimit >> 20) + " MiB a run)");
   }
   SupplyContent(entry, layer_name);
-  return target;
+  return layer_name;
 }
 
 std::string PackDrive::WhyNotWritable() const {

@@ -5,6 +5,7 @@
 // its DOS name (short names for long ones); the layer's files are seen as the program
 // named them, in place of pack entries of the same name. Erasing or renaming a pack entry
 // hides it; writing to one writes a copy in the layer. Only CommitFile writes to the pack.
+// The layer's files are reached through its open directory (LayerFd) only, never by path.
 //
 // The host may have the drive see chosen entries only, each under a name of its choosing
 // (SeeOnly), and supply what such an entry holds for the program: the drive reads the
@@ -28,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dos_directory.hpp"
 #include "platform/private_layer.hpp"
 
 namespace platform {
@@ -77,7 +79,11 @@ class PackDrive {
 
   const std::string& PackPath() const { return pack_path_; }
   bool IsArchive() const { return archive_ != nullptr; }
+  // The private layer: its open directory, through which alone its files are reached; its
+  // path for messages and tests; the places passed over for it, one line each for the user.
+  int LayerFd() const { return layer_.Fd(); }
   const std::string& LayerPath() const { return layer_.Path(); }
+  const std::vector<std::string>& LayerNotes() const { return layer_.Notes(); }
   // Why the program was ended by the drive (a limit, a damaged entry); empty if it wasn't.
   const std::string& Failure() const { return failure_; }
 
@@ -101,10 +107,10 @@ class PackDrive {
   // Hides the pack entry `dos_name` (its DOS name as listed).
   void MarkErased(const std::string& dos_name) { erased_.insert(dos_name); }
 
-  // A host path to read `entry` from: the pack's file, or for an archive its copy in the
-  // layer, read out now if it isn't there yet.
-  std::string ReadablePath(const Entry& entry);
-  // Copies `entry` into the layer under its DOS name and returns the copy's path.
+  // Where to read `entry` from: the pack's file (its path), or for an archive its copy in
+  // the layer, read out now if it isn't there yet.
+  HostEntry ReadableEntry(const Entry& entry);
+  // Copies `entry` into the layer under its DOS name and returns the copy's name there.
   std::string CopyIntoLayer(const Entry& entry);
 
   // From now on the drive shows only the aliases' entries, each under its alias, in the

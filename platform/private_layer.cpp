@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -12,20 +13,39 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
+
+#include "platform/directory_stream.hpp"
+#include "platform/escaped_text.hpp"
 
 namespace platform {
 namespace {
 
-constexpr std::string_view kLayerPrefix = "zarneview-";
+// The web page's in-memory file system has no other users, no other processes and no
+// /proc: nobody can rename in its /tmp (made 0777 without the sticky bit), and no run
+// there is ever killed without its layer going with it (a reload drops the whole file
+// system). So there the parent's sticky bit is not asked for and no dead layers are
+// looked for; flock() only pretends there, and would make every layer look dead.
+#ifdef __EMSCRIPTEN__
+constexpr bool kSharedFileSystem = false;
+#else
+constexpr bool kSharedFileSystem = true;
+#endif
 
-// What RemoveLayerNow() needs, ready before any signal can come: the path and the open
-// directory of each live layer. A slot is in use while `fd` is not -1.
+constexpr std::string_view kUserDirectoryPrefix = "zarneview-";
+constexpr int kOpenDirectory = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// What RemoveLayerNow() needs, ready before any signal can come: the open user's
+// directory, the layer's name in it and the open layer. A slot is in use while `fd` is
+// not -1.
 static_assert(std::atomic<int>::is_always_lock_free);
 
 struct LayerSlot {
-  std::array<char, PATH_MAX> path{};
+  std::array<char, NAME_MAX + 1> name{};
+  std::atomic<int> user_fd = -1;
   std::atomic<int> fd = -1;  // lock-free: safe to use from a signal handler
 };
 constexpr int kSlots = 4;
@@ -50,139 +70,264 @@ long ReadEntries(int fd, char* buffer, std::size_t size) noexcept {
 #endif
 }
 
-// Unlinks every entry of the open directory `fd` (the layer holds plain files only).
-// Async-signal-safe.
-void EmptyDirectory(int fd) noexcept {
+bool IsDotOrDotDot(const char* name) noexcept {
+  return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+}
+
+bool IsMarker(const char* name) noexcept {
+  const char* marker = kLayerMarkerName;
+  while (*name != 0 && *name == *marker) {
+    ++name;
+    ++marker;
+  }
+  return *name == *marker;
+}
+
+// Unlinks every entry of the open layer `fd` but the marker (a layer holds plain files
+// only); true when nothing but the marker is left. Async-signal-safe.
+bool EmptyAllButMarker(int fd) noexcept {
   alignas(8) static char buffer[4096];  // static: only one remover runs at a time
   for (int pass = 0; pass < 64; ++pass) {
-    if (::lseek(fd, 0, SEEK_SET) != 0) return;
+    if (::lseek(fd, 0, SEEK_SET) != 0) return false;
     bool removed = false;
+    bool left = false;
     for (;;) {
       const long n = ReadEntries(fd, buffer, sizeof buffer);
-      if (n <= 0) break;
+      if (n < 0) return false;
+      if (n == 0) break;
       for (long at = 0; at < n;) {
         const auto* entry = reinterpret_cast<const LinuxDirent64*>(buffer + at);
         at += entry->d_reclen;
         const char* name = entry->d_name;
-        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-        if (::unlinkat(fd, name, 0) == 0) removed = true;
+        if (IsDotOrDotDot(name) || IsMarker(name)) continue;
+        if (::unlinkat(fd, name, 0) == 0) {
+          removed = true;
+        } else {
+          left = true;
+        }
       }
     }
-    if (!removed) return;  // nothing left (or nothing removable)
+    if (!left && !removed) return true;
+    if (!removed) return false;  // something that can't be removed
   }
+  return false;
 }
 
-void RemoveOpenLayer(int fd, const char* path) noexcept {
-  EmptyDirectory(fd);
-  ::rmdir(path);
+// Removes the layer `name` of the user's directory `user_fd`, open as `fd`. The marker
+// goes last, so that a remover ended half-way leaves a layer the next start removes.
+// Async-signal-safe.
+void RemoveLayerAt(int user_fd, const char* name, int fd) noexcept {
+  if (!EmptyAllButMarker(fd)) return;
+  ::unlinkat(fd, kLayerMarkerName, 0);
+  ::unlinkat(user_fd, name, AT_REMOVEDIR);
 }
 
-int TakeSlot(const std::string& path, int fd) {
+int TakeSlot(const std::string& name, int user_fd, int fd) {
   for (int i = 0; i < kSlots; ++i) {
     LayerSlot& slot = g_slots[static_cast<std::size_t>(i)];
     if (slot.fd != -1) continue;
-    if (path.size() >= slot.path.size()) return -1;
-    std::memcpy(slot.path.data(), path.c_str(), path.size() + 1);
+    if (name.size() >= slot.name.size()) return -1;
+    std::memcpy(slot.name.data(), name.c_str(), name.size() + 1);
+    slot.user_fd = user_fd;
     slot.fd = fd;
     return i;
   }
   return -1;
 }
 
-// A usable parent: an absolute path to a directory.
-bool IsUsableParent(const char* value) {
-  if (value == nullptr || value[0] != '/') return false;
-  struct stat info {};
-  return ::stat(value, &info) == 0 && S_ISDIR(info.st_mode) && ::access(value, W_OK | X_OK) == 0;
-}
-
-// Whether process `pid` still runs: its /proc entry is there. Where /proc is missing,
-// every process counts as running, so nothing is removed on a guess.
-bool ProcessRuns(pid_t pid) {
-  if (::access("/proc/self", F_OK) != 0) return true;
-  return ::access(("/proc/" + std::to_string(pid)).c_str(), F_OK) == 0;
-}
-
-// The owner's process id in a layer's name, or 0 when the name is no layer's.
-pid_t OwnerOf(std::string_view name) {
-  if (name.substr(0, kLayerPrefix.size()) != kLayerPrefix) return 0;
-  name.remove_prefix(kLayerPrefix.size());
-  pid_t pid = 0;
-  std::size_t i = 0;
-  for (; i < name.size() && name[i] >= '0' && name[i] <= '9' && i < 10; ++i) {
-    pid = pid * 10 + (name[i] - '0');
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
   }
-  if (i == 0 || i >= name.size() || name[i] != '-') return 0;
-  return pid;
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+// A directory only its owner, this user, may enter: the check made on the descriptor, so
+// it holds for what was opened.
+bool IsOwnPrivateDirectory(int fd) {
+  struct stat info {};
+  return ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+         (info.st_mode & 077) == 0;
+}
+
+// Opens (making it where it's missing) the user's directory of layers in `parent`; -1
+// with the reason in `why` when `parent` is no safe place for it.
+int OpenUserDirectory(const std::string& parent, const std::string& user_directory,
+                      std::string& why) {
+  if (parent.front() != '/') {
+    why = "is not an absolute path";
+    return -1;
+  }
+  const Fd parent_fd(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  struct stat info {};
+  if (parent_fd.get() < 0 || ::fstat(parent_fd.get(), &info) != 0) {
+    why = std::string("can't be opened: ") + std::strerror(errno);
+    return -1;
+  }
+  const bool others_write = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+  if (kSharedFileSystem && others_write && (info.st_mode & S_ISVTX) == 0) {
+    why = "is writable by others and has no sticky bit";
+    return -1;
+  }
+  if (::mkdirat(parent_fd.get(), user_directory.c_str(), 0700) != 0 && errno != EEXIST) {
+    why = "can't hold " + user_directory + ": " + std::strerror(errno);
+    return -1;
+  }
+  Fd fd(::openat(parent_fd.get(), user_directory.c_str(), kOpenDirectory));
+  if (fd.get() < 0 || !IsOwnPrivateDirectory(fd.get())) {
+    why = "holds a " + user_directory + " that is not the user's own directory with mode 0700";
+    return -1;
+  }
+  return fd.release();
+}
+
+// Removes the layers of dead runs from the user's directory `user_fd`: the directories
+// that hold the marker and whose lock nobody holds. A live run holds its lock from before
+// it writes the marker until it ends, whatever PID namespace it runs in.
+void RemoveDeadLayers(int user_fd) {
+  DirectoryStream layers(user_fd);
+  while (const dirent* entry = layers.Next()) {
+    const Fd fd(::openat(user_fd, entry->d_name, kOpenDirectory));
+    if (fd.get() < 0 || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
+    struct stat marker {};
+    if (IsOwnPrivateDirectory(fd.get()) &&
+        ::fstatat(fd.get(), kLayerMarkerName, &marker, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(marker.st_mode)) {
+      RemoveLayerAt(user_fd, entry->d_name, fd.get());
+    }
+  }
+}
+
+std::string NewLayerName() {
+  static constexpr std::string_view kLetters =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::random_device random;
+  std::string name = std::to_string(::getpid()) + "-";
+  for (int i = 0; i < 6; ++i) name += kLetters[random() % kLetters.size()];
+  return name;
+}
+
+std::string Quoted(const std::string& text) { return "'" + EscapedText(text) + "'"; }
+
+// The user's directory of layers in the first safe place of $XDG_RUNTIME_DIR, $TMPDIR and
+// `fallback`, open; its parent in `parent`, a note for each place passed over in `notes`.
+// Throws when no place is safe.
+int OpenFirstSafeUserDirectory(const std::string& fallback, const std::string& user_directory,
+                               std::string& parent, std::vector<std::string>& notes) {
+  struct Place {
+    const char* variable;  // null for the fallback
+    const char* value;
+  };
+  const std::array<Place, 3> places = {Place{"XDG_RUNTIME_DIR", std::getenv("XDG_RUNTIME_DIR")},
+                                       Place{"TMPDIR", std::getenv("TMPDIR")},
+                                       Place{nullptr, fallback.c_str()}};
+  std::string reasons;
+  const auto add_reason = [&](const std::string& reason) {
+    reasons += (reasons.empty() ? "" : "; ") + reason;
+  };
+  for (const Place& place : places) {
+    if (place.value == nullptr || *place.value == 0) {
+      if (place.variable != nullptr) add_reason(std::string(place.variable) + " is not set");
+      continue;
+    }
+    std::string why;
+    const int fd = OpenUserDirectory(place.value, user_directory, why);
+    if (fd >= 0) {
+      parent = place.value;
+      return fd;
+    }
+    const std::string named =
+        place.variable != nullptr ? std::string(place.variable) + " (" + Quoted(place.value) + ")"
+                                  : Quoted(place.value);
+    notes.push_back(named + " " + why + ": the private layer is not made there");
+    add_reason(named + " " + why);
+  }
+  throw std::runtime_error("no safe directory for the private layer (" + reasons +
+                           "): set XDG_RUNTIME_DIR or TMPDIR to a directory of your own with "
+                           "mode 0700");
 }
 
 }  // namespace
 
-std::string LayerParentDirectory() {
-  for (const char* variable : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
-    const char* value = std::getenv(variable);
-    if (IsUsableParent(value)) return value;
+PrivateLayer::PrivateLayer(const std::string& fallback) {
+  const std::string user_directory =
+      std::string(kUserDirectoryPrefix) + std::to_string(::geteuid());
+  std::string parent;
+  user_fd_ = OpenFirstSafeUserDirectory(fallback, user_directory, parent, notes_);
+  if (kSharedFileSystem) RemoveDeadLayers(user_fd_);
+  try {
+    MakeLayer();
+  } catch (const std::runtime_error& error) {
+    ::close(user_fd_);
+    throw std::runtime_error("can't make the private layer in " + Quoted(parent) + ": " +
+                             error.what());
   }
-  return "/tmp";
+  path_ = parent + (parent.back() == '/' ? "" : "/") + user_directory + "/" + name_;
 }
 
-PrivateLayer::PrivateLayer() {
-  const std::string parent = LayerParentDirectory();
-  RemoveStaleLayers(parent);
-  std::string pattern = parent;
-  if (pattern.back() != '/') pattern += '/';
-  pattern += std::string(kLayerPrefix) + std::to_string(::getpid()) + "-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    throw std::runtime_error("can't make a private directory in " + parent + ": " +
-                             std::strerror(errno));
+void PrivateLayer::MakeLayer() {
+  const auto fail = [&](const char* what) {
+    const std::string reason = std::string(what) + ": " + std::strerror(errno);
+    if (fd_ >= 0) ::close(fd_);
+    if (!name_.empty()) ::unlinkat(user_fd_, name_.c_str(), AT_REMOVEDIR);
+    throw std::runtime_error(reason);
+  };
+  for (int attempt = 0; attempt < 100 && name_.empty(); ++attempt) {
+    const std::string name = NewLayerName();
+    if (::mkdirat(user_fd_, name.c_str(), 0700) == 0) {
+      name_ = name;
+    } else if (errno != EEXIST) {
+      fail("a new directory");
+    }
   }
-  path_ = pattern;
-  fd_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd_ < 0) {
-    ::rmdir(path_.c_str());
-    throw std::runtime_error("can't open the private directory " + path_);
+  if (name_.empty()) fail("no free name");
+  fd_ = ::openat(user_fd_, name_.c_str(), kOpenDirectory);
+  if (fd_ < 0) fail("its directory");
+  if (!IsOwnPrivateDirectory(fd_)) {
+    errno = EPERM;
+    fail("its directory is not the user's own with mode 0700");
   }
-  slot_ = TakeSlot(path_, fd_);
+  // The lock, before the marker: a directory with the marker and a free lock is a dead
+  // run's. Another start's cleaner may hold it for a moment, looking for the marker. On a
+  // file system without locks, no cleaner can take it either: the layer is then removed
+  // by its own run only.
+  while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  const int marker =
+      ::openat(fd_, kLayerMarkerName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (marker < 0) fail("its marker");
+  ::close(marker);
+  slot_ = TakeSlot(name_, user_fd_, fd_);
   if (slot_ < 0) {
-    ::close(fd_);
-    ::rmdir(path_.c_str());
-    throw std::runtime_error("too many private directories at once");
+    ::unlinkat(fd_, kLayerMarkerName, 0);
+    errno = EMFILE;
+    fail("too many private layers at once");
   }
 }
 
 PrivateLayer::~PrivateLayer() {
-  g_slots[static_cast<std::size_t>(slot_)].fd = -1;
-  RemoveOpenLayer(fd_, path_.c_str());
-  ::close(fd_);
+  // A signal handler may have removed it already; then the slot is free.
+  if (g_slots[static_cast<std::size_t>(slot_)].fd.exchange(-1) != -1) {
+    RemoveLayerAt(user_fd_, name_.c_str(), fd_);
+  }
+  ::close(fd_);  // gives the lock back
+  ::close(user_fd_);
 }
 
 void RemoveLayerNow() noexcept {
   for (LayerSlot& slot : g_slots) {
     const int fd = slot.fd.exchange(-1);
     if (fd == -1) continue;
-    RemoveOpenLayer(fd, slot.path.data());
+    RemoveLayerAt(slot.user_fd, slot.name.data(), fd);
   }
-}
-
-void RemoveStaleLayers(const std::string& parent) {
-  DIR* dir = ::opendir(parent.c_str());
-  if (dir == nullptr) return;
-  const uid_t me = ::getuid();
-  while (const dirent* entry = ::readdir(dir)) {
-    const pid_t owner = OwnerOf(entry->d_name);
-    if (owner <= 0 || owner == ::getpid()) continue;
-    if (ProcessRuns(owner)) continue;
-    const int fd = ::openat(::dirfd(dir), entry->d_name,
-                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && info.st_uid == me && (info.st_mode & 077) == 0) {
-      EmptyDirectory(fd);
-      ::unlinkat(::dirfd(dir), entry->d_name, AT_REMOVEDIR);
-    }
-    ::close(fd);
-  }
-  ::closedir(dir);
 }
 
 }  // namespace platform

@@ -17,6 +17,9 @@ namespace {
 class HostFile {
  public:
   explicit HostFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  explicit HostFile(const HostEntry& entry)
+      : fd_(::openat(entry.dir_fd, entry.name.c_str(),
+                     O_RDONLY | O_CLOEXEC | (entry.no_follow ? O_NOFOLLOW : 0))) {}
   ~HostFile() {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -47,16 +50,8 @@ bool LeaveKeyTyped(Pc& pc) {
   return false;
 }
 
-}  // namespace
-
-bool CanReadHostFile(const std::string& path) {
-  const HostFile file(path);
-  struct stat info {};
-  return file.fd() >= 0 && ::fstat(file.fd(), &info) == 0 && !S_ISDIR(info.st_mode);
-}
-
-void ShowFile(Pc& pc, const std::string& path) {
-  HostFile file(path);
+// Clears the screen and draws the open file up to its first byte 26.
+void ShowOpenFile(Pc& pc, const HostFile& file) {
   if (file.fd() < 0) RaiseRunTimeError(DosErrorOfErrno(errno));
   pc.ClrScr();
   std::array<std::uint8_t, 4096> buffer{};
@@ -70,5 +65,17 @@ void ShowFile(Pc& pc, const std::string& path) {
     if (end_of_text != chunk.end() || LeaveKeyTyped(pc)) return;
   }
 }
+
+}  // namespace
+
+bool CanReadHostFile(const std::string& path) {
+  const HostFile file(path);
+  struct stat info {};
+  return file.fd() >= 0 && ::fstat(file.fd(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+void ShowFile(Pc& pc, const std::string& path) { ShowOpenFile(pc, HostFile(path)); }
+
+void ShowFile(Pc& pc, const HostEntry& entry) { ShowOpenFile(pc, HostFile(entry)); }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/dos_directory.hpp"
 #include "platform/pc.hpp"
 
 namespace platform {
@@ -13,5 +14,7 @@ bool CanReadHostFile(const std::string& path);
 // console driver. After every 4096 bytes a Ctrl-Break ends the program and Esc ends the
 // drawing (and stays typed, for the key that ends the show).
 void ShowFile(Pc& pc, const std::string& path);
+// The same for a file found in a directory (a pack entry, or its copy in the layer).
+void ShowFile(Pc& pc, const HostEntry& entry);
 
 }  // namespace platform

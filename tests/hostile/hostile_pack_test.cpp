@@ -14,6 +14,7 @@
 
 #include "platform/program_end.hpp"
 #include "tests/hostile/hostile_support.hpp"
+#include "tests/support/layers.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/viewer/viewer_fixture.hpp"
 
@@ -206,7 +207,7 @@ TEST(HostilePack, ReadOnlyDirectoryOpensAndTheAssignModeRefusesIt) {
   EXPECT_NE(refused.error.find("read-only"), std::string::npos) << refused.error;
   EXPECT_EQ(NamesIn(pack.Dir()), names_before);
   ExpectDataUnchanged(pack.Dir(), before);
-  EXPECT_TRUE(NamesIn(layers.Path()).empty());
+  EXPECT_TRUE(test_support::LayersUnder(layers.Path()).empty());
 }
 
 // A disk that fills up during start-up, made by a file size limit: whichever temporary
@@ -253,7 +254,7 @@ TEST(HostilePack, FullDiskAtStartUpEndsInADiskWriteErrorAndKeepsThePack) {
     }
     // The temporary files lived in the private layer, which is gone.
     EXPECT_EQ(NamesIn(pack.Dir()), names_before);
-    EXPECT_TRUE(NamesIn(layers.Path()).empty());
+    EXPECT_TRUE(test_support::LayersUnder(layers.Path()).empty());
   }
 }
 

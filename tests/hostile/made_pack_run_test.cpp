@@ -18,6 +18,7 @@
 #include "tests/support/archive_fixture.hpp"
 #include "tests/support/directory_state.hpp"
 #include "tests/support/encrypted_pack.hpp"
+#include "tests/support/layers.hpp"
 #include "tests/support/sauce_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/viewer/viewer_fixture.hpp"
@@ -66,7 +67,7 @@ class MadePackRun : public ::testing::Test {
                            {.file_size_bytes = std::nullopt, .unprivileged = false,
                             .args = std::move(args), .layer_parent = layers_.Str()});
   }
-  bool NoLayer() const { return NamesIn(layers_.Path()).empty(); }
+  bool NoLayer() const { return test_support::LayersUnder(layers_.Path()).empty(); }
 
   test_support::TempDir layers_{"zarne-layers"};
 };

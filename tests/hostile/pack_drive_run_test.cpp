@@ -1,6 +1,8 @@
 // The zarneview program on the pack drive: packs as directories and archives, names held
 // by links, every way out leaving no private layer and the pack as it was (signals and a
-// killed run included), the assign mode's commit and refusals, and a compression bomb.
+// killed run included), the assign mode's commit and refusals, a compression bomb, and
+// the layer's place: a shared parent without the sticky bit passed over, none safe, and a
+// live layer that a start in another PID namespace leaves alone.
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -20,10 +22,13 @@
 #include <thread>
 #include <vector>
 
+#include "platform/private_layer.hpp"
 #include "platform/program_end.hpp"
 #include "tests/hostile/hostile_support.hpp"
 #include "tests/support/archive_fixture.hpp"
 #include "tests/support/directory_state.hpp"
+#include "tests/support/layers.hpp"
+#include "tests/support/run_binary.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/viewer/viewer_fixture.hpp"
 
@@ -62,7 +67,7 @@ class PackRun : public ::testing::Test {
                            {.file_size_bytes = std::nullopt, .unprivileged = false,
                             .args = std::move(args), .layer_parent = layers_.Str()});
   }
-  bool NoLayer() const { return NamesIn(layers_.Path()).empty(); }
+  bool NoLayer() const { return test_support::LayersUnder(layers_.Path()).empty(); }
 
   test_support::TempDir layers_{"zarne-layers"};
 };
@@ -343,6 +348,126 @@ TEST_F(PackRun, SignalsRemoveTheLayerAndAKilledRunsLayerGoesAtTheNextStart) {
   EXPECT_EQ(WEXITSTATUS(status), platform::kExitCtrlBreak);
   EXPECT_TRUE(NoLayer());
   EXPECT_EQ(test_support::DirectoryState(pack.Dir()), before);
+}
+
+// The exit code of a shell command, -1 when it did not exit.
+int Shell(const std::string& command) {
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// zarneview --headless in `pack` with the layer's parent `tmpdir`, after `prefix` (a
+// command that runs it in other namespaces); its standard error in `error`.
+std::string HeadlessCommand(const std::string& prefix, const fs::path& pack,
+                            const std::string& tmpdir, const fs::path& error) {
+  using test_support::ShellQuote;
+  return "cd " + ShellQuote(pack.string()) + " && env -u XDG_RUNTIME_DIR TMPDIR=" +
+         ShellQuote(tmpdir) + " " + prefix + " " + ShellQuote(ZARNE_BINARY) +
+         " --headless --keys esc >/dev/null 2>" + ShellQuote(error.string()) + " </dev/null";
+}
+
+// The first of the `unshare` commands given that works here, or "".
+std::string WorkingUnshare(const std::vector<std::string>& commands) {
+  for (const std::string& command : commands) {
+    if (Shell(command + " true >/dev/null 2>&1") == 0) return command;
+  }
+  return {};
+}
+
+// A $TMPDIR that others may write and that has no sticky bit is passed over with a note,
+// and the layer goes to the sticky /tmp. Someone renaming whatever appears in the shared
+// directory to a place of his own, and putting a link to his directory in its stead,
+// receives nothing: the run makes nothing there.
+TEST_F(PackRun, ASharedParentWithoutTheStickyBitIsPassedOver) {
+  struct stat tmp {};
+  if (::stat("/tmp", &tmp) != 0 || (tmp.st_mode & S_ISVTX) == 0) {
+    GTEST_SKIP() << "/tmp has no sticky bit here";
+  }
+  FixturePack pack;
+  MakePack(pack);
+  const test_support::TempDir shared("zarne-shared");
+  fs::permissions(shared.Path(), fs::perms(0777));
+  const test_support::TempDir other("zarne-other");
+  fs::create_directory(other / "inbox");
+  // The renamer: a process of its own, so that the run's fork meets no thread.
+  const pid_t renamer = ::fork();
+  if (renamer == 0) {
+    for (int taken = 0;;) {
+      std::error_code ignored;
+      for (const auto& entry : fs::directory_iterator(shared.Path(), ignored)) {
+        if (entry.is_symlink(ignored)) continue;
+        fs::rename(entry.path(), other / ("taken-" + std::to_string(taken++)), ignored);
+        fs::create_directory_symlink(other / "inbox", entry.path(), ignored);
+      }
+    }
+  }
+  ASSERT_GT(renamer, 0);
+  const ChildRun run = RunViewerBinary(
+      pack.Dir(), "snap esc",
+      {.file_size_bytes = std::nullopt, .unprivileged = false, .args = {},
+       .layer_parent = shared.Str()});
+  ::kill(renamer, SIGKILL);
+  ::waitpid(renamer, nullptr, 0);
+  EXPECT_EQ(run.exit_code, 0) << run.error;
+  EXPECT_EQ(run.error, "zarneview: TMPDIR ('" + shared.Str() +
+                           "') is writable by others and has no sticky bit: the private layer "
+                           "is not made there\n");
+  EXPECT_TRUE(Listed(run.dumps).count("ART     .ZAR"));
+  EXPECT_TRUE(NamesIn(shared.Path()).empty());
+  EXPECT_EQ(NamesIn(other.Path()), std::vector<std::string>{"inbox"});
+  EXPECT_TRUE(fs::is_empty(other / "inbox"));
+}
+
+// With no safe place at all (the runtime directory unset, $TMPDIR and /tmp open to all
+// without the sticky bit), the run ends before the program with exit code 2 and a
+// message naming both variables, and makes nothing anywhere.
+TEST_F(PackRun, NoSafePlaceForTheLayerEndsWithCodeTwo) {
+  const std::string unshare =
+      WorkingUnshare({"unshare --mount", "unshare --map-root-user --mount"});
+  if (unshare.empty()) GTEST_SKIP() << "no mount namespace here (unshare --mount fails)";
+  FixturePack pack;
+  MakePack(pack);
+  const test_support::TempDir open("zarne-open");
+  fs::permissions(open.Path(), fs::perms(0777));
+  const test_support::TempDir scratch("zarne-scratch");
+  // In a mount namespace of its own, the open directory is /tmp.
+  const std::string command = HeadlessCommand(
+      unshare + " sh -c 'mount --bind \"$0\" /tmp && exec \"$@\"' " +
+          test_support::ShellQuote(open.Str()),
+      pack.Dir(), "/tmp", scratch / "err");
+  EXPECT_EQ(Shell(command), 2);
+  const std::string error = scratch.Get("err");
+  EXPECT_EQ(error.rfind("zarneview: no safe directory for the private layer (", 0), 0u) << error;
+  EXPECT_NE(error.find("XDG_RUNTIME_DIR is not set"), std::string::npos) << error;
+  EXPECT_NE(error.find("TMPDIR ('/tmp') is writable by others and has no sticky bit"),
+            std::string::npos) << error;
+  EXPECT_TRUE(fs::is_empty(open.Path()));
+}
+
+// A start in another PID namespace that shares the parent leaves a live layer alone: the
+// lock its run holds tells it is live, not a process id, which there means another
+// process or none.
+TEST_F(PackRun, ALiveLayerSurvivesAStartInAnotherPidNamespace) {
+  // The same user on both sides: root, or a user namespace mapping the user to itself.
+  const std::string unshare = WorkingUnshare(
+      {"unshare --pid --fork --mount-proc",
+       "unshare --user --map-current-user --pid --fork --mount-proc"});
+  if (unshare.empty()) GTEST_SKIP() << "no PID namespace here (unshare --pid fails)";
+  FixturePack pack;
+  MakePack(pack);
+  ::unsetenv("XDG_RUNTIME_DIR");
+  ::setenv("TMPDIR", layers_.Str().c_str(), 1);
+  auto live = std::make_unique<platform::PrivateLayer>();
+  ::unsetenv("TMPDIR");
+  std::ofstream(live->Path() + "/ZARNE.TMP") << "plain";
+  const test_support::TempDir scratch("zarne-scratch");
+  const std::string command = HeadlessCommand(unshare, pack.Dir(), layers_.Str(), scratch / "err");
+  EXPECT_EQ(Shell(command), 0) << scratch.Get("err");
+  std::ifstream kept(live->Path() + "/ZARNE.TMP");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "plain");
+  EXPECT_EQ(test_support::LayersUnder(layers_.Path()).size(), 1u);
+  live.reset();
+  EXPECT_TRUE(NoLayer());
 }
 
 }  // namespace

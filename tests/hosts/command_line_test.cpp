@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/archive_fixture.hpp"
+#include "tests/support/layers.hpp"
 #include "tests/support/run_binary.hpp"
 #include "tests/support/screen_dumps.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -43,7 +44,7 @@ std::string Joined(const std::vector<std::string>& args) {
   return joined;
 }
 
-// The private layers go to a directory of the test's own, which every run leaves empty.
+// The private layers go to a directory of the test's own, where every run leaves none.
 class CommandLine : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -53,7 +54,7 @@ class CommandLine : public ::testing::Test {
   }
   void TearDown() override {
     ::unsetenv("TMPDIR");
-    EXPECT_TRUE(fs::is_empty(layers_.Path())) << "a private layer was left";
+    EXPECT_TRUE(test_support::LayersUnder(layers_.Path()).empty()) << "a private layer was left";
   }
 
   TempDir layers_{"zarne-layers"};

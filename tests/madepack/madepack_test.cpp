@@ -22,6 +22,8 @@
 #include "packdata/artist_names.hpp"
 #include "platform/directory_search.hpp"
 #include "platform/dos_directory.hpp"
+#include "platform/dos_file.hpp"
+#include "platform/private_layer.hpp"
 #include "tests/support/archive_fixture.hpp"
 #include "tests/support/directory_state.hpp"
 #include "tests/support/encrypted_pack.hpp"
@@ -208,9 +210,11 @@ TEST_F(MadePackTest, ArtAsFoundIsSeenAsTheHouseGroupWithRecordsAndNews) {
 
   // The aliases read as the files themselves; the pack is as it was.
   const platform::DosDirectory dir(drive);
-  std::ifstream sunset(*dir.Find("SUNSET~1.ZAR"), std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(sunset), {}),
-            files_[1].second);
+  platform::DosFile sunset;
+  sunset.Open(dir, "SUNSET~1.ZAR", platform::FileAccess::kReadOnly);
+  std::string bytes(static_cast<std::size_t>(sunset.Size()), '\0');
+  sunset.Read(std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()));
+  EXPECT_EQ(bytes, files_[1].second);
   EXPECT_EQ(test_support::DirectoryState(pack_.Path()), before);
 }
 
@@ -230,7 +234,8 @@ TEST_F(MadePackTest, AZipWithATopFolderGivesWhatTheSameFolderGives) {
   // Nothing read out of the archive at start but the data files written.
   std::vector<std::string> layer;
   for (const auto& entry : fs::directory_iterator(zip->LayerPath())) {
-    layer.push_back(entry.path().filename().string());
+    const std::string name = entry.path().filename().string();
+    if (name != platform::kLayerMarkerName) layer.push_back(name);
   }
   std::sort(layer.begin(), layer.end());
   EXPECT_EQ(layer, (std::vector<std::string>{"ZARNE.DAT", "ZARNE.TRN"}));

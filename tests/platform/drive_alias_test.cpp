@@ -17,6 +17,7 @@
 #include "platform/dos_directory.hpp"
 #include "platform/dos_file.hpp"
 #include "platform/pack_drive.hpp"
+#include "platform/private_layer.hpp"
 #include "platform/program_end.hpp"
 #include "tests/platform/dos_test_support.hpp"
 #include "tests/support/archive_fixture.hpp"
@@ -37,6 +38,16 @@ std::string ReadAll(const DosDirectory& dir, std::string_view name) {
   std::string text(static_cast<std::size_t>(file.Size()), '\0');
   file.Read(std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()));
   return text;
+}
+
+// The layer's files, its marker left out.
+std::vector<std::string> LayerFiles(const PackDrive& drive) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(drive.LayerPath())) {
+    const std::string name = entry.path().filename().string();
+    if (name != platform::kLayerMarkerName) names.push_back(name);
+  }
+  return names;
 }
 
 std::vector<std::string> Found(const DosDirectory& dir, std::string_view pattern = "*.*") {
@@ -137,7 +148,7 @@ TEST_F(DriveAliasTest, BadAliasesAreRefusedAndAFailingSupplierEndsTheProgram) {
     EXPECT_EQ(end.exit_code, platform::kExitPackFailure);
   }
   EXPECT_NE(drive->Failure().find("no such format"), std::string::npos) << drive->Failure();
-  EXPECT_TRUE(fs::is_empty(dir.Root()));
+  EXPECT_TRUE(LayerFiles(*drive).empty());
 }
 
 TEST_F(DriveAliasTest, TailsAndHeadsOfEntriesAreTheirOwnBytes) {
@@ -164,7 +175,7 @@ TEST_F(DriveAliasTest, TailsAndHeadsOfEntriesAreTheirOwnBytes) {
     const auto head = drive->ReadHead(drive->Entries()[PlaceOf(*drive, "long.ans")], 301);
     EXPECT_EQ(std::string(head.begin(), head.end()), std::string(300, 'a') + "z");
     EXPECT_TRUE(drive->ReadHead(drive->Entries()[PlaceOf(*drive, "folder.ans")], 10).empty());
-    EXPECT_TRUE(fs::is_empty(drive->LayerPath())) << "nothing read out into the layer";
+    EXPECT_TRUE(LayerFiles(*drive).empty()) << "nothing read out into the layer";
   }
 }
 

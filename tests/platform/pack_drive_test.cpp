@@ -1,19 +1,24 @@
 // The pack drive: short names for long ones, a directory or an archive seen as one DOS
-// directory, the pack never written by what the program does, the private layer gone at
-// the end (and a dead run's layer at the next start), and the one commit into the pack.
+// directory, the pack never written by what the program does, the private layer (reached
+// through its descriptor only, in a safe place, gone at the end, and a dead run's layer
+// at the next start, but nothing else), and the one commit into the pack.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/cp437.hpp"
 #include "platform/directory_search.hpp"
 #include "platform/dos_directory.hpp"
 #include "platform/dos_file.hpp"
@@ -22,6 +27,7 @@
 #include "platform/short_names.hpp"
 #include "tests/support/archive_fixture.hpp"
 #include "tests/support/directory_state.hpp"
+#include "tests/support/layers.hpp"
 #include "tests/platform/dos_test_support.hpp"
 
 namespace {
@@ -62,6 +68,45 @@ std::vector<std::string> Found(const DosDirectory& dir, std::string_view pattern
   return names;
 }
 
+std::vector<std::string> NamesIn(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string Contents(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The layer of a run killed without a chance to clean up (ended by _exit), with a file in
+// it; its path.
+std::string LayerOfAKilledRun() {
+  int report[2];
+  if (::pipe(report) != 0) return {};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(report[0]);
+    const platform::PrivateLayer layer;
+    const int file = ::openat(layer.Fd(), "ZARNE.TMP", O_WRONLY | O_CREAT | O_EXCL, 0600);
+    const bool written = file >= 0 && ::write(file, "plain", 5) == 5 &&
+                         ::write(report[1], layer.Path().data(), layer.Path().size()) > 0;
+    ::_exit(written ? 0 : 1);
+  }
+  ::close(report[1]);
+  std::string path;
+  char buffer[512];
+  for (ssize_t n = 0; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) {
+    path.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(report[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? path : std::string();
+}
 
 // Layers go to a directory of the test's own.
 class PackDriveTest : public ::testing::Test {
@@ -72,10 +117,13 @@ class PackDriveTest : public ::testing::Test {
   }
   void TearDown() override { ::unsetenv("TMPDIR"); }
   bool NoLayerLeft() const {
-    for (const auto& entry : fs::directory_iterator(layers_.Path())) {
-      if (entry.path().filename().string().rfind("zarneview-", 0) == 0) return false;
-    }
-    return true;
+    const auto left = test_support::LayersUnder(layers_.Path());
+    for (const auto& name : left) ADD_FAILURE() << "left: " << name;
+    return left.empty();
+  }
+  // Where this user's layers go.
+  fs::path UserDirectory() const {
+    return layers_ / ("zarneview-" + std::to_string(::geteuid()));
   }
 
   TempDir layers_{"zarne-layers"};
@@ -142,8 +190,9 @@ TEST_F(PackDriveTest, ProgramsWritesGoToTheLayerAndThePackStaysAsItWas) {
   {
     const auto drive = std::make_shared<PackDrive>(pack_.Str());
     DosDirectory dir(drive);
-    EXPECT_EQ(fs::path(dir.Root()).parent_path(), layers_.Path());
+    EXPECT_EQ(fs::path(drive->LayerPath()).parent_path(), UserDirectory());
     WriteNew(dir, "ZARNE.TMP", "plain database");
+    EXPECT_EQ(fs::status(drive->LayerPath() + "/ZARNE.TMP").permissions(), fs::perms(0600));
     WriteNew(dir, "zarne2.tmp", "plain news");
     WriteNew(dir, "ZARNEDB.TMP", "records");
     WriteNew(dir, "ZARNEDB.NEW", "encrypted");
@@ -312,7 +361,8 @@ TEST_F(PackDriveTest, AnEntryOverTheLimitEndsTheProgram) {
     EXPECT_EQ(end.exit_code, platform::kExitPackFailure);
   }
   EXPECT_NE(drive->Failure().find("larger than the limit"), std::string::npos) << drive->Failure();
-  EXPECT_TRUE(fs::is_empty(dir.Root()));
+  EXPECT_EQ(NamesIn(drive->LayerPath()),
+            std::vector<std::string>{platform::kLayerMarkerName});
 }
 
 // A crowd of entries lists whole, in the archive's order.
@@ -329,22 +379,167 @@ TEST_F(PackDriveTest, AHundredThousandEntriesAreListed) {
   EXPECT_EQ(names.back(), "F1099999.ZAR");
 }
 
-TEST_F(PackDriveTest, LayersOfDeadRunsGoAtTheNextStartAndLiveOnesStay) {
-  const auto make_layer = [&](const std::string& name) {
-    fs::create_directory(layers_ / name);
-    fs::permissions(layers_ / name, fs::perms::owner_all);
-    std::ofstream(layers_ / name / "ZARNE.TMP") << "plain";
-  };
-  // A process id that runs no process: far above any kernel's limit.
-  make_layer("zarneview-2147483000-dead01");
-  make_layer("zarneview-" + std::to_string(::getppid()) + "-alive1");
+// A start removes the layers of dead runs (the marker there, the lock free) and nothing
+// else: not a live run's layer, not a directory it did not make, nothing beside the
+// user's directory, however the names look (a process id of ten and more digits
+// included). RemoveLayerNow() then takes the run's own layers and leaves the rest.
+TEST_F(PackDriveTest, AStartRemovesTheLayersOfDeadRunsAndNothingElse) {
+  const std::string dead = LayerOfAKilledRun();
+  ASSERT_FALSE(dead.empty());
+  ASSERT_TRUE(fs::exists(fs::path(dead) / "ZARNE.TMP"));
+  auto live = std::make_unique<platform::PrivateLayer>();
+  std::ofstream(live->Path() + "/ZARNE.TMP") << "plain";
+  std::vector<fs::path> kept;
+  for (const fs::path& parent : {UserDirectory(), layers_.Path()}) {
+    const std::string prefix = parent == UserDirectory() ? "" : "zarneview-";
+    for (const std::string id : {"99999", "2147483648", "9999999999", "99999999999999999999"}) {
+      kept.push_back(parent / (prefix + id + "-notes"));
+    }
+  }
+  for (const fs::path& dir : kept) {
+    fs::create_directory(dir);
+    fs::permissions(dir, fs::perms::owner_all);
+    std::ofstream(dir / "notes.txt") << "mine";
+  }
   {
-    const platform::PrivateLayer layer;
-    EXPECT_FALSE(fs::exists(layers_ / "zarneview-2147483000-dead01"));
-    EXPECT_TRUE(fs::exists(layers_ / ("zarneview-" + std::to_string(::getppid()) + "-alive1")));
-    std::ofstream(layer.Path() + "/ZARNE2.TMP") << "news";
+    const platform::PrivateLayer next;
+    EXPECT_FALSE(fs::exists(dead));
+    EXPECT_EQ(Contents(live->Path() + "/ZARNE.TMP"), "plain");
+    for (const fs::path& dir : kept) EXPECT_EQ(Contents(dir / "notes.txt"), "mine") << dir;
     platform::RemoveLayerNow();
-    EXPECT_FALSE(fs::exists(layer.Path()));
+    EXPECT_FALSE(fs::exists(next.Path()));
+    EXPECT_FALSE(fs::exists(live->Path()));
+  }
+  live.reset();
+  EXPECT_TRUE(fs::is_directory(UserDirectory()));
+  for (const fs::path& dir : kept) EXPECT_EQ(Contents(dir / "notes.txt"), "mine") << dir;
+}
+
+// The layer's files are reached through its descriptor only: with the layer's directory
+// renamed and a link to a directory elsewhere in its place, what the program writes, and
+// what it reads out of an archive, still goes to the layer, and nothing reaches the other
+// directory.
+TEST_F(PackDriveTest, TheLayersFilesStayInItWhenItsPathLeadsElsewhere) {
+  const TempDir elsewhere("zarne-elsewhere");
+  archive_fixture::Write(pack_.File("pack.zip"), {{"ART.ZAR", "art"}});
+  const auto drive = std::make_shared<PackDrive>(pack_.File("pack.zip"));
+  DosDirectory dir(drive);
+  const fs::path layer = drive->LayerPath();
+  const fs::path moved = layer.string() + "-moved";
+  fs::rename(layer, moved);
+  fs::create_directory_symlink(elsewhere.Path(), layer);
+  WriteNew(dir, "ZARNE.TMP", "plain database");
+  WriteNew(dir, "ZARNE2.TMP", "plain news");
+  dir.Rename("ZARNE2.TMP", "NEWS.TMP");
+  dir.Replace("NEWS.TMP", "ZARNE.TMP");
+  EXPECT_EQ(ReadAll(dir, "ART.ZAR"), "art");
+  EXPECT_EQ(ReadAll(dir, "zarne.tmp"), "plain news");
+  EXPECT_EQ(Found(dir), (std::vector<std::string>{"ART.ZAR", "ZARNE.TMP"}));
+  EXPECT_TRUE(fs::is_empty(elsewhere.Path()));
+  EXPECT_EQ(NamesIn(moved),
+            (std::vector<std::string>{platform::kLayerMarkerName, "ART.ZAR", "ZARNE.TMP"}));
+  fs::remove(layer);
+  fs::rename(moved, layer);
+}
+
+// The marker has no DOS name: no search lists it and no name reaches it.
+TEST_F(PackDriveTest, TheLayersMarkerIsNeverSeen) {
+  EXPECT_EQ(platform::Utf8ToCp437(platform::kLayerMarkerName), std::nullopt);
+  const auto drive = std::make_shared<PackDrive>(pack_.Str());
+  DosDirectory dir(drive);
+  ASSERT_TRUE(fs::exists(fs::path(drive->LayerPath()) / platform::kLayerMarkerName));
+  EXPECT_TRUE(Found(dir).empty());
+  for (const std::string name : {".zarneview", ".ZARNEVIEW-LAYER", ".zarneview\xC4layer",
+                                 ".zarneview-layer", "*.*"}) {
+    EXPECT_FALSE(dir.Find(name)) << name;
+  }
+  WriteNew(dir, "A.TMP", "a");
+  dir.Erase("A.TMP");
+  EXPECT_TRUE(Found(dir).empty());
+  EXPECT_EQ(NamesIn(drive->LayerPath()), std::vector<std::string>{platform::kLayerMarkerName});
+}
+
+// Where layers go: the first of $XDG_RUNTIME_DIR, $TMPDIR and the fallback where nobody
+// else can rename what is in it (the owner's own, or others' with the sticky bit), holding
+// a user's directory that is the user's own with mode 0700. Each one passed over makes a
+// note; with none safe, the start fails naming both variables.
+TEST(LayerParent, OnlyAPlaceWhereNobodyElseCanRenameIsUsed) {
+  const TempDir dirs("zarne-parents");
+  const std::string me = "zarneview-" + std::to_string(::geteuid());
+  const auto make = [&](const std::string& name, fs::perms mode) {
+    fs::create_directory(dirs / name);
+    fs::permissions(dirs / name, mode);
+    return dirs.File(name);
+  };
+  const std::string own = make("own", fs::perms(0700));
+  make("own/" + me, fs::perms(0700));
+  const std::string open = make("open", fs::perms(0777));
+  const std::string group = make("group", fs::perms(0770));
+  const std::string sticky = make("sticky", fs::perms(01777));
+  const std::string linked = make("linked", fs::perms(0700));
+  fs::create_directory_symlink(dirs / "own" / me, dirs / "linked" / me);
+  const std::string loose = make("loose", fs::perms(0700));
+  make("loose/" + me, fs::perms(0755));
+  struct Case {
+    const char* what;
+    const char* xdg;
+    const char* tmpdir;
+    std::string fallback;
+    std::string chosen;  // empty: none is safe
+    std::vector<std::string> noted;
+  };
+  std::vector<Case> cases = {
+      {"own runtime directory", own.c_str(), open.c_str(), open, own, {}},
+      {"shared TMPDIR", nullptr, open.c_str(), sticky, sticky, {"TMPDIR"}},
+      {"shared runtime directory", open.c_str(), own.c_str(), open, own, {"XDG_RUNTIME_DIR"}},
+      {"group-writable", group.c_str(), nullptr, sticky, sticky, {"XDG_RUNTIME_DIR"}},
+      {"user's directory a link", linked.c_str(), nullptr, sticky, sticky, {"XDG_RUNTIME_DIR"}},
+      {"user's directory open to others", nullptr, loose.c_str(), sticky, sticky, {"TMPDIR"}},
+      {"relative and missing", "tmp", (dirs / "missing").c_str(), own, own,
+       {"XDG_RUNTIME_DIR", "TMPDIR"}},
+      {"none safe", open.c_str(), group.c_str(), open, "", {}},
+      {"none set, no fallback", nullptr, nullptr, (dirs / "missing").string(), "", {}},
+  };
+  const std::string foreign = make("foreign", fs::perms(0755));
+  if (::geteuid() == 0) {  // a user's directory made by someone else under the user's name
+    make("foreign/" + me, fs::perms(0700));
+    ASSERT_EQ(::chown((dirs / "foreign" / me).c_str(), 65534, 65534), 0);
+    cases.push_back({"user's directory someone else's", foreign.c_str(), nullptr, sticky, sticky,
+                     {"XDG_RUNTIME_DIR"}});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& [variable, value] :
+         {std::pair{"XDG_RUNTIME_DIR", c.xdg}, std::pair{"TMPDIR", c.tmpdir}}) {
+      if (value != nullptr) {
+        ::setenv(variable, value, 1);
+      } else {
+        ::unsetenv(variable);
+      }
+    }
+    if (c.chosen.empty()) {
+      try {
+        const platform::PrivateLayer layer(c.fallback);
+        ADD_FAILURE() << "made in " << layer.Path();
+      } catch (const std::runtime_error& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find("XDG_RUNTIME_DIR"), std::string::npos) << message;
+        EXPECT_NE(message.find("TMPDIR"), std::string::npos) << message;
+      }
+      continue;
+    }
+    const platform::PrivateLayer layer(c.fallback);
+    EXPECT_EQ(fs::path(layer.Path()).parent_path(), fs::path(c.chosen) / me);
+    ASSERT_EQ(layer.Notes().size(), c.noted.size());
+    for (std::size_t i = 0; i < c.noted.size(); ++i) {
+      EXPECT_EQ(layer.Notes()[i].rfind(c.noted[i], 0), 0u) << layer.Notes()[i];
+    }
+  }
+  ::unsetenv("XDG_RUNTIME_DIR");
+  ::unsetenv("TMPDIR");
+  for (const std::string& refused : {open, group, linked}) {
+    EXPECT_EQ(NamesIn(refused), refused == linked ? std::vector<std::string>{me}
+                                                  : std::vector<std::string>{});
   }
 }
 

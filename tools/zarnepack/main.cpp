@@ -91,9 +91,7 @@ void RequireDifferent(ToolMachine& from, const HostFile& source, ToolMachine& to
                       const HostFile& target) {
   const auto source_path = from.Pc().Dos().Find(source.dos_name);
   const auto target_path = to.Pc().Dos().Find(target.dos_name);
-  std::error_code failure;
-  if (source_path && target_path &&
-      std::filesystem::equivalent(*source_path, *target_path, failure)) {
+  if (source_path && target_path && SameHostFile(*source_path, *target_path)) {
     throw ToolError("the output is the input file; give another name");
   }
 }

@@ -1,11 +1,11 @@
 // zarnepack news: a pack maker's UTF-8 news text to the encrypted news file ZARNE.TRN.
 
-#include <filesystem>
+#include <fcntl.h>
+
 #include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "platform/pc.hpp"
@@ -63,9 +63,8 @@ NewsArguments ParseArguments(const std::vector<std::string>& args) {
 // Whether the DOS name, found as DOS finds it (any case), is the host file `path`.
 bool IsFile(const platform::DosDirectory& dos, std::string_view dos_name,
             const std::string& path) {
-  const std::optional<std::string> found = dos.Find(dos_name);
-  std::error_code failure;
-  return found && std::filesystem::equivalent(*found, path, failure);
+  const std::optional<platform::HostEntry> found = dos.Find(dos_name);
+  return found && SameHostFile(*found, {AT_FDCWD, path, false});
 }
 
 // The news file OUT, written on the machine of its directory. Neither OUT nor the
@@ -83,7 +82,7 @@ void WriteNewsFile(const std::string& text_path, const std::string& out_path,
     }
     const bool straight =
         IsFile(dos, kIntermediateName, text_path) ||
-        dos.PathForCreate(kIntermediateName) == dos.PathForCreate(target.dos_name);
+        dos.TargetForCreate(kIntermediateName).name == dos.TargetForCreate(target.dos_name).name;
     if (straight) {
       WriteEncrypted(machine.Pc(), target.dos_name, bytes);
       return;

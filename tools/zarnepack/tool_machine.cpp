@@ -1,5 +1,8 @@
 #include "tools/zarnepack/tool_machine.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <chrono>
 #include <optional>
 #include <utility>
@@ -116,6 +119,14 @@ HostFile HostFileOf(std::string_view path) {
   }
   file.dos_name = *std::move(dos_name);
   return file;
+}
+
+bool SameHostFile(const platform::HostEntry& a, const platform::HostEntry& b) {
+  struct stat a_info {};
+  struct stat b_info {};
+  return ::fstatat(a.dir_fd, a.name.c_str(), &a_info, 0) == 0 &&
+         ::fstatat(b.dir_fd, b.name.c_str(), &b_info, 0) == 0 && a_info.st_dev == b_info.st_dev &&
+         a_info.st_ino == b_info.st_ino;
 }
 
 std::string Printable(std::string_view cp437) {

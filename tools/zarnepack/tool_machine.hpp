@@ -63,6 +63,9 @@ struct HostFile {
 };
 HostFile HostFileOf(std::string_view path);
 
+// Whether two entries that the machine found are the same host file (after links).
+bool SameHostFile(const platform::HostEntry& a, const platform::HostEntry& b);
+
 // Code page 437 text (a pack's names and records) made safe to print: UTF-8, the control
 // codes (0..31, 127) as \xNN.
 std::string Printable(std::string_view cp437);
