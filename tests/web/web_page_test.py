@@ -140,9 +140,13 @@ def test_made_pack(browser, base, zarneview, work):
     test_pixels(browser, base, zarneview, work, "scene.zip", SCENE_SCRIPT, 3, below_news=True)
     browser.wait_for("window.zarneState.scriptDone", timeout=30)
     # The plain news text in the run's private layer, as the program decrypted it.
+    # The layer is a directory of the run's own under the user's zarneview-UID in /tmp.
     news = browser.evaluate(
-        "(() => { const layer = FS.readdir('/tmp').find((n) => n.startsWith('zarneview-'));"
-        " return layer ? Array.from(FS.readFile(`/tmp/${layer}/ZARNE2.TMP`)) : null; })()")
+        "(() => { for (const user of FS.readdir('/tmp').filter((n) => n.startsWith('zarneview-'))) {"
+        " for (const run of FS.readdir(`/tmp/${user}`)) {"
+        " const path = `/tmp/${user}/${run}/ZARNE2.TMP`;"
+        " if (FS.analyzePath(path).exists) return Array.from(FS.readFile(path)); } }"
+        " return null; })()")
     text = bytes(news or []).decode("latin-1")
     check(text.startswith("scene.zip \xf7\xf7\xf7\xf7 4 pieces of art as found")
           and "SCENE PACK five pieces, drawn in 1996" in text,
@@ -231,9 +235,11 @@ def test_picker_after_damage(browser, base, work):
 
 
 def big_zip(path, entries, entry_bytes):
-    """A ZIP of random (incompressible) root files, stored and deflated in turn; returns the
-    bytes it reads out."""
+    """A ZIP of random (incompressible) root files, stored and deflated in turn, and an empty
+    ZARNE.TRN (a pack without ZARNE.DAT, which stops, not art as found); returns the bytes
+    it reads out."""
     with zipfile.ZipFile(path, "w") as archive:
+        archive.writestr("ZARNE.TRN", b"")
         for number in range(entries):
             method = zipfile.ZIP_DEFLATED if number % 2 else zipfile.ZIP_STORED
             archive.writestr(zipfile.ZipInfo(f"BIG{number}.BIN"), os.urandom(entry_bytes),
