@@ -6,6 +6,7 @@
 
 #include "hosts/common/layer_signals.hpp"
 #include "platform/pack_drive.hpp"
+#include "platform/program_end.hpp"
 
 namespace zarne_main {
 namespace {
@@ -36,6 +37,8 @@ int RunOnPack(const PackRun& run, const std::function<int()>& run_host) {
   } catch (const std::runtime_error& error) {  // PackError, or no private layer
     std::fprintf(stderr, "zarneview: %s\n", error.what());
     return kExitBadPack;
+  } catch (const platform::ProgramEnd& end) {  // a break while the archive was listed
+    return end.exit_code;
   }
   if (run.assign_mode) {
     const std::string why = drive->WhyNotWritable();
