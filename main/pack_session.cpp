@@ -30,7 +30,7 @@ struct Mounted {
 }  // namespace
 
 int RunOnPack(const PackRun& run, const std::function<int()>& run_host) {
-  host_common::RemoveLayerOnEndingSignals(run.window_host);
+  host_common::RemoveLayerOnEndingSignals(false);
   std::shared_ptr<platform::PackDrive> drive;
   try {
     drive = std::make_shared<platform::PackDrive>(run.pack_path);
@@ -40,6 +40,7 @@ int RunOnPack(const PackRun& run, const std::function<int()>& run_host) {
   } catch (const platform::ProgramEnd& end) {  // a break while the archive was listed
     return end.exit_code;
   }
+  if (run.window_host) host_common::HandOverIntAndTerm();
   if (run.assign_mode) {
     const std::string why = drive->WhyNotWritable();
     if (!why.empty()) {

@@ -550,26 +550,38 @@ TEST_F(WindowHost, SigtermWhileTheProgramWaitsForAKeyEndsAsCtrlBreakDoes) {
 
 // A close of the window or a SIGINT while the program reads an archive out ends the run
 // as a Ctrl-Break does, before the work spends the budget (code 2): the listing and each
-// read-out pass over the first entry's 1.5 GiB of zeros, so the second read-out would.
-TEST_F(WindowHost, ACloseOrSigintDuringArchiveWorkEndsAsCtrlBreakDoes) {
+// read-out pass over the first entry's 1.5 GiB of zeros, so the second read-out would. A
+// SIGINT while the archive is listed, before the window opens, ends the process as the
+// signal does. None leaves the private layer behind.
+TEST_F(WindowHost, ACloseOrSigintDuringArchiveWorkEndsTheRunAtOnce) {
   std::vector<archive_fixture::Item> files;
   for (const auto& entry : fs::directory_iterator(pack_.Path())) {
     files.emplace_back(entry.path().filename().string(), ReadText(entry.path().string()));
   }
   const test_support::TempDir archives("zarne-archives");
+  const test_support::TempDir layers("zarne-layers");
   const std::string pack = archives.File("zeros.tar.bz2");
   archive_fixture::WriteZerosFirst(pack, "bzip2", 1536ull << 20, files);
-  for (const bool close : {true, false}) {
-    SCOPED_TRACE(close ? "close" : "SIGINT");
-    Zarneview program(archives.Path(), {"--window", "--pack", pack}, ErrorPath());
-    // The window opens once the archive is listed, as the first read-out begins.
-    ASSERT_TRUE(x_.WaitForWindow("zarneview", 20s)) << ReadText(ErrorPath());
-    if (close) {
-      CloseWindow();
-    } else {
+  enum class When { kClose, kSigint, kSigintWhileListing };
+  for (const When when : {When::kClose, When::kSigint, When::kSigintWhileListing}) {
+    SCOPED_TRACE(static_cast<int>(when));
+    Zarneview program(archives.Path(), {"--window", "--pack", pack}, ErrorPath(),
+                      {{"TMPDIR", layers.Str()}, {"XDG_RUNTIME_DIR", std::nullopt}});
+    if (when == When::kSigintWhileListing) {
+      std::this_thread::sleep_for(500ms);
       program.Signal(SIGINT);
+      EXPECT_EQ(program.WaitForExit(20s), 128 + SIGINT) << ReadText(ErrorPath());
+    } else {
+      // The window opens once the archive is listed, as the first read-out begins.
+      ASSERT_TRUE(x_.WaitForWindow("zarneview", 20s)) << ReadText(ErrorPath());
+      if (when == When::kClose) {
+        CloseWindow();
+      } else {
+        program.Signal(SIGINT);
+      }
+      EXPECT_EQ(program.WaitForExit(20s), 255) << ReadText(ErrorPath());
     }
-    EXPECT_EQ(program.WaitForExit(20s), 255) << ReadText(ErrorPath());
+    EXPECT_TRUE(fs::is_empty(layers.Path()));
   }
 }
 
