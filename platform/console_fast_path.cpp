@@ -123,12 +123,18 @@ void MergeDrawn(std::uint8_t* stored, const std::uint8_t* line, std::uint8_t* dr
 
 }  // namespace
 
-// Reads the short colour or cursor-forward sequence at `p` (after "ESC ["), whose command
-// letter is at `end`, into what it does; false for any other sequence. Short means at
-// most three parameters of at most two digits each, as in "1;31m", "31;42m" and "5C".
+// The letters of the short sequences: m and C go the common way, the others apart.
+static bool IsShortCommandLetter(std::uint8_t letter) {
+  return letter == 'm' || letter == 'C' || letter == 'A' || letter == 'B' || letter == 'D' ||
+         letter == 's' || letter == 'u';
+}
+
+// Reads the short sequence at `p` (after "ESC ["), whose command letter is at `end`, into
+// what it does; false for any other sequence. Short means at most three parameters of at
+// most two digits each, as in "1;31m", "31;42m", "5C" and "2A".
 bool ConsoleFastPath::ReadShortCommand(const std::uint8_t* p, int end, ShortCommand& command) {
   const std::uint8_t letter = p[end];
-  if (letter != 'm' && letter != 'C') return false;
+  if (!IsShortCommandLetter(letter)) return false;
   std::array<std::uint8_t, 4> slots{};
   std::size_t count = 0;  // parameters before the one being read
   int digits = 0;
@@ -153,8 +159,12 @@ bool ConsoleFastPath::ReadShortCommand(const std::uint8_t* p, int end, ShortComm
   command.keep = 0xFF;
   command.set = 0;
   command.forward = 0;
+  command.move = 0;
+  command.steps = std::max<std::uint8_t>(slots[0], 1);
   if (letter == 'C') {
-    command.forward = std::max<std::uint8_t>(slots[0], 1);
+    command.forward = command.steps;
+  } else if (letter != 'm') {
+    command.move = letter;
   } else {
     // The changes one after another are again one: keep some bits, then set some.
     for (const std::uint8_t value : std::span(slots).first(count + 1)) {
@@ -172,7 +182,8 @@ bool ConsoleFastPath::ReadShortCommand(const std::uint8_t* p, int end, ShortComm
 // whole in a small table keyed by its bytes, which holds what it does: the same few
 // operations whether it is an m or a C, with no branch on its form.
 [[gnu::always_inline]] inline const std::uint8_t* ConsoleFastPath::ShortSequence(
-    const std::uint8_t* p, ConsoleState& state, std::uint8_t& attribute, int& x) {
+    const std::uint8_t* p, ConsoleState& state, std::uint8_t& attribute, int& x,
+    const ShortCommand*& found, bool& moves) {
   const std::uint64_t bytes = LoadLittle64(p);
   // The command letter is the first byte of 0x40 or more; digits and ';' are below.
   const std::uint64_t letters = bytes & 0xC0C0C0C0C0C0C0C0;
@@ -198,13 +209,21 @@ bool ConsoleFastPath::ReadShortCommand(const std::uint8_t* p, int end, ShortComm
   filled = (command->slots & command->slot_mask) | (filled & ~command->slot_mask);
   std::memcpy(state.slots.data(), &filled, sizeof filled);
   state.count = command->count;
+  // Whether it moves otherwise than forward, from its letter, which is at hand before the
+  // table's entry is: of the letters the table holds, A B D s u (their low six bits 1, 2,
+  // 4, 51, 53) and not m or C (45 and 3).
+  constexpr std::uint64_t kMoveLetters = 1u << 1 | 1u << 2 | 1u << 4 | std::uint64_t{1} << 51 |
+                                         std::uint64_t{1} << 53;
+  moves = (kMoveLetters >> (p[end] & 63) & 1) != 0;
+  found = command;
   return p + end + 1;  // from the letter's place, not the table: no wait for the lookup
 }
 
 const std::uint8_t* ConsoleFastPath::Take(ConsoleRules& rules, const std::uint8_t* p,
                                           const std::uint8_t* end, bool cooked) {
+  const auto run = cooked ? &ConsoleFastPath::Run<true> : &ConsoleFastPath::Run<false>;
   if (end - p >= kLookahead) {
-    p = Run(rules, p, end, cooked);
+    p = (this->*run)(rules, p, end);
     if (end - p >= kLookahead) return p;  // in front of something it does not take
   }
   // The last bytes of a write, copied in front of a row of ESCs, which end every token
@@ -213,7 +232,7 @@ const std::uint8_t* ConsoleFastPath::Take(ConsoleRules& rules, const std::uint8_
   if (left == 0) return p;
   std::memcpy(tail_.data(), p, left);
   std::memset(tail_.data() + left, kEscapeByte, kLookahead);
-  const std::uint8_t* const stop = Run(rules, tail_.data(), tail_.data() + left + kLookahead, cooked);
+  const std::uint8_t* const stop = (this->*run)(rules, tail_.data(), tail_.data() + left + kLookahead);
   return p + (stop - tail_.data());
 }
 
@@ -227,8 +246,9 @@ const std::uint8_t* ConsoleFastPath::Take(ConsoleRules& rules, const std::uint8_
 // cells not drawn yet. What it keeps short is the chain from one token's place to the next
 // one's, which the loop cannot guess: a load, a compare and a count of bits. Runs while
 // kLookahead bytes are left.
+template <bool kCooked>
 const std::uint8_t* ConsoleFastPath::Run(ConsoleRules& rules, const std::uint8_t* p,
-                                         const std::uint8_t* end, bool cooked) {
+                                         const std::uint8_t* end) {
   ConsoleState& state = rules.State();
   // Locals, which the stores into the cells cannot alias.
   std::uint8_t attribute = state.attribute;
@@ -252,6 +272,28 @@ const std::uint8_t* ConsoleFastPath::Run(ConsoleRules& rules, const std::uint8_t
     }
     stored = rules.RowCells(y + 1);
   };
+  // The moves other than forward (x and y count from 0 here), at the edges as the rules
+  // stop them.
+  const auto Move = [](const ShortCommand& command, ConsoleState& moved, int& column, int& row) {
+    switch (command.move) {
+      case 'A':
+        row = std::max(row - command.steps, 0);
+        break;
+      case 'B':
+        row = std::min(row + command.steps, kRows - 1);
+        break;
+      case 'D':
+        column = std::max(column - command.steps, 0);
+        break;
+      case 's':
+        moved.saved = {column + 1, row + 1};
+        break;
+      default:  // u
+        column = moved.saved.x - 1;
+        row = moved.saved.y - 1;
+        break;
+    }
+  };
   while (p <= last) {
     const std::uint8_t byte = *p;
     const std::uint64_t run_ends = RunEnds(p);
@@ -260,8 +302,18 @@ const std::uint8_t* ConsoleFastPath::Run(ConsoleRules& rules, const std::uint8_t
     if (byte < 0x20) {
       if (byte == kEscapeByte) {
         if (p[1] != '[') break;
-        const std::uint8_t* const after = ShortSequence(p + 2, state, attribute, x);
+        const ShortCommand* command = nullptr;
+        bool moves = false;
+        const std::uint8_t* const after =
+            ShortSequence(p + 2, state, attribute, x, command, moves);
         if (after == nullptr) break;
+        if (moves) [[unlikely]] {
+          merge();  // to another row, or back along this one
+          Move(*command, state, x, y);
+          stored = rules.RowCells(y + 1);
+          p = after;
+          continue;
+        }
         start = static_cast<int>(after - p);
       } else if (byte == kCarriageReturn) {
         x = 0;
@@ -285,7 +337,7 @@ const std::uint8_t* ConsoleFastPath::Run(ConsoleRules& rules, const std::uint8_t
       } else if (byte == kBell) {
         ++p;
         continue;
-      } else if (cooked && (byte == kTab || byte == kEndOfText)) {
+      } else if (kCooked && (byte == kTab || byte == kEndOfText)) {
         break;
       } else {
         first = 1;

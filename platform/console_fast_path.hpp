@@ -2,8 +2,9 @@
 // The console's fast path: the tokens that art is mostly made of, taken many bytes at a
 // time beside the plain rules (console_rules.hpp). Its contract:
 // - It is called only while the rules read text, and takes bytes from the start of what
-//   it is given: runs of glyphs, CR, LF, BS, BEL, and short colour and cursor-forward
-//   sequences (at most three parameters of at most two digits: "ESC[1;31m", "ESC[5C").
+//   it is given: runs of glyphs, CR, LF, BS, BEL, and short colour, cursor-move, save and
+//   restore sequences (at most three parameters of at most two digits: "ESC[1;31m",
+//   "ESC[5C", "ESC[2A", "ESC[s").
 // - It stops in front of anything else: any other sequence, an ESC not followed by '[',
 //   a sequence that the end of the bytes cuts, and in a cooked write a TAB or a 26.
 // - What it took leaves exactly the state the rules would have left, byte for byte: the
@@ -37,6 +38,8 @@ class ConsoleFastPath {
     std::uint8_t keep = 0xFF;  // the attribute becomes (attribute & keep) | set
     std::uint8_t set = 0;
     std::uint8_t forward = 0;  // columns forward: 0 for an m
+    std::uint8_t move = 0;     // A, B, D, s or u, carried out apart; 0 for an m or a C
+    std::uint8_t steps = 0;    // rows or columns of an A, B or D
     std::uint8_t count = 0;    // the count it leaves: its parameters less one
     std::uint32_t slots = 0;      // slots 0..3 as it leaves them
     std::uint32_t slot_mask = 0;  // the slots it writes
@@ -46,9 +49,10 @@ class ConsoleFastPath {
 
   static bool ReadShortCommand(const std::uint8_t* p, int end, ShortCommand& command);
   const std::uint8_t* ShortSequence(const std::uint8_t* p, ConsoleState& state,
-                                    std::uint8_t& attribute, int& x);
-  const std::uint8_t* Run(ConsoleRules& rules, const std::uint8_t* p, const std::uint8_t* end,
-                          bool cooked);
+                                    std::uint8_t& attribute, int& x,
+                                    const ShortCommand*& command, bool& moves);
+  template <bool kCooked>  // whether TAB and 26 stop it
+  const std::uint8_t* Run(ConsoleRules& rules, const std::uint8_t* p, const std::uint8_t* end);
 
   // The row being drawn, with room behind it, and a mark per byte of the cells drawn
   // (0xFF); the marks are all clear between calls.

@@ -1,6 +1,7 @@
 #include "platform/console_rules.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace platform {
 namespace {
@@ -121,10 +122,8 @@ void ConsoleRules::ScrollUp() {
 
 // `count` cells from `cells` on become spaces in the current attribute.
 void ConsoleRules::BlankCells(std::uint8_t* cells, int count) const {
-  for (int i = 0; i < count; ++i) {
-    cells[2 * i] = ' ';
-    cells[2 * i + 1] = state_.attribute;
-  }
+  const std::array<std::uint8_t, 2> blank = {' ', state_.attribute};
+  for (int i = 0; i < count; ++i) std::memcpy(cells + 2 * i, blank.data(), blank.size());
 }
 
 // --- sequences
