@@ -123,7 +123,7 @@ void MergeDrawn(std::uint8_t* stored, const std::uint8_t* line, std::uint8_t* dr
 
 }  // namespace
 
-// The letters of the short sequences: m and C go the common way, the others apart.
+// The letters of the short sequences: m and C are kept in the table, the others not.
 static bool IsShortCommandLetter(std::uint8_t letter) {
   return letter == 'm' || letter == 'C' || letter == 'A' || letter == 'B' || letter == 'D' ||
          letter == 's' || letter == 'u';
@@ -176,19 +176,23 @@ bool ConsoleFastPath::ReadShortCommand(const std::uint8_t* p, int end, ShortComm
   return true;
 }
 
-// Carries out the short sequence at `p` (after "ESC [", with eight bytes there to read) on
-// `attribute`, `x` (the column, 0..79) and the slots, and returns the byte after it;
-// nullptr for any other sequence. Art uses few distinct sequences, and each is looked up
-// whole in a small table keyed by its bytes, which holds what it does: the same few
-// operations whether it is an m or a C, with no branch on its form.
-[[gnu::always_inline]] inline const std::uint8_t* ConsoleFastPath::ShortSequence(
-    const std::uint8_t* p, ConsoleState& state, std::uint8_t& attribute, int& x,
-    const ShortCommand*& found, bool& moves) {
-  const std::uint64_t bytes = LoadLittle64(p);
-  // The command letter is the first byte of 0x40 or more; digits and ';' are below.
+// The first byte of 0x40 or more among the eight at `p` (after "ESC ["): the command letter,
+// since digits and ';' lie below; -1 when there is none.
+static int LetterPlace(std::uint64_t bytes) {
   const std::uint64_t letters = bytes & 0xC0C0C0C0C0C0C0C0;
-  if (letters == 0) return nullptr;
-  const int end = std::countr_zero(letters) / 8;
+  return letters == 0 ? -1 : std::countr_zero(letters) / 8;
+}
+
+// Carries out the short colour or cursor-forward sequence at `p` (after "ESC [", with eight
+// bytes there to read) on `attribute`, `x` (the column, 0..79) and the slots, and returns
+// the byte after it; nullptr for any other sequence. Art uses few distinct sequences, and
+// each is looked up whole in a small table keyed by its bytes, which holds what it does:
+// the same few operations whether it is an m or a C, with no branch on its form.
+[[gnu::always_inline]] inline const std::uint8_t* ConsoleFastPath::ShortSequence(
+    const std::uint8_t* p, ConsoleState& state, std::uint8_t& attribute, int& x) {
+  const std::uint64_t bytes = LoadLittle64(p);
+  const int end = LetterPlace(bytes);
+  if (end < 0) return nullptr;
   const std::uint64_t sequence = bytes & (~std::uint64_t{0} >> (56 - 8 * end));
   // Two places for each sequence, side by side, both looked at: two of a piece's
   // sequences that hash alike do not keep turning each other out.
@@ -197,26 +201,56 @@ bool ConsoleFastPath::ReadShortCommand(const std::uint8_t* p, int end, ShortComm
   ShortCommand* const pair = &short_commands_[place & ~std::size_t{1}];
   ShortCommand* command = pair[1].bytes == sequence ? &pair[1] : &pair[0];
   if (command->bytes != sequence) [[unlikely]] {
+    if (p[end] != 'm' && p[end] != 'C') return nullptr;  // the moves are not kept here
     command = pair[0].bytes == 0 || pair[1].bytes != 0 ? &pair[0] : &pair[1];
     if (!ReadShortCommand(p, end, *command)) return nullptr;  // which left it as it was
     command->bytes = sequence;
   }
   attribute = static_cast<std::uint8_t>((attribute & command->keep) | command->set);
   x = std::min(x + command->forward, kColumns - 1);  // an m moves nothing
-  // The slots it leaves: one word merged under a mask, the others kept.
+  LeaveSlots(*command, state);
+  return p + end + 1;  // from the letter's place, not the table: no wait for the lookup
+}
+
+// The slots and count that a short sequence leaves: one word merged under a mask, the
+// other slots kept.
+void ConsoleFastPath::LeaveSlots(const ShortCommand& command, ConsoleState& state) {
   std::uint32_t filled;
   std::memcpy(&filled, state.slots.data(), sizeof filled);
-  filled = (command->slots & command->slot_mask) | (filled & ~command->slot_mask);
+  filled = (command.slots & command.slot_mask) | (filled & ~command.slot_mask);
   std::memcpy(state.slots.data(), &filled, sizeof filled);
-  state.count = command->count;
-  // Whether it moves otherwise than forward, from its letter, which is at hand before the
-  // table's entry is: of the letters the table holds, A B D s u (their low six bits 1, 2,
-  // 4, 51, 53) and not m or C (45 and 3).
-  constexpr std::uint64_t kMoveLetters = 1u << 1 | 1u << 2 | 1u << 4 | std::uint64_t{1} << 51 |
-                                         std::uint64_t{1} << 53;
-  moves = (kMoveLetters >> (p[end] & 63) & 1) != 0;
-  found = command;
-  return p + end + 1;  // from the letter's place, not the table: no wait for the lookup
+  state.count = command.count;
+}
+
+// Carries out the short cursor move, save or restore at `p` (after "ESC [", with eight
+// bytes there to read) on `x` and `y` (0..79, 0..24), the saved place and the slots, and
+// returns the byte after it; nullptr for any other sequence. Read anew each time: these
+// come seldom enough, and the table keeps the colours.
+const std::uint8_t* ConsoleFastPath::ShortMove(const std::uint8_t* p, ConsoleState& state,
+                                               int& x, int& y) {
+  const int end = LetterPlace(LoadLittle64(p));
+  ShortCommand command;
+  if (end < 0 || !ReadShortCommand(p, end, command) || command.move == 0) return nullptr;
+  LeaveSlots(command, state);
+  switch (command.move) {
+    case 'A':
+      y = std::max(y - command.steps, 0);
+      break;
+    case 'B':
+      y = std::min(y + command.steps, kRows - 1);
+      break;
+    case 'D':
+      x = std::max(x - command.steps, 0);
+      break;
+    case 's':
+      state.saved = {x + 1, y + 1};
+      break;
+    default:  // u
+      x = state.saved.x - 1;
+      y = state.saved.y - 1;
+      break;
+  }
+  return p + end + 1;
 }
 
 const std::uint8_t* ConsoleFastPath::Take(ConsoleRules& rules, const std::uint8_t* p,
@@ -272,28 +306,6 @@ const std::uint8_t* ConsoleFastPath::Run(ConsoleRules& rules, const std::uint8_t
     }
     stored = rules.RowCells(y + 1);
   };
-  // The moves other than forward (x and y count from 0 here), at the edges as the rules
-  // stop them.
-  const auto Move = [](const ShortCommand& command, ConsoleState& moved, int& column, int& row) {
-    switch (command.move) {
-      case 'A':
-        row = std::max(row - command.steps, 0);
-        break;
-      case 'B':
-        row = std::min(row + command.steps, kRows - 1);
-        break;
-      case 'D':
-        column = std::max(column - command.steps, 0);
-        break;
-      case 's':
-        moved.saved = {column + 1, row + 1};
-        break;
-      default:  // u
-        column = moved.saved.x - 1;
-        row = moved.saved.y - 1;
-        break;
-    }
-  };
   while (p <= last) {
     const std::uint8_t byte = *p;
     const std::uint64_t run_ends = RunEnds(p);
@@ -302,16 +314,13 @@ const std::uint8_t* ConsoleFastPath::Run(ConsoleRules& rules, const std::uint8_t
     if (byte < 0x20) {
       if (byte == kEscapeByte) {
         if (p[1] != '[') break;
-        const ShortCommand* command = nullptr;
-        bool moves = false;
-        const std::uint8_t* const after =
-            ShortSequence(p + 2, state, attribute, x, command, moves);
-        if (after == nullptr) break;
-        if (moves) [[unlikely]] {
-          merge();  // to another row, or back along this one
-          Move(*command, state, x, y);
+        const std::uint8_t* const after = ShortSequence(p + 2, state, attribute, x);
+        if (after == nullptr) [[unlikely]] {
+          const std::uint8_t* const moved = ShortMove(p + 2, state, x, y);
+          if (moved == nullptr) break;
+          merge();  // the cursor went to another row, or back along this one
           stored = rules.RowCells(y + 1);
-          p = after;
+          p = moved;
           continue;
         }
         start = static_cast<int>(after - p);
