@@ -21,6 +21,8 @@ class KeyQueue {
     break_noted_ = true;
     ++taken_;
   }
+  // Whether a break was noted and not yet delivered.
+  bool BreakNoted() const { return break_noted_; }
   // Moves what fits into `keyboard`, and a noted break.
   void Deliver(platform::Keyboard& keyboard);
   std::size_t Waiting() const { return keys_.size(); }
