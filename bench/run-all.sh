@@ -38,6 +38,13 @@ if ! python3 "$here/startup.py" "$build/main/zarneview" "$build/bench/bench_empt
   echo "run-all.sh: startup.py failed" >&2
   status=1
 fi
+echo "== Ctrl-C during archive work (${BREAK_RUNS:-5} rounds, interleaved)"
+if ! python3 "$here/break_latency.py" "$build/main/zarneview" "$here/../demo/pack" \
+    "${BREAK_RUNS:-5}" > "$out/break.txt"; then
+  echo "run-all.sh: break_latency.py failed" >&2
+  status=1
+fi
+tail -n 4 "$out/break.txt"
 echo
 python3 "$here/report.py" "$out" | tee "$out/table.txt"
 exit $status

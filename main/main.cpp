@@ -14,6 +14,7 @@
 #include "main/pack_session.hpp"
 #include "main/show_session.hpp"
 #include "platform/escaped_text.hpp"
+#include "platform/program_end.hpp"
 #include "viewer/program.hpp"
 
 namespace {
@@ -62,8 +63,12 @@ int Main(int argc, char** argv) {
   // PATH may open a pack: its layer goes however the process ends.
   std::shared_ptr<platform::PackDrive> opened_pack;
   if (options.path) {
-    host_common::RemoveLayerOnEndingSignals(window_host);
-    if (!TakePath(options, opened_pack)) return kExitBadCommandLine;
+    host_common::RemoveLayerOnEndingSignals(false);  // handed over when the host runs
+    try {
+      if (!TakePath(options, opened_pack)) return kExitBadCommandLine;
+    } catch (const platform::ProgramEnd& end) {  // a break while the archive was listed
+      return end.exit_code;
+    }
   }
   host_common::RunRequest request{!options.show.empty(), options.picture};
   if (!options.show.empty()) {

@@ -6,6 +6,7 @@
 
 #include "hosts/common/layer_signals.hpp"
 #include "platform/pack_drive.hpp"
+#include "platform/program_end.hpp"
 
 namespace zarne_main {
 namespace {
@@ -29,7 +30,7 @@ struct Mounted {
 }  // namespace
 
 int RunOnPack(const PackRun& run, const std::function<int()>& run_host) {
-  host_common::RemoveLayerOnEndingSignals(run.window_host);
+  host_common::RemoveLayerOnEndingSignals(false);
   std::shared_ptr<platform::PackDrive> drive = run.opened;
   if (drive == nullptr) {
     try {
@@ -37,11 +38,14 @@ int RunOnPack(const PackRun& run, const std::function<int()>& run_host) {
     } catch (const std::runtime_error& error) {  // PackError, or no private layer
       std::fprintf(stderr, "zarneview: %s\n", error.what());
       return kExitBadPack;
+    } catch (const platform::ProgramEnd& end) {  // a break while the archive was listed
+      return end.exit_code;
     }
   }
   for (const std::string& note : drive->LayerNotes()) {
     std::fprintf(stderr, "zarneview: %s\n", note.c_str());
   }
+  if (run.window_host) host_common::HandOverIntAndTerm();
   if (run.assign_mode) {
     const std::string why = drive->WhyNotWritable();
     if (!why.empty()) {

@@ -11,6 +11,7 @@
 #include "platform/directory_search.hpp"
 #include "platform/escaped_text.hpp"
 #include "platform/pack_drive.hpp"
+#include "platform/program_end.hpp"
 #include "platform/show_file.hpp"
 
 namespace zarne_main {
@@ -110,7 +111,7 @@ class ShowPlan {
 }  // namespace
 
 int RunShows(const ShowRun& run, const std::function<int(const platform::ProgramFn&)>& run_host) {
-  host_common::RemoveLayerOnEndingSignals(run.window_host);
+  host_common::RemoveLayerOnEndingSignals(false);
   ShowPlan plan;
   if (run.pack) {
     DrivePtr drive;
@@ -119,16 +120,23 @@ int RunShows(const ShowRun& run, const std::function<int(const platform::Program
     } catch (const std::runtime_error& error) {  // PackError, or no private layer
       std::fprintf(stderr, "zarneview: %s\n", platform::EscapedText(error.what()).c_str());
       return kExitSkipped;
+    } catch (const platform::ProgramEnd& end) {  // a break while the archive was listed
+      return end.exit_code;
     }
     plan.Keep(drive);
     for (const std::string& name : run.names) plan.InPack(drive, name);
   } else {
-    for (const std::string& path : run.names) plan.AtPath(path);
+    try {
+      for (const std::string& path : run.names) plan.AtPath(path);
+    } catch (const platform::ProgramEnd& end) {  // a break while an archive was listed
+      return end.exit_code;
+    }
   }
   if (plan.Shows().empty()) {
     plan.TellSkipped();
     return kExitSkipped;
   }
+  if (run.window_host) host_common::HandOverIntAndTerm();
   std::vector<std::string> skipped_at_run;
   const int exit_code = run_host([&plan, &skipped_at_run](platform::Pc& pc) {
     skipped_at_run = host_common::DrawShows(pc, plan.Shows());

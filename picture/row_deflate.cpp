@@ -83,9 +83,16 @@ Symbol DistanceSymbol(std::size_t distance) {
 
 // Codes appended to a byte vector, 32 bits at a time, into room made ahead (Reserve): the
 // bytes are stored without a check of the vector's size each time.
+// The bits of a byte not yet whole, kept between the pieces of a stream.
+struct PendingBits {
+  std::uint64_t bits = 0;
+  std::uint32_t count = 0;
+};
+
 class BitWriter {
  public:
-  explicit BitWriter(std::vector<std::uint8_t>& out) : out_(out), at_(out.size()) {}
+  explicit BitWriter(std::vector<std::uint8_t>& out, PendingBits pending = {})
+      : out_(out), at_(out.size()), pending_(pending.bits), count_(pending.count) {}
 
   // Room for at least `bytes` more bytes of codes.
   void Reserve(std::size_t bytes) {
@@ -111,6 +118,13 @@ class BitWriter {
     }
   }
   void Put(std::uint32_t bits, std::uint32_t length) { Put(Code{bits, length}); }
+
+  // The vector ends after the whole bytes written; the bits after them wait in the
+  // returned state, for a writer that goes on where this one stops.
+  PendingBits Pause() {
+    out_.resize(at_);
+    return {pending_, count_};
+  }
 
   // The last bits, the final byte filled with zeros; the vector ends after them.
   void Finish() {
@@ -167,20 +181,42 @@ class RecentPlaces {
 
 // The bytes as literals and matches, greedily, a batch at a time: at each place the
 // longest match of the row above, the pixel before and the last place the next three
-// bytes began a token.
+// bytes began a token. The bytes may come a piece at a time (View): a token is then only
+// sought where a whole match's length of bytes lies ahead, so that the tokens are those
+// of the bytes found at once.
 class TokenFinder {
  public:
-  TokenFinder(std::span<const std::uint8_t> bytes, RowShape shape)
-      : data_(bytes.data()), size_(bytes.size()), shape_(shape),
-        recent_(std::make_unique<RecentPlaces>()) {}
+  explicit TokenFinder(RowShape shape) : shape_(shape), recent_(std::make_unique<RecentPlaces>()) {}
 
-  bool Done() const { return at_ >= size_; }
+  // The bytes from now on: `size` bytes at `data`, the first of which is the stream's byte
+  // `dropped` further on than the first of the view before (bytes left behind).
+  void View(const std::uint8_t* data, std::size_t size, std::size_t dropped) {
+    data_ = data;
+    size_ = size;
+    at_ -= dropped;
+    base_ += dropped;
+  }
+
+  // Back to a stream's first byte: nothing seen, no view.
+  void Restart() {
+    *recent_ = RecentPlaces();
+    data_ = nullptr;
+    size_ = 0;
+    at_ = 0;
+    base_ = 0;
+  }
+
+  // Where the next token begins, in the view.
+  std::size_t At() const { return at_; }
+  // Whether a token may be sought: with `final`, while bytes are left; else only where a
+  // longest match fits in what is there.
+  bool More(bool final) const { return final ? at_ < size_ : at_ + kMaxMatch <= size_; }
 
   // Up to `most` more tokens, appended to `tokens`.
-  void Next(std::vector<Token>& tokens, std::size_t most) {
+  void Next(std::vector<Token>& tokens, std::size_t most, bool final) {
     // The row above first: in a scaled picture it often matches as far as a match goes.
     const std::size_t fixed_distances[] = {shape_.row_bytes, shape_.pixel_bytes};
-    for (std::size_t n = 0; n < most && at_ < size_; ++n) {
+    for (std::size_t n = 0; n < most && More(final); ++n) {
       const std::size_t limit = std::min(kMaxMatch, size_ - at_);
       best_length_ = 0;
       best_distance_ = 0;
@@ -188,8 +224,9 @@ class TokenFinder {
         for (const std::size_t distance : fixed_distances) Consider(distance, limit);
         // Where the row or the pixel before matched all the way, the hash is not needed.
         if (best_length_ < limit) {
-          if (const std::size_t seen = recent_->Swap(data_ + at_, at_ + 1); seen != 0) {
-            Consider(at_ - (seen - 1), limit);
+          const std::size_t place = base_ + at_;
+          if (const std::size_t seen = recent_->Swap(data_ + at_, place + 1); seen != 0) {
+            Consider(place - (seen - 1), limit);
           }
         }
       }
@@ -205,6 +242,8 @@ class TokenFinder {
   }
 
  private:
+  // The view always holds the window behind at_ (or all bytes from the first), so a
+  // distance that reaches before the view reaches past the window too.
   void Consider(std::size_t distance, std::size_t limit) {
     if (distance == 0 || distance > at_ || distance > kMaxDistance) return;
     if (best_length_ >= limit || data_[at_ - distance + best_length_] != data_[at_ + best_length_]) {
@@ -217,11 +256,12 @@ class TokenFinder {
     }
   }
 
-  const std::uint8_t* data_;
-  std::size_t size_;
+  const std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
   RowShape shape_;
   std::unique_ptr<RecentPlaces> recent_;
-  std::size_t at_ = 0;
+  std::size_t at_ = 0;    // in the view
+  std::size_t base_ = 0;  // the stream's count of the view's first byte
   std::size_t best_length_ = 0;
   std::size_t best_distance_ = 0;
 };
@@ -391,34 +431,116 @@ void WriteBlock(const std::vector<Token>& tokens, bool last, BitWriter& writer) 
   WriteTokens(tokens, dynamic ? own : fixed, writer);
 }
 
+// Blocks of a bounded number of tokens, each with codes of its own: the tokens of a large
+// picture are never all held at once (memory first touched costs more than the few bytes
+// each further block header takes).
+constexpr std::size_t kTokensPerBlock = 1 << 14;
+
+// The tokens of a block being gathered and the bits written so far; the tokens found in
+// the finder's view are written as their blocks fill, the last block at the end.
+class BlockMaker {
+ public:
+  explicit BlockMaker(RowShape shape) : finder_(shape) { tokens_.reserve(kTokensPerBlock); }
+
+  TokenFinder& Finder() { return finder_; }
+
+  // The tokens the view allows into blocks; with `final` the last block too, and the last
+  // byte's bits.
+  void Run(bool final, std::vector<std::uint8_t>& out) {
+    BitWriter writer(out, pending_);
+    // A full block waits for the next token: only then is it known not to be the last.
+    while (finder_.More(final)) {
+      if (tokens_.size() == kTokensPerBlock) {
+        WriteBlock(tokens_, false, writer);
+        tokens_.clear();
+      }
+      finder_.Next(tokens_, kTokensPerBlock - tokens_.size(), final);
+    }
+    if (final) {
+      WriteBlock(tokens_, true, writer);
+      tokens_.clear();
+      writer.Finish();
+      pending_ = {};
+    } else {
+      pending_ = writer.Pause();
+    }
+  }
+
+ private:
+  TokenFinder finder_;
+  std::vector<Token> tokens_;
+  PendingBits pending_;
+};
+
 }  // namespace
 
 void AppendRawDeflate(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> bytes,
                       RowShape shape) {
-  BitWriter writer(out);
-  // Blocks of a bounded number of tokens, each with codes of its own: the tokens of a
-  // large picture are never all held at once (memory first touched costs more than the
-  // few bytes each further block header takes).
-  constexpr std::size_t kTokensPerBlock = 1 << 14;
-  std::vector<Token> tokens;
-  tokens.reserve(kTokensPerBlock);
-  TokenFinder finder(bytes, shape);
-  do {
-    tokens.clear();
-    finder.Next(tokens, kTokensPerBlock);
-    WriteBlock(tokens, finder.Done(), writer);
-  } while (!finder.Done());
-  writer.Finish();
+  BlockMaker maker(shape);
+  maker.Finder().View(bytes.data(), bytes.size(), 0);
+  maker.Run(true, out);
 }
 
-void AppendZlibStream(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> bytes,
-                      RowShape shape) {
-  out.insert(out.end(), {0x78, 0x01});  // deflate, a 32 KiB window, the fastest level
-  AppendRawDeflate(out, bytes, shape);
-  const std::uint32_t checksum = Adler32(1, bytes);
+namespace {
+
+constexpr std::array<std::uint8_t, 2> kZlibHeader = {0x78, 0x01};  // deflate, a 32 KiB window, the fastest level
+
+void AppendChecksum(std::vector<std::uint8_t>& out, std::uint32_t checksum) {
   for (int shift = 24; shift >= 0; shift -= 8) {
     out.push_back(static_cast<std::uint8_t>(checksum >> shift));
   }
+}
+
+}  // namespace
+
+void AppendZlibStream(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> bytes,
+                      RowShape shape) {
+  out.insert(out.end(), kZlibHeader.begin(), kZlibHeader.end());
+  AppendRawDeflate(out, bytes, shape);
+  AppendChecksum(out, Adler32(1, bytes));
+}
+
+struct ZlibWriter::Maker : BlockMaker {
+  using BlockMaker::BlockMaker;
+};
+
+ZlibWriter::ZlibWriter(RowShape shape) : maker_(std::make_unique<Maker>(shape)) {}
+ZlibWriter::~ZlibWriter() = default;
+ZlibWriter::ZlibWriter(ZlibWriter&&) noexcept = default;
+ZlibWriter& ZlibWriter::operator=(ZlibWriter&&) noexcept = default;
+
+void ZlibWriter::Start(std::vector<std::uint8_t>& out) {
+  if (started_) return;
+  out.insert(out.end(), kZlibHeader.begin(), kZlibHeader.end());
+  started_ = true;
+}
+
+void ZlibWriter::Add(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& out) {
+  Start(out);
+  adler_ = Adler32(adler_, bytes);
+  // What lies more than a window behind the next token is no longer looked at: dropped
+  // once it is a good part of what is held, so that the bytes moved stay few.
+  TokenFinder& finder = maker_->Finder();
+  const std::size_t behind = finder.At() > kMaxDistance ? finder.At() - kMaxDistance : 0;
+  std::size_t dropped = 0;
+  if (behind >= 4 * kMaxDistance) {
+    held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(behind));
+    dropped = behind;
+  }
+  held_.insert(held_.end(), bytes.begin(), bytes.end());
+  finder.View(held_.data(), held_.size(), dropped);
+  maker_->Run(false, out);
+}
+
+void ZlibWriter::Finish(std::vector<std::uint8_t>& out) {
+  Start(out);
+  maker_->Finder().View(held_.data(), held_.size(), 0);
+  maker_->Run(true, out);
+  AppendChecksum(out, adler_);
+  maker_->Finder().Restart();
+  held_.clear();
+  adler_ = 1;
+  started_ = false;
 }
 
 }  // namespace picture

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -27,5 +28,32 @@ void AppendRawDeflate(std::vector<std::uint8_t>& out, std::span<const std::uint8
 // `bytes` as a zlib stream (RFC 1950: header, raw deflate, Adler-32), appended to `out`.
 void AppendZlibStream(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> bytes,
                       RowShape shape);
+
+// A zlib stream made from bytes that come a piece at a time, the same stream that
+// AppendZlibStream makes of them all at once: only the deflate window (32 KiB) and the
+// bytes not yet compressed are held, and the compressed bytes are appended to `out` as
+// they are made, so that a large picture is never held whole, raw or compressed. After
+// Finish the writer makes a new stream, its room kept.
+class ZlibWriter {
+ public:
+  explicit ZlibWriter(RowShape shape);
+  ~ZlibWriter();
+  ZlibWriter(ZlibWriter&&) noexcept;
+  ZlibWriter& operator=(ZlibWriter&&) noexcept;
+
+  // The stream's next bytes.
+  void Add(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& out);
+  // The rest of the stream: its last block and checksum.
+  void Finish(std::vector<std::uint8_t>& out);
+
+ private:
+  void Start(std::vector<std::uint8_t>& out);
+
+  struct Maker;
+  std::unique_ptr<Maker> maker_;
+  std::vector<std::uint8_t> held_;  // the window behind the next token, and the bytes after it
+  std::uint32_t adler_ = 1;
+  bool started_ = false;
+};
 
 }  // namespace picture

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -14,6 +15,8 @@
 #include <memory>
 #include <set>
 #include <string_view>
+
+#include "platform/break_check.hpp"
 
 namespace platform {
 namespace {
@@ -72,8 +75,18 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
 
 // One pass over the archive through its own callbacks on the open file: reads by pread at
 // its own offset, and seeks, so that formats with a directory at the end (ZIP) find an
-// entry without reading the data before it.
+// entry without reading the data before it. Next and ReadBlock are the only ways to the
+// archive's headers and data: they count the work and ask the break check, in Count, so
+// that every pass is bounded, whatever it reads.
 struct ArchivePack::Reader {
+  // A block of an entry's data; `offset` is where it starts in the entry (after a hole of
+  // a sparse entry, later than the end of the block before).
+  struct Block {
+    const void* data = nullptr;
+    std::size_t size = 0;
+    la_int64_t offset = 0;
+  };
+
   explicit Reader(const ArchivePack& pack)
       : pack_(pack), owner_(archive_read_new(), &archive_read_free), handle(owner_.get()) {
     if (handle == nullptr) throw ArchiveError("out of memory");
@@ -95,6 +108,7 @@ struct ArchivePack::Reader {
     archive_read_set_skip_callback(handle, &Reader::OnSkip);
     archive_read_set_callback_data(handle, this);
     if (archive_read_open1(handle) != ARCHIVE_OK) Fail("");
+    compressed_stream_ = archive_filter_code(handle, 0) != ARCHIVE_FILTER_NONE;
   }
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
@@ -107,12 +121,84 @@ struct ArchivePack::Reader {
     throw ArchiveError(message);
   }
 
-  // The next header; false at the end.
+  // The next header; false at the end. The rest of the entry before is passed over first.
   bool Next(archive_entry*& entry) {
+    PassOverEntry();
     const int result = archive_read_next_header(handle, &entry);
     if (result == ARCHIVE_EOF) return false;
     if (result != ARCHIVE_OK && result != ARCHIVE_WARN) Fail("reading the list");
+    in_entry_ = true;
+    Count(0);
     return true;
+  }
+
+  // The next block of the current entry's data; false at its end.
+  bool ReadBlock(Block& block, std::string_view name) {
+    const int result = archive_read_data_block(handle, &block.data, &block.size, &block.offset);
+    if (result == ARCHIVE_EOF) {
+      in_entry_ = false;
+      return false;
+    }
+    if (result != ARCHIVE_OK && result != ARCHIVE_WARN) Fail(name);
+    Count(block.size);
+    return true;
+  }
+
+  // Gets past what is left of the current entry's data. Left to libarchive, the skip
+  // decompresses that data in one call that nothing can count or break off, unless the
+  // format seeks over it; so the data is read here, block by block, and counted.
+  void PassOverEntry() {
+    if (!in_entry_) return;
+    in_entry_ = false;
+    if (SkipSeeks()) return;
+    Block block;
+    for (;;) {
+      const int result =
+          archive_read_data_block(handle, &block.data, &block.size, &block.offset);
+      if (result == ARCHIVE_EOF) return;
+      if (result == ARCHIVE_FATAL) Fail("reading the list");
+      // An entry that can't be read (a method the library lacks) is left to the format,
+      // which goes on to the next header as it would have without this pass.
+      if (result == ARCHIVE_FAILED) return;
+      Count(block.size);
+    }
+  }
+
+  // Whether the format gets past an entry's data by seeking in the file: the archive is
+  // not inside a compressed stream, and it is one of the formats that know where the next
+  // header lies (ZIP from its directory, the others from the stored size of the data).
+  // 7z, RAR and CAB may keep entries in one compressed run (solid archives), where getting
+  // past an entry means decompressing it.
+  bool SkipSeeks() const {
+    if (compressed_stream_) return false;
+    switch (archive_format(handle) & ARCHIVE_FORMAT_BASE_MASK) {
+      case ARCHIVE_FORMAT_ZIP:
+      case ARCHIVE_FORMAT_TAR:
+      case ARCHIVE_FORMAT_CPIO:
+      case ARCHIVE_FORMAT_ISO9660:
+      case ARCHIVE_FORMAT_LHA: return true;
+      default: return false;
+    }
+  }
+
+  // Counts one step of the pass against the work budget, then asks the break check. The
+  // step's work is the larger of the entry bytes it gave and, inside a compressed stream,
+  // how far that stream was decompressed meanwhile (headers and padding included).
+  void Count(std::uint64_t entry_bytes) {
+    std::uint64_t step = entry_bytes;
+    if (compressed_stream_) {
+      const auto stream = static_cast<std::uint64_t>(archive_filter_bytes(handle, 0));
+      if (stream > stream_counted_) {
+        step = std::max(step, stream - stream_counted_);
+        stream_counted_ = stream;
+      }
+    }
+    pack_.work_done_ += step;
+    if (pack_.work_done_ > pack_.work_budget_) {
+      throw ArchiveWorkSpent("needs more than the " + std::to_string(pack_.work_budget_ >> 20) +
+                             " MiB a run may decompress (entries passed over count too)");
+    }
+    EndOnBreak();
   }
 
   static la_ssize_t OnRead(archive*, void* data, const void** block) {
@@ -150,10 +236,14 @@ struct ArchivePack::Reader {
   std::unique_ptr<archive, int (*)(archive*)> owner_;
   archive* handle;
   la_int64_t offset_ = 0;
+  bool compressed_stream_ = false;   // the archive inside gzip, bzip2, xz, ...
+  bool in_entry_ = false;            // a header was read and its data not to the end
+  std::uint64_t stream_counted_ = 0;  // how far the compressed stream was counted
   std::array<char, kBlock> buffer_{};
 };
 
-ArchivePack::ArchivePack(const std::string& path) : path_(path) {
+ArchivePack::ArchivePack(const std::string& path, std::uint64_t work_budget)
+    : path_(path), work_budget_(work_budget) {
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd_ < 0) throw ArchiveError(std::string("can't be read: ") + std::strerror(errno));
   struct stat info {};
@@ -241,26 +331,22 @@ std::uint64_t ArchivePack::Extract(const ArchiveEntry& wanted, int out_fd,
     if (header == wanted.header) break;
   }
   std::uint64_t written = 0;
-  for (;;) {
-    const void* block = nullptr;
-    std::size_t size = 0;
-    la_int64_t offset = 0;
-    const int result = archive_read_data_block(reader.handle, &block, &size, &offset);
-    if (result == ARCHIVE_EOF) return written;
-    if (result != ARCHIVE_OK && result != ARCHIVE_WARN) reader.Fail(wanted.name);
+  Reader::Block block;
+  while (reader.ReadBlock(block, wanted.name)) {
     // Sparse entries give holes as offsets: the data written stays what was read, and a
     // hole counts against the limit as the bytes it stands for.
-    const auto end = static_cast<std::uint64_t>(offset) + size;
+    const auto end = static_cast<std::uint64_t>(block.offset) + block.size;
     if (end > limit) throw ArchiveError("'" + wanted.name + "' is larger than the limit");
-    if (static_cast<std::uint64_t>(offset) != written &&
-        ::lseek(out_fd, offset, SEEK_SET) < 0) {
+    if (static_cast<std::uint64_t>(block.offset) != written &&
+        ::lseek(out_fd, block.offset, SEEK_SET) < 0) {
       throw ArchiveError(std::string("can't write: ") + std::strerror(errno));
     }
-    if (!WriteAll(out_fd, block, size)) {
+    if (!WriteAll(out_fd, block.data, block.size)) {
       throw ArchiveError(std::string("can't write '") + wanted.name + "': " + std::strerror(errno));
     }
     written = end;
   }
+  return written;
 }
 
 }  // namespace platform

@@ -223,6 +223,9 @@ std::string PackDrive::CopyIntoLayer(const Entry& entry) {
     } else {
       try {
         copied = archive_->Extract(source, out.fd, limit);
+      } catch (const ArchiveWorkSpent& error) {
+        ::unlinkat(layer_.Fd(), layer_name.c_str(), 0);
+        Fail(error.what());
       } catch (const ArchiveError& error) {
         problem = error.what();
       }

@@ -8,8 +8,11 @@
 // The layer's files are reached through its open directory (LayerFd) only, never by path.
 //
 // What is read out of an archive is bounded: kEntryLimit bytes for one entry and
-// kRunLimit for the whole run. Going over a limit, or a damaged entry, ends the program
-// with exit code 2 (kExitPackFailure) and leaves the reason in Failure().
+// kRunLimit for the whole run; and all it takes to read it, entries passed over included,
+// by the archive's work budget (ArchivePack::kWorkBudget). Going over a limit or the
+// budget, or a damaged entry, ends the program with exit code 2 (kExitPackFailure) and
+// leaves the reason in Failure(). A break asked for during archive work (platform/
+// break_check.hpp) ends it as a Ctrl-Break does, also while the pack is being listed.
 
 #include <cstdint>
 #include <memory>

@@ -25,6 +25,8 @@ class KeyQueue {
   // While a look-back view is up: the next key, if it only leaves the view
   // (LookBack::OnlyLeaves), is counted as taken but not kept.
   void HoldLeavingKey(bool hold) { leaving_key_held_ = hold; }
+  // Whether a break was noted and not yet delivered.
+  bool BreakNoted() const { return break_noted_; }
   // Moves what fits into `keyboard`, and a noted break.
   void Deliver(platform::Keyboard& keyboard);
   std::size_t Waiting() const { return keys_.size(); }

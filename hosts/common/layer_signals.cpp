@@ -41,4 +41,13 @@ void RemoveLayerOnEndingSignals(bool leave_int_and_term) {
   }
 }
 
+void HandOverIntAndTerm() {
+  for (const int signal_number : {SIGINT, SIGTERM}) {
+    struct sigaction current {};
+    if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == OnEndingSignal) {
+      ::signal(signal_number, SIG_DFL);
+    }
+  }
+}
+
 }  // namespace host_common

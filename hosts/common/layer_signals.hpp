@@ -11,4 +11,9 @@ namespace host_common {
 // turns them into a close of the window, which ends the program normally).
 void RemoveLayerOnEndingSignals(bool leave_int_and_term);
 
+// Gives SIGINT and SIGTERM back to their default action where these handlers hold them,
+// so that a host's library that takes only unhandled signals (the window's) takes them:
+// until then, while the pack is listed, they remove the layer as the others do.
+void HandOverIntAndTerm();
+
 }  // namespace host_common

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/break_check.hpp"
+
 namespace host_common {
 namespace {
 
@@ -84,6 +86,17 @@ void ScreenHost::Present() {
   if (RetracePassed(now)) DrawIfChanged(now);
 }
 
+bool ScreenHost::BreakAsked() {
+  const std::uint64_t now = HostNowMicros();
+  if (now - break_looked_micros_ >= kBreakLookMicros) {
+    break_looked_micros_ = now;
+    WaitForInput(now, now);  // a look, no wait
+    TakeInput(now, keys_);
+    AfterInput(now);
+  }
+  return keys_.BreakNoted();
+}
+
 void ScreenHost::Redraw() {
   drawn_ = false;
   DrawNow(HostNowMicros());
@@ -159,6 +172,7 @@ ScreenRunResult RunOnScreen(ScreenHost& host, const platform::ProgramFn& program
                             bool wait_for_key_at_end) {
   ScreenRunResult result;
   platform::Pc pc(host);
+  const platform::ScopedBreakCheck break_check([&host] { return host.BreakAsked(); });
   result.exit_code = platform::RunProgram(pc, [&] { program(pc); });
   if (result.exit_code == platform::kExitNormal && wait_for_key_at_end) {
     host.Present();

@@ -48,6 +48,13 @@ class ScreenHost : public platform::Host {
   // What the program wrote for its end (see OutputTail).
   std::string EndMessage() const { return tail_.Message(); }
 
+  // The platform's break check while the host shows the machine (RunOnScreen installs
+  // it): whether a Ctrl-Break (or a close of the window) has come. It looks at the input
+  // without waiting, at most once every kBreakLookMicros, and keeps the keys it finds for
+  // the program; long work asks it between its steps.
+  static constexpr std::uint64_t kBreakLookMicros = 10'000;
+  bool BreakAsked();
+
  protected:
   // --- what a host adds (its times are the host's, HostNowMicros)
   // Draws the machine as it stands at `now_micros`, with the cells of ShownCells and the
@@ -115,6 +122,7 @@ class ScreenHost : public platform::Host {
   std::uint64_t shown_look_moves_ = 0;
   std::uint64_t keys_at_look_ = 0;       // the key queue's count when the view last moved
   std::uint64_t held_micros_ = 0;        // the time the program was held, in all
+  std::uint64_t break_looked_micros_ = 0;  // when BreakAsked last looked at the input
 };
 
 // How a session on a real screen ended: its exit code, and the program's message to print

@@ -3,7 +3,9 @@
 // and placed at a cell (a=T), a changed band later replaces only its rows of the image, and
 // the image is deleted on the way out. Pixels go as 24-bit RGB (f=24), zlib-compressed
 // (o=z) unless told otherwise, in base64 chunks of at most 4096 bytes. Every command asks
-// for no reply (q=2), so nothing comes back into the key input.
+// for no reply (q=2), so nothing comes back into the key input. The pixels are scaled a few
+// rows at a time, into the zlib stream and out in chunks as the stream grows: the scaled
+// frame is never held whole, raw or compressed.
 
 #include <cstdint>
 #include <optional>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "hosts/pixels/picture.hpp"
+#include "picture/row_deflate.hpp"
 
 namespace pixels {
 
@@ -52,10 +55,13 @@ class KittyEncoder {
   void AppendDelete(std::string& out) const;
 
  private:
-  // `control` is the first chunk's keys; the payload (the pixels, rows of `row_bytes`) is
-  // compressed if asked and cut into chunks.
-  void AppendCommand(std::string& out, const std::string& control,
-                     std::span<const std::uint8_t> data, std::size_t row_bytes);
+  // The command of `control` (its first chunk's keys) carrying the band's rows of the
+  // picture scaled: compressed if asked and cut into chunks.
+  void AppendPixels(std::string& out, const std::string& control, const PictureView& picture,
+                    int scale, RowBand band);
+  // The payload's bytes in `payload_` sent in whole chunks, keeping back the last (which
+  // says that none follows); with `last`, all of them.
+  void SendChunks(std::string& out, const std::string& control, bool last);
 
   KittyOptions options_;
   struct Sent {
@@ -65,9 +71,13 @@ class KittyEncoder {
     CellPlace place;
   };
   std::optional<Sent> sent_;
-  // The scaled rows and their zlib stream, kept so that a news step allocates nothing.
+  // The scaled rows, the zlib stream's writer and the payload not yet sent, kept from
+  // command to command.
   std::vector<std::uint8_t> scaled_;
-  std::vector<std::uint8_t> packed_;
+  std::optional<picture::ZlibWriter> zlib_;
+  std::size_t zlib_row_bytes_ = 0;
+  std::vector<std::uint8_t> payload_;
+  bool first_chunk_ = true;
 };
 
 }  // namespace pixels

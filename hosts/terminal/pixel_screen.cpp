@@ -126,6 +126,19 @@ std::uint64_t PixelScreen::NextLookChangeMicros(const platform::Pc& pc,
   return picture::NextLookChangeMicros(now_micros, shown, blink_, shape);
 }
 
+std::string PixelScreen::ToldSizes(TerminalSize size) const {
+  std::string told;
+  const auto add = [&told](const char* what, int width, int height) {
+    if (width <= 0 || height <= 0) return;
+    if (!told.empty()) told += ", ";
+    told += std::string(what) + ' ' + std::to_string(width) + 'x' + std::to_string(height);
+  };
+  add("system", size.width_px, size.height_px);
+  add("cell", reports_.cell_width_px, reports_.cell_height_px);
+  add("text area", reports_.text_width_px, reports_.text_height_px);
+  return told;
+}
+
 std::string PixelScreen::TooSmallNotice(TerminalSize size) const {
   const int rows_free = layout_.cell_height_px > 0 ? layout_.cell_height_px : 16;
   std::string notice = "\x1b[0m\x1b[2J\x1b[H\x1b[?25l";

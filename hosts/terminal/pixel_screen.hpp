@@ -49,6 +49,9 @@ class PixelScreen {
   std::string LeaveBytes() const { return display_.LeaveBytes(); }
   // The notice for a terminal too small for the picture.
   std::string TooSmallNotice(TerminalSize size) const;
+  // What a terminal of `size` told of its pixels, for the note on sizes that can't be
+  // used (Layout().sizes_unusable): "system 65535x65535, cell 65536x65536".
+  std::string ToldSizes(TerminalSize size) const;
   const pixels::PixelLayout& Layout() const { return layout_; }
 
  private:

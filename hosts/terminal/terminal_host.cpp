@@ -49,12 +49,15 @@ std::optional<pixels::Protocol> ChooseProtocol(DisplayMode mode,
 struct ChosenDisplay {
   std::unique_ptr<PixelScreen> pixels;  // null for cells
   std::string early_input;              // keys typed while the terminal was asked
+  std::string note;                     // why a picture display fell back to cells
 };
 
 // Asks the terminal what it shows (once, within the probe's time limit) and makes the
 // picture display that the options and the answer choose. Under kAuto a picture that
 // can't be shown (no font, no room at scale 1) falls back to cells; a display asked for
 // by name fails with the reason, or shows the size notice until the terminal grows.
+// Either falls back to cells, with a note, where the sizes in pixels the terminal tells
+// can't be believed: a picture laid out by them would be nonsense.
 ChosenDisplay ChooseDisplay(const Options& options, TerminalSession& session) {
   ChosenDisplay chosen;
   if (options.display == DisplayMode::kCells) return chosen;
@@ -73,7 +76,14 @@ ChosenDisplay ChooseDisplay(const Options& options, TerminalSession& session) {
   }
   auto screen = std::make_unique<PixelScreen>(*protocol, support, std::move(*font),
                                               options.picture.blink, pixels::Alignment::kTopLeft);
-  if (!asked && !screen->Resize(session.Size())) return chosen;
+  const TerminalSize size = session.Size();
+  const bool fits = screen->Resize(size);
+  if (screen->Layout().sizes_unusable) {
+    chosen.note = "the terminal's sizes in pixels can't be used (" + screen->ToldSizes(size) +
+                  "): its own characters showed the screen";
+    return chosen;
+  }
+  if (!asked && !fits) return chosen;
   chosen.pixels = std::move(screen);
   return chosen;
 }
@@ -96,18 +106,25 @@ int Run(const Options& options, const platform::ProgramFn& program) {
       ResolveColourMode(options.colours, Environment("COLORTERM"), Environment("TERM"));
   const FrameWriter::Erasing erasing = ErasingOfTerminal();
   host_common::ScreenRunResult result;
+  std::string note;  // on standard error once the terminal is given back
+  const auto print_note = [&note] {
+    if (!note.empty()) std::fprintf(stderr, "zarneview: %s\n", note.c_str());
+  };
   try {
     TerminalSession session;
     ChosenDisplay display = ChooseDisplay(options, session);
+    note = display.note;
     RealHost host(session, mode, std::move(display.pixels), display.early_input,
                   options.picture.blink, options.align, erasing);
     result = host_common::RunOnScreen(host, program, options.wait_for_key_at_end);
     session.Restore();
   } catch (const std::exception& error) {
+    print_note();
     // The session's end has given the terminal back.
     std::fprintf(stderr, "zarneview: %s\n", platform::EscapedText(error.what()).c_str());
     return kExitNoTerminal;
   }
+  print_note();
   // The program's own message, on the restored terminal, where the user can read it.
   // Bounded as the rest of the way out, for a terminal that no longer reads.
   WriteWithin(STDOUT_FILENO, result.message, kLeaveBudgetMs);

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/archive_pack.hpp"
 #include "platform/private_layer.hpp"
 #include "platform/program_end.hpp"
 #include "tests/hostile/hostile_support.hpp"
@@ -250,12 +251,24 @@ TEST_F(PackRun, BadArchivesAndBombsEndWithAMessageAndCodeTwo) {
     archive_write_close(out);
     archive_write_free(out);
   }
+  // Small files holding more zeros than a run may decompress, ahead of the database: all
+  // of them in the listing, or three quarters, and as much again to get to the database.
+  const std::uint64_t budget = platform::ArchivePack::kWorkBudget;
+  archive_fixture::WriteZerosFirst(archives.File("listed.tar.zst"), "zstd", budget + kMiB,
+                                   {Item("ZARNE.DAT", "x")});
+  archive_fixture::WriteZerosFirst(archives.File("read.tar.zst"), "zstd", budget / 4 * 3,
+                                   {Item("ZARNE.DAT", "x")});
+  const std::string spent = "more than the " + std::to_string(budget / kMiB) + " MiB a run";
   const auto before = test_support::DirectoryState(archives.Path());
-  for (const std::string name : {"missing.zip", "text.zip", "secret.zip", "bomb.zip"}) {
+  for (const std::string name :
+       {"missing.zip", "text.zip", "secret.zip", "bomb.zip", "listed.tar.zst", "read.tar.zst"}) {
     SCOPED_TRACE(name);
     const ChildRun run = Run(archives.Path(), "esc", {"--pack", name});
     EXPECT_EQ(run.exit_code, 2);
     EXPECT_NE(run.error.find(name), std::string::npos) << run.error;
+    if (name.ends_with(".tar.zst")) {
+      EXPECT_NE(run.error.find(spent), std::string::npos) << run.error;
+    }
     EXPECT_LT(run.peak_rss_kib, 64 * 1024) << "peak memory";
   }
   EXPECT_EQ(test_support::DirectoryState(archives.Path()), before);
@@ -292,13 +305,18 @@ class SignalledRun {
       pollfd in{master_, POLLIN, 0};
       if (::poll(&in, 1, 20) > 0) {
         char buffer[4096];
-        if (::read(master_, buffer, sizeof buffer) <= 0) {
+        const ssize_t got = ::read(master_, buffer, sizeof buffer);
+        if (got > 0) {
+          output_.append(buffer, static_cast<std::size_t>(got));
+        } else {
           std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
       }
     }
     return done();
   }
+  // What the program wrote to the terminal so far (as far as Drain read it).
+  const std::string& Output() const { return output_; }
   void Type(std::string_view keys) {
     [[maybe_unused]] const auto n = ::write(master_, keys.data(), keys.size());
   }
@@ -313,6 +331,7 @@ class SignalledRun {
  private:
   int master_ = -1;
   pid_t pid_ = -1;
+  std::string output_;
 };
 
 TEST_F(PackRun, SignalsRemoveTheLayerAndAKilledRunsLayerGoesAtTheNextStart) {
@@ -466,6 +485,39 @@ TEST_F(PackRun, ALiveLayerSurvivesAStartInAnotherPidNamespace) {
   EXPECT_EQ(test_support::LayersUnder(layers_.Path()).size(), 1u);
   live.reset();
   EXPECT_TRUE(NoLayer());
+}
+
+// A Ctrl-C typed while the program reads an archive out ends the run as a Ctrl-Break does,
+// before the work spends the budget, which would end it with code 2: in a tar.bz2 whose
+// first entry is 1.5 GiB of zeros, the listing and each read-out pass over that entry, so
+// the second read-out would spend it. The terminal is given back, the layer goes and the
+// pack stays as it was.
+TEST_F(PackRun, CtrlCDuringArchiveWorkEndsAsCtrlBreakDoes) {
+  FixturePack pack;
+  MakePack(pack);
+  std::vector<Item> files;
+  for (const auto& entry : fs::directory_iterator(pack.Dir())) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    files.emplace_back(entry.path().filename().string(),
+                       std::string(std::istreambuf_iterator<char>(in), {}));
+  }
+  const test_support::TempDir archives("zarne-archives");
+  archive_fixture::WriteZerosFirst(archives.File("zeros.tar.bz2"), "bzip2", 1536 * kMiB, files);
+  const auto before = test_support::DirectoryState(archives.Path());
+
+  SignalledRun run(archives.File("zeros.tar.bz2"), layers_.Path(), {"--display", "cells"});
+  constexpr std::string_view kTaken = "\x1b[?1049h";
+  ASSERT_TRUE(run.Drain([&] { return run.Output().find(kTaken) != std::string::npos; }))
+      << "the terminal was never taken";
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // into the first read-out
+  run.Type("\x03");
+  const int status = run.End();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), platform::kExitCtrlBreak);
+  EXPECT_NE(run.Output().find("\x1b[?1049l", run.Output().find(kTaken)), std::string::npos)
+      << "the terminal was not given back";
+  EXPECT_TRUE(NoLayer());
+  EXPECT_EQ(test_support::DirectoryState(archives.Path()), before);
 }
 
 }  // namespace

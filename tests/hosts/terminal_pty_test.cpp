@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -35,6 +37,7 @@ class PtyChild {
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
     const std::string dir = dir_.Str();  // the child only makes async-signal-safe calls
+    const std::string errors = dir + "/stderr";
     pid_ = ::fork();
     if (pid_ == 0) {
       ::setsid();
@@ -42,8 +45,8 @@ class PtyChild {
       if (fd < 0 || ::chdir(dir.c_str()) != 0) ::_exit(126);
       ::dup2(fd, 0);
       ::dup2(fd, 1);
-      const int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, 2);
+      const int error_file = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(error_file, 2);
       ::execv(args[0], args.data());
       ::_exit(127);
     }
@@ -65,6 +68,22 @@ class PtyChild {
     master_ = -1;
   }
 
+  void Send(const std::string& bytes) {
+    EXPECT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  const std::string& Output() const { return output_; }
+  // What the program wrote on its standard error.
+  std::string Errors() const {
+    std::string text;
+    if (FILE* file = std::fopen((dir_.Str() + "/stderr").c_str(), "r")) {
+      char buffer[4096];
+      std::size_t got = 0;
+      while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+      std::fclose(file);
+    }
+    return text;
+  }
+
   // Reads what the program writes until `text` came, for at most five seconds.
   bool ReadUntil(const std::string& text) {
     const auto end = std::chrono::steady_clock::now() + 5s;
@@ -80,8 +99,9 @@ class PtyChild {
     return output_.find(text) != std::string::npos;
   }
 
-  // The wait status once the program ended within `limit`; -1 when it didn't.
-  int WaitStatus(std::chrono::milliseconds limit) {
+  // The wait status once the program ended within `limit`; -1 when it didn't. With
+  // `reading`, what the program writes meanwhile is read (a terminal that keeps up).
+  int WaitStatus(std::chrono::milliseconds limit, bool reading = false) {
     const auto end = std::chrono::steady_clock::now() + limit;
     int status = 0;
     while (std::chrono::steady_clock::now() < end) {
@@ -89,7 +109,14 @@ class PtyChild {
         ended_ = true;
         return status;
       }
-      std::this_thread::sleep_for(10ms);
+      pollfd output{master_, POLLIN, 0};
+      if (reading && ::poll(&output, 1, 10) > 0 && (output.revents & POLLIN) != 0) {
+        char buffer[65536];
+        const ssize_t got = ::read(master_, buffer, sizeof buffer);
+        if (got > 0) output_.append(buffer, static_cast<std::size_t>(got));
+      } else {
+        std::this_thread::sleep_for(10ms);
+      }
     }
     return -1;
   }
@@ -134,6 +161,44 @@ TEST(TerminalOnPty, SigtermEndsTheProgramThoughTheTerminalDoesntRead) {
   constexpr tcflag_t kCooked = ICANON | ECHO | ISIG;
   EXPECT_EQ(after.c_lflag & kCooked, kCooked);
   EXPECT_NE(after.c_iflag & ICRNL, 0u);
+}
+
+// A terminal that answers the probe as kitty and tells of huge pixels: sizes beyond belief
+// give the terminal's own characters and a note on the way out; a huge but believable
+// text area gives the picture at the budget's scale. Either way the program runs to its end.
+TEST(TerminalOnPty, KittyTerminalTellingHugeSizes) {
+  struct Case {
+    const char* name;
+    std::string sizes;  // the size reports among the probe's replies
+    std::string shown;  // what the screen shows
+    std::string note;   // on standard error; "" for none
+  };
+  const Case cases[] = {
+      {"a cell of 65536x65536", "\x1b[6;65536;65536t", "waiting",
+       "sizes in pixels can't be used (cell 65536x65536)"},
+      {"a text area of 65535x65535 and no cell", "\x1b[4;65535;65535t", "waiting",
+       "sizes in pixels can't be used (text area 65535x65535)"},
+      {"a text area of 32000x32000", "\x1b[4;32000;32000t", "s=5760,v=3200",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyChild child({ZARNE_TERMINAL_PROBE, "wait"});
+    ASSERT_TRUE(child.Started());
+    ASSERT_TRUE(child.ReadUntil("\x1b[c")) << "the probe's query";
+    child.Send("\x1b_Gi=31313;OK\x1b\\" + c.sizes + "\x1b[?62;22c");
+    ASSERT_TRUE(child.ReadUntil(c.shown)) << child.Output().substr(0, 400);
+    child.Send("x");
+    const int status = child.WaitStatus(5000ms, true);
+    ASSERT_TRUE(status != -1 && WIFEXITED(status)) << "wait status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    if (c.note.empty()) {
+      EXPECT_EQ(child.Errors(), "");
+    } else {
+      EXPECT_NE(child.Errors().find(c.note), std::string::npos) << child.Errors();
+      EXPECT_EQ(child.Output().find("\x1b_Ga="), std::string::npos) << "no picture is sent";
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The zarneview binary's window host on a real X display (run under Xvfb): the browser of
 // a pack drawn as a VGA shows it, keys typed on the X keyboard, full screen letterboxed on
-// black, the window's close as a Ctrl-Break, and the clear ends without a display or a font.
+// black, the window's close as a Ctrl-Break (also while an archive is read), and the clear
+// ends without a display or a font.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -19,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/archive_fixture.hpp"
+#include "tests/support/layers.hpp"
 #include "tests/support/temp_dir.hpp"
 
 // Xlib's macros (None, Bool, ...) come after every other header, which they would break.
@@ -544,6 +547,43 @@ TEST_F(WindowHost, SigtermWhileTheProgramWaitsForAKeyEndsAsCtrlBreakDoes) {
   std::this_thread::sleep_for(2s);
   program.Signal(SIGTERM);
   EXPECT_EQ(program.WaitForExit(5s), 255);
+}
+
+// A close of the window or a SIGINT while the program reads an archive out ends the run
+// as a Ctrl-Break does, before the work spends the budget (code 2): the listing and each
+// read-out pass over the first entry's 1.5 GiB of zeros, so the second read-out would. A
+// SIGINT while the archive is listed, before the window opens, ends the process as the
+// signal does. None leaves the private layer behind.
+TEST_F(WindowHost, ACloseOrSigintDuringArchiveWorkEndsTheRunAtOnce) {
+  std::vector<archive_fixture::Item> files;
+  for (const auto& entry : fs::directory_iterator(pack_.Path())) {
+    files.emplace_back(entry.path().filename().string(), ReadText(entry.path().string()));
+  }
+  const test_support::TempDir archives("zarne-archives");
+  const test_support::TempDir layers("zarne-layers");
+  const std::string pack = archives.File("zeros.tar.bz2");
+  archive_fixture::WriteZerosFirst(pack, "bzip2", 1536ull << 20, files);
+  enum class When { kClose, kSigint, kSigintWhileListing };
+  for (const When when : {When::kClose, When::kSigint, When::kSigintWhileListing}) {
+    SCOPED_TRACE(static_cast<int>(when));
+    Zarneview program(archives.Path(), {"--window", "--pack", pack}, ErrorPath(),
+                      {{"TMPDIR", layers.Str()}, {"XDG_RUNTIME_DIR", std::nullopt}});
+    if (when == When::kSigintWhileListing) {
+      std::this_thread::sleep_for(500ms);
+      program.Signal(SIGINT);
+      EXPECT_EQ(program.WaitForExit(20s), 128 + SIGINT) << ReadText(ErrorPath());
+    } else {
+      // The window opens once the archive is listed, as the first read-out begins.
+      ASSERT_TRUE(x_.WaitForWindow("zarneview", 20s)) << ReadText(ErrorPath());
+      if (when == When::kClose) {
+        CloseWindow();
+      } else {
+        program.Signal(SIGINT);
+      }
+      EXPECT_EQ(program.WaitForExit(20s), 255) << ReadText(ErrorPath());
+    }
+    EXPECT_TRUE(test_support::LayersUnder(layers.Path()).empty());
+  }
 }
 
 TEST_F(WindowHost, PageUpAndTheWheelLookBackAndAnyOtherKeyReturns) {

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -86,6 +88,40 @@ TEST(RowDeflate, EveryInputComesBackFromZlib) {
   }
   EXPECT_EQ(block_types, (std::set<int>{1, 2}));
   EXPECT_EQ(first_is_last, (std::set<bool>{false, true}));
+}
+
+// The stream made a piece at a time is the stream made at once, however the bytes are
+// cut: single bytes, rows, pieces larger than the window, and a writer used again.
+TEST(RowDeflate, StreamInPiecesIsTheStreamAtOnce) {
+  for (const Case& c : Cases()) {
+    const auto whole = ZlibStream(c.bytes, c.shape);
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{2160}, std::size_t{99'999}}) {
+      if (piece == 1 && c.bytes.size() > 200'000) continue;  // a byte a call is slow in a sanitizer build
+      picture::ZlibWriter pieces(c.shape);
+      std::vector<std::uint8_t> stream;
+      std::vector<std::uint8_t> taken;  // the bytes are taken away as they come, as a sender does
+      for (std::size_t at = 0; at < c.bytes.size(); at += piece) {
+        const std::size_t length = std::min(piece, c.bytes.size() - at);
+        pieces.Add(std::span(c.bytes).subspan(at, length), stream);
+        taken.insert(taken.end(), stream.begin(), stream.end());
+        stream.clear();
+      }
+      pieces.Finish(stream);
+      taken.insert(taken.end(), stream.begin(), stream.end());
+      EXPECT_EQ(taken, whole) << c.name << " in pieces of " << piece;
+    }
+  }
+  // Used again after Finish: the same stream as a new writer's.
+  const auto rows = StripedRows(4320, 40, 2, 5);
+  picture::ZlibWriter again({4320, 3});
+  std::vector<std::uint8_t> first;
+  again.Add(rows, first);
+  again.Finish(first);
+  std::vector<std::uint8_t> second;
+  again.Add(rows, second);
+  again.Finish(second);
+  EXPECT_EQ(first, ZlibStream(rows, {4320, 3}));
+  EXPECT_EQ(second, first);
 }
 
 TEST(RowDeflate, FindsRepeatedRowsAndRuns) {

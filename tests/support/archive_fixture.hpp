@@ -1,11 +1,15 @@
 #pragma once
 // Archives made in a test: any format libarchive writes, entries of any name and type,
-// and a hand-made LHA file (-lh0-, stored), which libarchive can read but not write.
+// a hand-made LHA file (-lh0-, stored), which libarchive can read but not write, and a
+// compressed tar whose first entry is gigabytes of zeros in a file of a few kilobytes.
 
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -92,6 +96,75 @@ inline void WriteLha(const std::string& path, const std::vector<Item>& files) {
   bytes += '\0';
   std::ofstream(path, std::ios::binary)
       .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// `data` compressed as one stream of `filter` ("bzip2", "gzip", "zstd").
+inline std::string Compressed(const std::string& data, const std::string& filter) {
+  archive* out = archive_write_new();
+  std::string bytes(data.size() + (1 << 16), '\0');
+  std::size_t used = 0;
+  archive_write_set_format_raw(out);
+  archive_write_set_bytes_in_last_block(out, 1);
+  if (archive_write_add_filter_by_name(out, filter.c_str()) != ARCHIVE_OK ||
+      archive_write_open_memory(out, bytes.data(), bytes.size(), &used) != ARCHIVE_OK) {
+    throw std::runtime_error(archive_error_string(out));
+  }
+  archive_entry* entry = archive_entry_new();
+  archive_entry_set_pathname(entry, "data");
+  archive_entry_set_filetype(entry, AE_IFREG);
+  archive_write_header(out, entry);
+  archive_write_data(out, data.data(), data.size());
+  archive_entry_free(entry);
+  archive_write_close(out);
+  archive_write_free(out);
+  bytes.resize(used);
+  return bytes;
+}
+
+// A ustar header of a regular file.
+inline std::string TarHeader(const std::string& name, std::uint64_t size) {
+  std::string header(512, '\0');
+  name.copy(header.data(), std::min<std::size_t>(name.size(), 100));
+  std::snprintf(&header[100], 8, "%07o", 0644u);
+  std::snprintf(&header[108], 8, "%07o", 0u);
+  std::snprintf(&header[116], 8, "%07o", 0u);
+  std::snprintf(&header[124], 12, "%011llo", static_cast<unsigned long long>(size));
+  std::snprintf(&header[136], 12, "%011o", 0u);
+  header[156] = '0';
+  std::memcpy(&header[257], "ustar\0" "00", 8);
+  std::memset(&header[148], ' ', 8);
+  unsigned sum = 0;
+  for (const char c : header) sum += static_cast<unsigned char>(c);
+  std::snprintf(&header[148], 8, "%06o", sum);
+  return header;
+}
+
+// A tar in `filter` whose first entry, `huge_name`, holds `zero_bytes` zeros, followed by
+// `files` (regular files). The readers go on through concatenated streams, so the zeros
+// are one stream of 64 MiB written again and again: gigabytes are made in a moment.
+inline void WriteZerosFirst(const std::string& path, const std::string& filter,
+                            std::uint64_t zero_bytes, const std::vector<Item>& files,
+                            const std::string& huge_name = "HUGE.BIN") {
+  constexpr std::uint64_t kChunk = 64u << 20;
+  std::ofstream out(path, std::ios::binary);
+  const auto put = [&](const std::string& bytes) {
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  };
+  put(Compressed(TarHeader(huge_name, zero_bytes), filter));
+  const std::string chunk = Compressed(std::string(kChunk, '\0'), filter);
+  // The entry's zeros and the padding to its last 512-byte block, zeros as well.
+  for (std::uint64_t left = (zero_bytes + 511) / 512 * 512; left > 0;) {
+    const std::uint64_t part = std::min(left, kChunk);
+    put(part == kChunk ? chunk : Compressed(std::string(part, '\0'), filter));
+    left -= part;
+  }
+  std::string rest;
+  for (const Item& file : files) {
+    rest += TarHeader(file.path, file.data.size()) + file.data;
+    rest.append((512 - file.data.size() % 512) % 512, '\0');
+  }
+  rest.append(1024, '\0');
+  put(Compressed(rest, filter));
 }
 
 }  // namespace archive_fixture

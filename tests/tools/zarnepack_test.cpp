@@ -2,7 +2,11 @@
 // database built from a source list and listed again, every problem that check finds, bad
 // command lines, and the demo pack passing check.
 
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
 
 #include <algorithm>
 #include <array>
@@ -23,8 +27,10 @@
 #include "packdata/artist_names.hpp"
 #include "packdata/file_key.hpp"
 #include "packdata/info_record.hpp"
+#include "platform/archive_pack.hpp"
 #include "tests/support/archive_fixture.hpp"
 #include "tests/support/encrypted_pack.hpp"
+#include "tests/support/layers.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace {
@@ -841,6 +847,50 @@ TEST(ZarnepackPacks, ArchivesAreCheckedAndReadAndBuildKeepsTheMode) {
   EXPECT_EQ(fs::status(pack.dir / "ZARNE.DAT").permissions(), fs::perms(0600));
   EXPECT_TRUE(Contains(RunTool({"records", "ZARNE.DAT"}, pack.dir.Str()).out, "again"));
   EXPECT_FALSE(fs::exists(pack.dir / "ZARNE.TMP"));
+}
+
+// Archives of a few kilobytes whose first entry holds gigabytes of zeros: check ends, where
+// the work of reading spends the budget, with the reason (in the listing: the pack can't
+// be read; in a read-out: a problem of the data file); a SIGINT ends it at once, with no
+// private layer left.
+TEST(ZarnepackPacks, CheckEndsWhereTheWorkBudgetIsSpentAndAtASigint) {
+  const ScratchDir archives;
+  const std::uint64_t budget = platform::ArchivePack::kWorkBudget;
+  const std::vector<archive_fixture::Item> database = {{"ZARNE.DAT", "x"}};
+  archive_fixture::WriteZerosFirst(archives.File("listed.tar.zst"), "zstd", budget + (1 << 20),
+                                   database);
+  archive_fixture::WriteZerosFirst(archives.File("read.tar.zst"), "zstd", budget / 4 * 3,
+                                   database);
+  const std::string spent = "more than the " + std::to_string(budget >> 20) + " MiB a run";
+  for (const std::string name : {"listed.tar.zst", "read.tar.zst"}) {
+    SCOPED_TRACE(name);
+    const ToolRun run = RunTool({"check", name}, archives.Str());
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_TRUE(Contains(run.err + run.out, spent)) << run.err << run.out;
+  }
+
+  archive_fixture::WriteZerosFirst(archives.File("slow.tar.bz2"), "bzip2", 1536ull << 20,
+                                   database);
+  const ScratchDir layers;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::unsetenv("XDG_RUNTIME_DIR");
+    ::setenv("TMPDIR", layers.Str().c_str(), 1);
+    if (!std::freopen("/dev/null", "w", stdout)) ::_exit(126);
+    const std::string pack = archives.File("slow.tar.bz2");
+    ::execl(ZARNEPACK_BINARY, ZARNEPACK_BINARY, "check", pack.c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  const auto layer_there = [&] { return !test_support::LayersUnder(layers.Path()).empty(); };
+  for (int i = 0; i < 1000 && !layer_there(); ++i) ::usleep(10'000);
+  ASSERT_TRUE(layer_there()) << "no layer was made";
+  ::kill(child, SIGINT);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGINT);
+  EXPECT_TRUE(test_support::LayersUnder(layers.Path()).empty());
 }
 
 TEST(ZarnepackCommandLine, BadArgumentsExitWithTwo) {

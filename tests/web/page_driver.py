@@ -138,6 +138,25 @@ class Browser:
         answer = self.call("Performance.getMetrics", session=True)["metrics"]
         return {m["name"]: m["value"] for m in answer}
 
+    def peak_memory_growth(self, action):
+        """Runs `action()` and returns how far the browser's processes' memory rose at its
+        peak: the sum over the processes of the peak resident size (VmHWM, reset first)
+        less the resident size before; garbage is collected first. An upper bound of the
+        peak of their sum."""
+        self.call("HeapProfiler.collectGarbage", session=True)
+        time.sleep(0.5)
+        before = {}
+        for pid in process_tree(self.process.pid):
+            with contextlib.suppress(OSError):
+                with open(f"/proc/{pid}/clear_refs", "w") as clear:
+                    clear.write("5")  # the peak resident size starts again from now
+                before[pid] = _memory(pid)[0]
+        action()
+        growth = 0
+        for pid in process_tree(self.process.pid):
+            growth += max(0, _memory(pid)[1] - before.get(pid, 0))
+        return growth
+
     def close(self):
         with contextlib.suppress(Exception):
             self.call("Browser.close")
@@ -155,6 +174,36 @@ class Browser:
 
     def __exit__(self, *exc):
         self.close()
+
+
+def process_tree(root):
+    """The process `root` and all its descendants, as /proc shows them."""
+    children = {}
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        with contextlib.suppress(OSError, IndexError, ValueError):
+            with open(f"/proc/{name}/stat") as stat:
+                parent = int(stat.read().rsplit(")", 1)[1].split()[1])
+            children.setdefault(parent, []).append(int(name))
+    found, todo = [], [root]
+    while todo:
+        pid = todo.pop()
+        found.append(pid)
+        todo += children.get(pid, [])
+    return found
+
+
+def _memory(pid):
+    """(resident, peak resident) bytes of a process; zeros once it is gone."""
+    sizes = {"VmRSS": 0, "VmHWM": 0}
+    with contextlib.suppress(OSError):
+        with open(f"/proc/{pid}/status") as status:
+            for line in status:
+                key, _, value = line.partition(":")
+                if key in sizes:
+                    sizes[key] = int(value.split()[0]) * 1024
+    return sizes["VmRSS"], sizes["VmHWM"]
 
 
 def snaps(browser):

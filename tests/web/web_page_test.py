@@ -2,8 +2,9 @@
 """The viewer's web page in headless Chromium, served from 127.0.0.1: the canvas at each snap
 of a key script equals, pixel for pixel, the PNG that the headless host writes for the same
 script on the same ZIP (--pack); the look-back keys and the wheel show the same view; in a
-small window and on a phone the canvas fits, and the on-screen keys type; a damaged ZIP, a pack without ZARNE.DAT and a bad pack name get
-their messages; a program waiting for keys costs the tab next to no CPU.
+small window and on a phone the canvas fits, and the on-screen keys type; a damaged ZIP, a
+pack without ZARNE.DAT and a bad pack name get their messages; a program waiting for keys
+costs the tab next to no CPU; unpacking a large ZIP holds little more than what it reads out.
 
     web_page_test.py WEB_DIR ZARNEVIEW ZARNEPACK DEMO_PACK
 """
@@ -287,6 +288,56 @@ def test_picker_after_damage(browser, base, work):
           f"a ZIP chosen after a damaged one runs ({state})")
 
 
+def big_zip(path, entries, entry_bytes):
+    """A ZIP of random (incompressible) root files, stored and deflated in turn; returns the
+    bytes it reads out."""
+    with zipfile.ZipFile(path, "w") as archive:
+        for number in range(entries):
+            method = zipfile.ZIP_DEFLATED if number % 2 else zipfile.ZIP_STORED
+            archive.writestr(zipfile.ZipInfo(f"BIG{number}.BIN"), os.urandom(entry_bytes),
+                             compress_type=method, compresslevel=1)
+    return entries * entry_bytes
+
+
+def unpack_memory(browser, start_run):
+    """How far the browser's memory rose while `start_run()` unpacked a pack and the
+    program ran on it (to its end: these packs have no ZARNE.DAT)."""
+    def unpack():
+        start_run()
+        browser.wait_for("window.zarneState.phase === 'unpacking'", timeout=30)
+        browser.wait_for("window.zarneState.phase === 'ended' || window.zarneState.phase === 'error'",
+                         timeout=120)
+    return browser.peak_memory_growth(unpack)
+
+
+# The most that the page may hold while it unpacks: what it reads out and a quarter more,
+# and room for the garbage that waits for the collector (some 100 MiB whatever the size).
+UNPACK_MEMORY_SHARE = 1.25
+UNPACK_MEMORY_SLACK = 128 << 20
+
+
+def test_unpack_memory(browser, base, work):
+    """A ZIP of 384 MiB, half of it deflated: the page's peak stays near what it reads out,
+    whether the ZIP was fetched (run again from its end notice) or chosen as a file."""
+    read_out = big_zip(work / "site" / "big.zip", 8, 48 << 20)
+    limit = read_out * UNPACK_MEMORY_SHARE + UNPACK_MEMORY_SLACK
+    browser.navigate(page_url(base, pack="big.zip"))
+    browser.wait_for("window.zarneState.phase === 'ended'", timeout=120)
+    fetched = unpack_memory(browser, lambda: browser.evaluate(
+        "document.querySelector('#notice button').click()"))
+    document = browser.call("DOM.getDocument", session=True)["root"]["nodeId"]
+    picker = browser.call("DOM.querySelector", session=True, nodeId=document,
+                          selector="#picker")["nodeId"]
+    chosen = unpack_memory(browser, lambda: browser.call(
+        "DOM.setFileInputFiles", session=True, nodeId=picker, files=[str(work / "site" / "big.zip")]))
+    state = browser.evaluate("window.zarneState")
+    check(state["phase"] == "ended" and state["exitCode"] == 1, f"the big ZIP unpacked ({state})")
+    for how, growth in (("fetched", fetched), ("chosen", chosen)):
+        check(growth <= limit, f"unpacking {read_out >> 20} MiB {how}: the browser grew by "
+                               f"{growth >> 20} MiB (at most {int(limit) >> 20} MiB)")
+    (work / "site" / "big.zip").unlink()
+
+
 def test_idle_cpu(browser, base):
     browser.navigate(page_url(base, pack="quiet.zip"))
     browser.wait_for("typeof window.zarneFirstScreenMs === 'number'", timeout=30)
@@ -320,6 +371,7 @@ def main():
             test_picker_after_damage(browser, base, work)
             test_missing_browser_feature(browser, base)
             test_idle_cpu(browser, base)
+            test_unpack_memory(browser, base, work)
     print(f"{len(failures)} failed" if failures else "all passed")
     return 1 if failures else 0
 

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "hosts/common/layer_signals.hpp"
 #include "platform/escaped_text.hpp"
 #include "tools/zarnepack/artist_field.hpp"
 #include "tools/zarnepack/commands.hpp"
@@ -266,6 +267,9 @@ int Dispatch(const std::vector<std::string>& args) {
 // Names zarnepack did not make (paths, a pack's host names, messages that quote them) are
 // printed through platform::EscapedText, so that no control code reaches the terminal.
 int main(int argc, char** argv) {
+  // A Ctrl-C (SIGINT) ends a long check at once, as the signal does, without leaving the
+  // private layer behind.
+  host_common::RemoveLayerOnEndingSignals(false);
   const std::vector<std::string> args(argv + 1, argv + argc);
   try {
     return zarnepack::Dispatch(args);

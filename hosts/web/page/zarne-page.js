@@ -43,8 +43,9 @@
   let wake = null;
   let running = false;
   let runs = 0;
-  let packName = "";
-  let packBytes = null;
+  // A pack is {name, blob}: its ZIP as a Blob (a File chosen or dropped, or a download),
+  // which zip-reader.js reads a part at a time, so that the ZIP is never held in the page.
+  let lastPack = null;
   let nextPack = null;  // a pack chosen while the viewer runs: started once it has ended
   let programReady = false;
 
@@ -265,6 +266,7 @@
     return name;
   }
 
+  // The ZIP beside the page, as a Blob: the browser keeps a large one on disk.
   async function fetchPack(name) {
     let response;
     try {
@@ -273,23 +275,31 @@
       throw new Error(`${name} could not be fetched: ${error.message}`);
     }
     if (!response.ok) throw new Error(`${name} could not be fetched (HTTP ${response.status})`);
-    return response.arrayBuffer();
+    try {
+      return await response.blob();
+    } catch (error) {
+      throw new Error(`${name} could not be fetched: ${error.message}`);
+    }
   }
 
   // Unpacks into a fresh directory of the in-memory file system; returns its path and its
-  // files' names in the archive's order.
-  async function unpack(name, bytes) {
-    let files;
+  // files' names in the archive's order. Each file goes in as it is read, its bytes owned
+  // by the file system (no copy), so that the page holds little more than the files.
+  async function unpack(name, blob) {
+    const directory = `/packs/run-${++runs}`;
+    const order = [];
+    FS.mkdirTree(directory);
     try {
-      files = await ZarneZip.readZip(bytes);
+      await ZarneZip.readZip(blob, (file, bytes) => {
+        FS.writeFile(`${directory}/${file}`, bytes, { canOwn: true });
+        order.push(file);
+      });
     } catch (error) {
+      removeTree(directory);
       if (error instanceof ZarneZip.ZipError) throw new Error(`${name}: ${error.message}.`);
       throw error;
     }
-    const directory = `/packs/run-${++runs}`;
-    FS.mkdirTree(directory);
-    for (const file of files) FS.writeFile(`${directory}/${file.name}`, file.bytes);
-    return { directory, order: files.map((file) => file.name) };
+    return { directory, order };
   }
 
   // Text for the program in its own memory, which the caller frees: a long string would
@@ -309,20 +319,20 @@
     FS.rmdir(directory);
   }
 
-  async function run(name, bytes, keys) {
+  async function run(pack, keys) {
+    const name = pack.name;
     notice.hidden = true;
     window.zarneState = { phase: "unpacking", exitCode: null, message: "", error: "" };
     status.textContent = `${name}: unpacking…`;
     let directory;
     let order;
     try {
-      ({ directory, order } = await unpack(name, bytes));
+      ({ directory, order } = await unpack(name, pack.blob));
     } catch (error) {
       fail(error.message);
       return;
     }
-    packName = name;
-    packBytes = bytes;
+    lastPack = pack;
     running = true;
     window.zarneState.phase = "running";
     status.textContent = name;
@@ -344,7 +354,7 @@
     if (nextPack !== null) {
       const pending = nextPack;
       nextPack = null;
-      run(pending.name, pending.bytes, "");
+      run(pending, "");
       return;
     }
     ended(code, message);
@@ -356,20 +366,19 @@
     const again = document.createElement("button");
     again.type = "button";
     again.textContent = "Start again";
-    again.addEventListener("click", () => run(packName, packBytes, ""));
+    again.addEventListener("click", () => run(lastPack, ""));
     notice.appendChild(again);
     again.focus();
   }
 
   // A pack dropped or chosen: it replaces the running one (which ends as at Ctrl-Break).
-  async function openLocalPack(file) {
+  function openLocalPack(file) {
     if (!programReady) return;  // the program is still loading, or failed to
-    const bytes = await file.arrayBuffer();
     if (running) {
-      nextPack = { name: file.name, bytes };
+      nextPack = { name: file.name, blob: file };
       sendBreak();
     } else {
-      run(file.name, bytes, "");
+      run({ name: file.name, blob: file }, "");
     }
   }
 
@@ -426,7 +435,7 @@
     let pack;
     try {
       const name = packFromAddress();
-      pack = fetchPack(name).then((bytes) => ({ name, bytes }));
+      pack = fetchPack(name).then((blob) => ({ name, blob }));
     } catch (error) {
       pack = Promise.reject(error);
     }
@@ -445,7 +454,7 @@
       fail(error.message);
       return;
     }
-    run(first.name, first.bytes, params.get("keys") || "");
+    run(first, params.get("keys") || "");
   }
 
   // Loads zarneview.js and its wasm; resolves once the program can run.

@@ -7,6 +7,10 @@
 // nothing outside the pack. The root is the archive's root, or its one top folder when the
 // root holds that folder and nothing else. A damaged, encrypted or oversized archive gives
 // a ZipError whose message says so.
+//
+// What is held stays near what is read out: the archive is a Blob, read a part at a time
+// and never held whole; an entry inflates into one array of its own size; and each entry
+// goes to the caller as soon as it is read, for the caller to keep without a copy.
 "use strict";
 
 (function () {
@@ -35,47 +39,92 @@
     return new ZipError(`the ZIP is damaged (${why})`);
   }
 
-  // Little-endian fields, every read checked against the archive's end.
+  function pastTheEnd() {
+    return damaged("a record runs past its end");
+  }
+
+  // Little-endian fields of a part of the archive that begins at its byte `base`, read at
+  // their places in the archive, every read checked against the part's end.
   class Fields {
-    constructor(bytes) {
+    constructor(bytes, base = 0) {
       this.bytes = bytes;
+      this.base = base;
       this.view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
     }
     check(offset, size) {
-      if (offset < 0 || offset + size > this.bytes.length) throw damaged("a record runs past its end");
+      if (offset < this.base || offset + size > this.base + this.bytes.length) throw pastTheEnd();
     }
-    u16(offset) { this.check(offset, 2); return this.view.getUint16(offset, true); }
-    u32(offset) { this.check(offset, 4); return this.view.getUint32(offset, true); }
+    u16(offset) { this.check(offset, 2); return this.view.getUint16(offset - this.base, true); }
+    u32(offset) { this.check(offset, 4); return this.view.getUint32(offset - this.base, true); }
     u64(offset) {
       const value = this.u32(offset) + this.u32(offset + 4) * 4294967296;
       if (!Number.isSafeInteger(value)) throw damaged("a size beyond reason");
       return value;
     }
-    slice(offset, size) { this.check(offset, size); return this.bytes.subarray(offset, offset + size); }
+    slice(offset, size) {
+      this.check(offset, size);
+      return this.bytes.subarray(offset - this.base, offset - this.base + size);
+    }
   }
 
-  function findEndRecord(fields) {
-    const bytes = fields.bytes;
-    const lowest = Math.max(0, bytes.length - 22 - 65535);
-    for (let at = bytes.length - 22; at >= lowest; at--) {
-      if (bytes[at] === 0x50 && bytes[at + 1] === 0x4b && fields.u32(at) === 0x06054b50) return at;
+  function checkRange(size, offset, length) {
+    if (!Number.isSafeInteger(offset) || !Number.isSafeInteger(length) || offset < 0 ||
+        length < 0 || offset + length > size) {
+      throw pastTheEnd();
+    }
+  }
+
+  // The archive in a Blob (a File, a download's body): each part read when it is needed,
+  // nothing of it held here (the browser keeps a large Blob on disk).
+  class BlobSource {
+    constructor(blob) {
+      this.blob = blob;
+      this.size = blob.size;
+    }
+    // A new array of `length` bytes from `offset` on.
+    async bytes(offset, length) {
+      checkRange(this.size, offset, length);
+      return new Uint8Array(await this.blob.slice(offset, offset + length).arrayBuffer());
+    }
+    // The bytes from `offset` on as a stream.
+    stream(offset, length) {
+      checkRange(this.size, offset, length);
+      return this.blob.slice(offset, offset + length).stream();
+    }
+  }
+
+  // The end record's place and a view of the archive's last bytes that hold it.
+  async function findEndRecord(source) {
+    const tailStart = Math.max(0, source.size - 22 - 65535 - 20);
+    const tail = new Fields(await source.bytes(tailStart, source.size - tailStart), tailStart);
+    const lowest = Math.max(0, source.size - 22 - 65535);
+    for (let at = source.size - 22; at >= lowest; at--) {
+      const index = at - tailStart;
+      if (tail.bytes[index] === 0x50 && tail.bytes[index + 1] === 0x4b && tail.u32(at) === 0x06054b50) {
+        return { end: at, tail };
+      }
     }
     throw damaged("no end of its central directory");
   }
 
-  // The central directory's place and entry count, from the ZIP64 record where there is one.
-  function centralDirectory(fields) {
-    const end = findEndRecord(fields);
-    let count = fields.u16(end + 10);
-    let offset = fields.u32(end + 16);
+  // The central directory's place, where it ends and its entry count, from the ZIP64
+  // record where there is one.
+  async function centralDirectory(source) {
+    const { end, tail } = await findEndRecord(source);
+    let count = tail.u16(end + 10);
+    let offset = tail.u32(end + 16);
+    let directoryEnd = end;
     if ((count === 0xffff || offset === 0xffffffff) && end >= 20 &&
-        fields.u32(end - 20) === 0x07064b50) {
-      const record = fields.u64(end - 20 + 8);
+        tail.u32(end - 20) === 0x07064b50) {
+      const record = tail.u64(end - 20 + 8);
+      const fields = new Fields(await source.bytes(record, 56), record);
       if (fields.u32(record) !== 0x06064b50) throw damaged("a broken ZIP64 record");
       count = fields.u64(record + 32);
       offset = fields.u64(record + 48);
+      directoryEnd = record;
     }
-    return { count, offset };
+    if (offset > directoryEnd) throw pastTheEnd();
+    return { count, offset, directoryEnd };
   }
 
   function decodeName(raw, utf8) {
@@ -108,8 +157,9 @@
   const kRegular = 0o100000;
   const kDirectory = 0o040000;
 
-  function readEntries(fields) {
-    const { count, offset } = centralDirectory(fields);
+  async function readEntries(source) {
+    const { count, offset, directoryEnd } = await centralDirectory(source);
+    const fields = new Fields(await source.bytes(offset, directoryEnd - offset), offset);
     const entries = [];
     let at = offset;
     for (let n = 0; n < count; n++) {
@@ -160,10 +210,11 @@
     return top;
   }
 
-  async function inflate(data, limit) {
-    const stream = new Blob([data]).stream().pipeThrough(new DecompressionStream("deflate-raw"));
-    const reader = stream.getReader();
-    const chunks = [];
+  // The entry's deflated bytes inflated into an array of the `size` its header gives;
+  // `total` is what came out, counted on past `size` up to `limit`; null past `limit`.
+  async function inflate(stream, size, limit) {
+    const reader = stream.pipeThrough(new DecompressionStream("deflate-raw")).getReader();
+    const out = new Uint8Array(size);
     let total = 0;
     for (;;) {
       let step;
@@ -173,17 +224,15 @@
         throw damaged("a deflated entry does not inflate");
       }
       if (step.done) break;
-      total += step.value.length;
-      if (total > limit) {
+      const chunk = step.value;
+      if (total + chunk.length > limit) {
         reader.cancel().catch(() => {});
         return null;
       }
-      chunks.push(step.value);
+      if (total + chunk.length <= size) out.set(chunk, total);
+      total += chunk.length;
     }
-    const out = new Uint8Array(total);
-    let at = 0;
-    for (const chunk of chunks) { out.set(chunk, at); at += chunk.length; }
-    return out;
+    return { out, total };
   }
 
   function overLimit(name) {
@@ -191,46 +240,57 @@
                         "256 MiB an entry, 1 GiB in all)");
   }
 
+  const kLocalHeader = 0x04034b50;
+
+  // Where the entry's data begins, from its local header.
+  async function dataStart(source, entry) {
+    const header = new Fields(await source.bytes(entry.offset, 30), entry.offset);
+    if (header.u32(entry.offset) !== kLocalHeader) throw damaged(`no local header for ${entry.name}`);
+    return entry.offset + 30 + header.u16(entry.offset + 26) + header.u16(entry.offset + 28);
+  }
+
   // The entry's bytes, checked; `budget` is what the run may still read out.
-  async function readEntry(fields, entry, budget) {
+  async function readEntry(source, entry, budget) {
     if (entry.encrypted) throw new ZipError(`the ZIP is encrypted (${entry.name})`);
-    if (fields.u32(entry.offset) !== 0x04034b50) throw damaged(`no local header for ${entry.name}`);
-    const start = entry.offset + 30 + fields.u16(entry.offset + 26) + fields.u16(entry.offset + 28);
-    const data = fields.slice(start, entry.compressedSize);
+    const start = await dataStart(source, entry);
+    checkRange(source.size, start, entry.compressedSize);
     const limit = Math.min(kEntryLimit, budget);
     if (entry.size > limit) throw overLimit(entry.name);
     let bytes;
     if (entry.method === 0) {
-      bytes = data;
+      if (entry.compressedSize !== entry.size) throw damaged(`${entry.name} has the wrong size`);
+      bytes = await source.bytes(start, entry.compressedSize);
     } else if (entry.method === 8) {
-      bytes = await inflate(data, limit);
-      if (bytes === null) throw overLimit(entry.name);
+      const inflated = await inflate(source.stream(start, entry.compressedSize), entry.size, limit);
+      if (inflated === null) throw overLimit(entry.name);
+      if (inflated.total !== entry.size) throw damaged(`${entry.name} has the wrong size`);
+      bytes = inflated.out;
     } else {
       throw new ZipError(`the ZIP uses a compression the page can't read (method ${entry.method}, ` +
                          `${entry.name}): only stored and deflated entries`);
     }
-    if (bytes.length !== entry.size) throw damaged(`${entry.name} has the wrong size`);
     if (crc32(bytes) !== entry.crc) throw damaged(`${entry.name} fails its checksum`);
     return bytes;
   }
 
-  // The files of the pack's root: [{name, bytes}], in the archive's order.
-  async function readZip(buffer) {
-    const fields = new Fields(new Uint8Array(buffer));
-    const entries = readEntries(fields);
+  // Reads the files of the pack's root out of the ZIP in `blob`, in the archive's order:
+  // `onFile(name, bytes)` is called for each as soon as it is read, and may keep the bytes
+  // (an array of their own). A later file of the same name comes after an earlier one, as
+  // it replaces it.
+  async function readZip(blob, onFile) {
+    const source = new BlobSource(blob);
+    const entries = await readEntries(source);
     const top = topFolder(entries);
-    const files = new Map();
     let budget = kRunLimit;
     for (const entry of entries) {
       if (!entry.file) continue;
       let parts = nameParts(entry.name);
       if (top !== null) parts = parts.slice(1);
       if (parts.length !== 1) continue;  // the drive shows the root's files only
-      const bytes = await readEntry(fields, entry, budget);
+      const bytes = await readEntry(source, entry, budget);
       budget -= bytes.length;
-      files.set(parts[0], bytes);
+      await onFile(parts[0], bytes);
     }
-    return [...files].map(([name, bytes]) => ({ name, bytes }));
   }
 
   window.ZarneZip = { readZip, ZipError };

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "hosts/pixels/pixel_layout.hpp"
+#include "tests/hosts/pixels/held_bytes.hpp"
 #include "tests/hosts/pixels/kitty_model.hpp"
 #include "tests/hosts/pixels/test_pictures.hpp"
 
@@ -113,6 +115,28 @@ TEST(KittyEncoder, DeleteLeavesNoImage) {
   ASSERT_NO_THROW(model.Feed(out));
   EXPECT_TRUE(model.Images().empty());
   EXPECT_TRUE(model.Placements().empty());
+}
+
+// At the largest scale the frame is 55 MB of RGB; the encoder holds a few rows of it and a
+// little of its zlib stream at a time, whether it sends the frame or edits it whole.
+TEST(KittyEncoder, FrameAtTheLargestScaleIsNeverHeldWhole) {
+  constexpr int kScale = pixels::kMaxPixelScale;
+  const Picture picture = VgaPicture(6);
+  for (const bool compress : {true, false}) {
+    SCOPED_TRACE(compress ? "zlib" : "raw");
+    KittyEncoder encoder({.image_id = 7, .compress = compress});
+    std::string out;
+    out.reserve(std::size_t{160} << 20);  // what is sent is not what the encoder holds
+    StartCountingHeldBytes();
+    encoder.AppendFrame(out, picture.View(), kScale, {0, 0});
+    encoder.AppendBand(out, picture.View(), kScale, {0, picture.height});
+    EXPECT_LT(MostHeldBytes(), std::size_t{2} << 20);
+    ASSERT_LE(out.size(), std::size_t{160} << 20);
+    KittyModel model;
+    ASSERT_NO_THROW(model.Feed(out));
+    const KittyImage& image = model.Images().at(7);
+    ExpectScaledPicture(image.rgb, image.width, image.height, picture, kScale);
+  }
 }
 
 TEST(KittyEncoder, BandWithoutItsFrameIsRefusedAndEmptyBandSendsNothing) {

@@ -151,7 +151,7 @@ void KittyModel::Finish(const Keys& keys, const std::vector<std::uint8_t>& data)
   if (Get(keys, 'f') != "24" || Get(keys, 't', "d") != "d") Fault("not direct 24-bit RGB");
   const long long width = Number(Get(keys, 's', "0"));
   const long long height = Number(Get(keys, 'v', "0"));
-  if (width <= 0 || height <= 0 || width * height > 16'000'000) Fault("a bad size");
+  if (width <= 0 || height <= 0 || width > 10000 || height > 10000) Fault("a bad size");
   const auto size = static_cast<std::size_t>(width * height * 3);
   const std::string compression = Get(keys, 'o');
   std::vector<std::uint8_t> pixels;

@@ -190,6 +190,43 @@ TEST_P(PixelScreenCases, CursorAndBlinkPhasesArriveAsTheyShow) {
   }
 }
 
+// A kitty terminal whose reports tell of a text area of 32000x32000 pixels (a cell of
+// 400x1280): the scale is the budget's, and the frame arrives whole at it.
+TEST(PixelScreen, HugeReportedRoomIsShownAtTheBudgetsScale) {
+  StillHost host;
+  platform::Pc pc(host);
+  pc.Video().SetCursorShape({0x20, 0});
+  FillScreen(pc, 2);
+  pixels::GraphicsSupport reports;
+  reports.kitty = true;
+  reports.text_width_px = 32000;
+  reports.text_height_px = 32000;
+  terminal::PixelScreen screen(Protocol::kKitty, reports, TestFont(), picture::BlinkMode::kBlink,
+                               pixels::Alignment::kTopLeft);
+  ASSERT_TRUE(screen.Resize({80, 25, 0, 0}));
+  ASSERT_EQ(screen.Layout().scale, pixels::kMaxPixelScale);
+  std::string out;
+  screen.Draw(pc, 0, out);
+  KittyModel kitty;
+  ASSERT_NO_THROW(kitty.Feed(out));
+  picture::RgbImage want;
+  picture::DrawFrame(pc.Screen(), pc.Video(), TestFont(), picture::BlinkMode::kBlink,
+                     picture::LookAt(0, pc.Screen(), picture::BlinkMode::kBlink,
+                                     pc.Console().Cursor(), pc.Video().GetCursorShape()),
+                     want);
+  const KittyImage& image = kitty.Images().begin()->second;
+  constexpr int kScale = pixels::kMaxPixelScale;
+  ASSERT_EQ(image.width, 720 * kScale);
+  ASSERT_EQ(image.height, 400 * kScale);
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const auto* w = &want.pixels[static_cast<std::size_t>(((y / kScale) * want.width + x / kScale) * 3)];
+      const auto* g = &image.rgb[static_cast<std::size_t>((y * image.width + x) * 3)];
+      if (!std::equal(w, w + 3, g)) FAIL() << "kitty pixel (" << x << ", " << y << ") differs";
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Protocols, PixelScreenCases,
                          ::testing::Values(Case{Protocol::kKitty, 1}, Case{Protocol::kKitty, 2},
                                            Case{Protocol::kSixel, 1}, Case{Protocol::kSixel, 2}),
