@@ -118,6 +118,11 @@ int Run(const Options& options, const platform::ProgramFn& program) {
                   options.picture.blink, options.align, erasing);
     result = host_common::RunOnScreen(host, program, options.wait_for_key_at_end);
     session.Restore();
+    if (host.TopRowCut()) {
+      if (!note.empty()) note += "\nzarneview: ";
+      note += "the terminal had 24 rows: the screen's top row (the news line) was not shown; "
+              "a terminal of 80x25 shows it all";
+    }
   } catch (const std::exception& error) {
     print_note();
     // The session's end has given the terminal back.
