@@ -74,8 +74,13 @@ ChosenDisplay ChooseDisplay(const Options& options, TerminalSession& session) {
     if (asked) throw;
     return chosen;
   }
+  // The picture stands where the cells would (--align); the layout centres it where the
+  // cell size is known. xterm, for one, answers neither CSI 16 t nor CSI 14 t by default
+  // (its window operations are off): the size comes from the system's report alone.
+  const pixels::Alignment alignment =
+      options.align == Align::kCentre ? pixels::Alignment::kCentre : pixels::Alignment::kTopLeft;
   auto screen = std::make_unique<PixelScreen>(*protocol, support, std::move(*font),
-                                              options.picture.blink, pixels::Alignment::kTopLeft);
+                                              options.picture.blink, alignment);
   const TerminalSize size = session.Size();
   const bool fits = screen->Resize(size);
   if (screen->Layout().sizes_unusable) {
