@@ -54,7 +54,7 @@ def spread(r, percent=False):
 
 console_inputs = sorted({r.split("/min_time:")[0] for r in runs
                          if r.startswith("console/") and "median" in runs[r]})
-contenders = ("driver", "driver_alone", "libvterm", "minimal", "plain_loop")
+contenders = ("driver", "driver_alone", "libvterm", "minimal", "plain_loop", "plain_rules")
 for item in console_inputs:
     aggregates = find(item + "/")
     if not (aggregates and "min" in aggregates and "max" in aggregates):
@@ -74,8 +74,10 @@ for item in console_inputs:
         ok = ok and to_loop[0] >= 0.4
     rows.append(("console MB/s, " + name, "%.0f" % median["driver_MBps"],
                  noise(aggregates, "driver_MBps"),
-                 "libvterm %.0f, minimal %.0f, loop %.0f" % (
-                     median["libvterm_MBps"], median["minimal_MBps"], median["plain_loop_MBps"]),
+                 "libvterm %.0f, minimal %.0f, loop %.0f, plain rules %s" % (
+                     median["libvterm_MBps"], median["minimal_MBps"], median["plain_loop_MBps"],
+                     "%.0f" % median["plain_rules_MBps"] if "plain_rules_MBps" in median
+                     else "-"),
                  ", ".join(goals), verdict(ok)))
     if name.startswith("glyph_lines") or name.startswith("art_stream"):
         cost = ratio(aggregates, "driver_over_driver_alone")
