@@ -296,6 +296,7 @@ bool ArchivePack::ListZip() {
   entries_ = listing.Entries();
   zip_places_ = std::move(places);
   zip_places_.shrink_to_fit();
+  zip_scratch_ = std::make_unique<ZipScratch>();
   zip_ = true;
   return true;
 }
@@ -337,10 +338,11 @@ ArchivePack::Reader& ArchivePack::ReaderAt(std::size_t header) const {
 }
 
 void ArchivePack::StreamEntry(std::size_t header, const std::string& name,
-                              const BlockSink& take) const {
+                              const BlockSink& take, bool checked) const {
   if (zip_) {
     Count(0);
-    ZipEntryData data(fd_, file_size_, zip_places_.at(header));
+    ZipEntryData data(fd_, file_size_, zip_places_.at(header), *zip_scratch_);
+    if (!checked) data.LeaveUnchecked();
     std::int64_t offset = 0;
     for (;;) {
       const std::span<const std::uint8_t> bytes = data.Next();
@@ -453,7 +455,7 @@ void ArchivePack::ReadTails(std::span<const std::size_t> wanted, std::size_t tai
       if (zip_ && zip_places_.at(header).method == 0) {
         // A stored entry's tail is read in place, its size known from the directory.
         Count(0);
-        ZipEntryData data(fd_, file_size_, zip_places_[header]);
+        ZipEntryData data(fd_, file_size_, zip_places_[header], *zip_scratch_);
         const std::span<const std::uint8_t> bytes = data.StoredTail(tail_size);
         Count(bytes.size());
         streamed += bytes.size();
@@ -472,7 +474,7 @@ void ArchivePack::ReadTails(std::span<const std::size_t> wanted, std::size_t tai
           }
           tail.Add(static_cast<const std::uint8_t*>(block.data), block.size);
           return true;
-        });
+        }, /*checked=*/false);
       }
       if (streamed > total_limit) return;
       // Every wanted entry under this header (an archive may list one twice).

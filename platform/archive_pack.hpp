@@ -103,8 +103,10 @@ class ArchivePack {
   bool ListZip();
   void ListWithLibarchive();
   // Hands the data of the entry at `header` to `take` block by block, until its end or
-  // until `take` returns false. ArchiveError as Extract.
-  void StreamEntry(std::size_t header, const std::string& name, const BlockSink& take) const;
+  // until `take` returns false. ArchiveError as Extract. `checked`: a ZIP's data against
+  // its CRC-32 (a pass that keeps only an entry's tail leaves that out).
+  void StreamEntry(std::size_t header, const std::string& name, const BlockSink& take,
+                   bool checked = true) const;
   // libarchive's pass standing at `header`, its data not read yet: the pass kept, moved
   // on, or a new one when the kept one is past it.
   Reader& ReaderAt(std::size_t header) const;
@@ -119,6 +121,7 @@ class ArchivePack {
   // A ZIP read through its directory: where each header's data lies.
   bool zip_ = false;
   std::vector<ZipPlace> zip_places_;
+  std::unique_ptr<ZipScratch> zip_scratch_;
   mutable std::unique_ptr<Reader> kept_;  // libarchive's pass kept between read-outs
   std::uint64_t work_budget_ = kWorkBudget;
   mutable std::uint64_t bytes_read_ = 0;

@@ -105,9 +105,10 @@ struct DirectorySearch::Stream {
   std::size_t next = 0;
 };
 
-std::optional<std::uint8_t> AttributesAt(int dir_fd, const char* name) {
+std::optional<std::uint8_t> AttributesAt(int dir_fd, const char* name, std::uint64_t* size) {
   struct stat info {};
   if (::fstatat(dir_fd, name, &info, 0) != 0) return std::nullopt;
+  if (size != nullptr) *size = static_cast<std::uint64_t>(info.st_size);
   std::uint8_t found = 0;
   if (S_ISDIR(info.st_mode)) {
     found = attribute::kDirectory;

@@ -14,6 +14,7 @@
 #include "platform/archive_pack.hpp"
 #include "platform/cp437.hpp"
 #include "platform/directory_search.hpp"
+#include "platform/file_tails.hpp"
 #include "platform/program_end.hpp"
 #include "platform/short_names.hpp"
 
@@ -89,6 +90,13 @@ bool ReadWhole(int fd, std::vector<std::uint8_t>& out) {
 
 }  // namespace
 
+// A directory's entry as it is read, before it has a DOS name.
+struct PackDrive::Listed {
+  std::string name;
+  std::uint8_t attributes = 0;
+  std::uint64_t size = 0;
+};
+
 PackDrive::PackDrive(std::string path) : pack_path_(std::move(path)) {
   struct stat info {};
   if (::stat(pack_path_.c_str(), &info) != 0) {
@@ -133,9 +141,10 @@ void PackDrive::ListArchive() {
       unseen_.push_back(names[i]);
       continue;
     }
-    const bool folder = archive_->Entries()[i].directory;
+    const ArchiveEntry& listed = archive_->Entries()[i];
     entries_.push_back({*dos_names[i], names[i],
-                        folder ? attribute::kDirectory : attribute::kArchive, i});
+                        listed.directory ? attribute::kDirectory : attribute::kArchive, i,
+                        listed.size});
   }
   listed_ = true;
   Index();
@@ -159,26 +168,23 @@ void PackDrive::ListDirectory() {
     Index();
     return;
   }
-  std::vector<std::pair<std::string, std::uint8_t>> listed;
+  std::vector<Listed> listed;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string_view name(entry->d_name);
     if (name == "." || name == "..") continue;
-    const std::optional<std::uint8_t> found = AttributesAt(::dirfd(dir), entry->d_name);
+    std::uint64_t size = 0;
+    const std::optional<std::uint8_t> found = AttributesAt(::dirfd(dir), entry->d_name, &size);
     if (!found) continue;
-    listed.emplace_back(name, *found);
+    listed.push_back({std::string(name), *found, size});
   }
   ::closedir(dir);
   SortListing(listed);
   std::vector<std::string> names;
-  std::vector<std::uint8_t> attributes;
-  for (auto& [name, attribute_bits] : listed) {
-    names.push_back(std::move(name));
-    attributes.push_back(attribute_bits);
-  }
+  for (Listed& entry : listed) names.push_back(std::move(entry.name));
   const std::vector<std::optional<std::string>> dos_names = DosNamesOf(names);
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (dos_names[i]) {
-      entries_.push_back({*dos_names[i], names[i], attributes[i], i});
+      entries_.push_back({*dos_names[i], names[i], listed[i].attributes, i, listed[i].size});
     } else {
       unseen_.push_back(names[i]);
     }
@@ -194,15 +200,15 @@ void PackDrive::SetListingOrder(const std::vector<std::string>& names) {
 
 // The file system's order (a hash order on most) would differ from one copy of a pack to
 // the next; the byte order of the names is the same everywhere.
-void PackDrive::SortListing(std::vector<std::pair<std::string, std::uint8_t>>& listed) const {
+void PackDrive::SortListing(std::vector<Listed>& listed) const {
   const auto rank = [this](const std::string& name) {
     const auto found = listing_rank_.find(name);
     return found == listing_rank_.end() ? listing_rank_.size() : found->second;
   };
-  std::sort(listed.begin(), listed.end(), [&rank](const auto& a, const auto& b) {
-    const std::size_t rank_a = rank(a.first);
-    const std::size_t rank_b = rank(b.first);
-    return rank_a != rank_b ? rank_a < rank_b : a.first < b.first;
+  std::sort(listed.begin(), listed.end(), [&rank](const Listed& a, const Listed& b) {
+    const std::size_t rank_a = rank(a.name);
+    const std::size_t rank_b = rank(b.name);
+    return rank_a != rank_b ? rank_a < rank_b : a.name < b.name;
   });
 }
 
@@ -278,26 +284,20 @@ void PackDrive::ReadTails(std::size_t tail_size, const TailSink& take) {
                         });
     return;
   }
-  std::vector<std::uint8_t> tail(tail_size);
   const Fd dir(::open(pack_path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.fd < 0) return;
+  // The sizes are the listing's: a file's tail is one read, without a look at the file
+  // before it.
+  std::vector<TailRequest> requests;
+  std::vector<const Entry*> files;
   for (const Entry& entry : entries) {
     if ((entry.attributes & attribute::kDirectory) != 0) continue;
-    Fd in(::openat(dir.fd, entry.host_name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    struct stat info {};
-    if (in.fd < 0 || ::fstat(in.fd, &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    const auto size = static_cast<std::uint64_t>(info.st_size);
-    const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size, tail_size));
-    std::size_t got = 0;
-    while (got < wanted) {
-      const ssize_t n = ::pread(in.fd, tail.data() + got, wanted - got,
-                                static_cast<off_t>(size - wanted + got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    if (got == wanted) take(entry, std::span<const std::uint8_t>(tail.data(), got));
+    requests.push_back({entry.host_name.c_str(), entry.size});
+    files.push_back(&entry);
   }
+  ReadFileTails(dir.fd, requests, tail_size, [&](std::size_t place, std::span<const std::uint8_t> tail) {
+    take(*files[place], tail);
+  });
 }
 
 std::vector<std::uint8_t> PackDrive::ReadHead(const Entry& entry, std::size_t max_bytes) {

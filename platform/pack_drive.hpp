@@ -53,6 +53,7 @@ struct DriveEntry {
   std::string host_name;  // the name in the pack (UTF-8 for a directory)
   std::uint8_t attributes = 0;
   std::size_t source = 0;  // its place in the archive's list
+  std::uint64_t size = 0;  // in bytes, as listed (an archive's: as its header declares)
 };
 
 // What the host gives for an entry seen under an alias: the bytes the program reads
@@ -146,7 +147,8 @@ class PackDrive {
  private:
   void ListDirectory();
   void ListArchive();
-  void SortListing(std::vector<std::pair<std::string, std::uint8_t>>& listed) const;
+  struct Listed;
+  void SortListing(std::vector<Listed>& listed) const;
   void Index();
   // What the host gives for the seen entry `entry`; null for its own bytes.
   const EntryContent* ContentOf(const Entry& entry) const;

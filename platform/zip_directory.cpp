@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "platform/archive_pack.hpp"
@@ -229,18 +230,33 @@ bool ReadZipDirectory(int fd, std::uint64_t size, const ZipMemberSink& take) {
   return true;
 }
 
-ZipEntryData::ZipEntryData(int fd, std::uint64_t file_size, const ZipPlace& place)
-    : fd_(fd), place_(place) {
+// The input room: a block of data, or the local header, its names and a small entry's data
+// read at once.
+constexpr std::size_t kInRoom = ZipEntryData::kBlock + kLocalSize + 1024;
+
+ZipScratch::ZipScratch()
+    : in_(std::make_unique_for_overwrite<std::uint8_t[]>(kInRoom)),
+      out_(std::make_unique_for_overwrite<std::uint8_t[]>(ZipEntryData::kBlock)),
+      inflater_(std::make_unique<z_stream>()) {}
+
+ZipScratch::~ZipScratch() {
+  if (inflater_ready_) inflateEnd(inflater_.get());
+}
+
+ZipEntryData::ZipEntryData(int fd, std::uint64_t file_size, const ZipPlace& place,
+                           ZipScratch& scratch)
+    : fd_(fd), place_(place), scratch_(scratch), in_(scratch.in_.get()),
+      out_(scratch.out_.get()) {
+  if (scratch_.in_use_) throw std::logic_error("a ZIP's scratch is in use");
   // The local header and, for a small entry, all its data in one read.
   const std::size_t first = static_cast<std::size_t>(
-      std::min<std::uint64_t>({kLocalSize + 1024 + place.packed, kBlock,
+      std::min<std::uint64_t>({kLocalSize + 1024 + place.packed, kInRoom,
                                file_size - std::min(file_size, place.local_header)}));
-  in_.resize(std::max(first, kLocalSize));
-  const std::size_t got = ReadAt(fd_, in_.data(), first, place.local_header);
-  if (got < kLocalSize || Le32(in_.data()) != kLocalSignature) {
+  const std::size_t got = ReadAt(fd_, in_, first, place.local_header);
+  if (got < kLocalSize || Le32(in_) != kLocalSignature) {
     throw ArchiveError("is damaged (an entry's local header is missing)");
   }
-  data_start_ = place.local_header + kLocalSize + Le16(&in_[26]) + Le16(&in_[28]);
+  data_start_ = place.local_header + kLocalSize + Le16(in_ + 26) + Le16(in_ + 28);
   if (data_start_ > file_size || place.packed > file_size - data_start_) {
     throw ArchiveError("is damaged (an entry's data passes the end of the file)");
   }
@@ -250,29 +266,27 @@ ZipEntryData::ZipEntryData(int fd, std::uint64_t file_size, const ZipPlace& plac
   const std::uint64_t window_end = place.local_header + got;
   const std::uint64_t in_window =
       window_end > data_start_ ? std::min(window_end - data_start_, place.packed) : 0;
-  in_used_ = static_cast<std::size_t>(data_start_ - place.local_header);
+  in_used_ = static_cast<std::size_t>(std::min(data_start_, window_end) - place.local_header);
   in_size_ = in_used_ + static_cast<std::size_t>(in_window);
   read_ = in_window;
   if (place.method != kMethodStored) {
-    inflater_ = std::make_unique<z_stream>();
-    if (inflateInit2(inflater_.get(), -MAX_WBITS) != Z_OK) {
-      inflater_.reset();
-      throw ArchiveError("can't be read (out of memory)");
-    }
+    z_stream& z = *scratch_.inflater_;
+    const int result = scratch_.inflater_ready_ ? inflateReset(&z) : inflateInit2(&z, -MAX_WBITS);
+    if (result != Z_OK) throw ArchiveError("can't be read (out of memory)");
+    scratch_.inflater_ready_ = true;
+    inflater_ = &z;
   }
+  scratch_.in_use_ = true;
 }
 
-ZipEntryData::~ZipEntryData() {
-  if (inflater_) inflateEnd(inflater_.get());
-}
+ZipEntryData::~ZipEntryData() { scratch_.in_use_ = false; }
 
 bool ZipEntryData::Fill() {
   if (in_used_ < in_size_) return true;
   if (read_ == place_.packed) return false;
   const std::size_t want =
       static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, place_.packed - read_));
-  if (in_.size() < want) in_.resize(want);
-  const std::size_t got = ReadAt(fd_, in_.data(), want, data_start_ + read_);
+  const std::size_t got = ReadAt(fd_, in_, want, data_start_ + read_);
   if (got != want) throw ArchiveError("is damaged (an entry is cut short)");
   read_ += got;
   in_used_ = 0;
@@ -283,18 +297,19 @@ bool ZipEntryData::Fill() {
 void ZipEntryData::Finish() {
   ended_ = true;
   if (given_ != place_.size) throw ArchiveError("is damaged (an entry is cut short)");
-  if (crc_ != place_.crc) throw ArchiveError("is damaged (an entry's CRC-32 is wrong)");
+  if (checked_ && crc_ != place_.crc) {
+    throw ArchiveError("is damaged (an entry's CRC-32 is wrong)");
+  }
 }
 
 std::span<const std::uint8_t> ZipEntryData::Inflated() {
   if (inflated_all_) return {};
-  if (out_.empty()) out_.resize(kBlock);
   z_stream& z = *inflater_;
-  z.next_out = out_.data();
-  z.avail_out = static_cast<uInt>(out_.size());
-  while (z.avail_out == out_.size()) {
+  z.next_out = out_;
+  z.avail_out = static_cast<uInt>(kBlock);
+  while (z.avail_out == kBlock) {
     if (!Fill()) throw ArchiveError("is damaged (a deflated entry is cut short)");
-    z.next_in = in_.data() + in_used_;
+    z.next_in = in_ + in_used_;
     z.avail_in = static_cast<uInt>(in_size_ - in_used_);
     const int result = inflate(&z, Z_NO_FLUSH);
     in_used_ = in_size_ - z.avail_in;
@@ -304,7 +319,7 @@ std::span<const std::uint8_t> ZipEntryData::Inflated() {
     }
     if (result != Z_OK) throw ArchiveError("is damaged (a deflated entry can't be inflated)");
   }
-  return {out_.data(), out_.size() - z.avail_out};
+  return {out_, kBlock - z.avail_out};
 }
 
 std::span<const std::uint8_t> ZipEntryData::Next() {
@@ -313,7 +328,7 @@ std::span<const std::uint8_t> ZipEntryData::Next() {
   if (inflater_) {
     block = Inflated();
   } else if (Fill()) {
-    block = {in_.data() + in_used_, std::min(kBlock, in_size_ - in_used_)};
+    block = {in_ + in_used_, std::min(kBlock, in_size_ - in_used_)};
     in_used_ += block.size();
   }
   if (block.empty()) {
@@ -324,8 +339,9 @@ std::span<const std::uint8_t> ZipEntryData::Next() {
     throw ArchiveError("is damaged (an entry is longer than its directory says)");
   }
   given_ += block.size();
-  crc_ = static_cast<std::uint32_t>(
-      ::crc32(crc_, block.data(), static_cast<uInt>(block.size())));
+  if (checked_) {
+    crc_ = static_cast<std::uint32_t>(::crc32(crc_, block.data(), static_cast<uInt>(block.size())));
+  }
   return block;
 }
 
@@ -333,13 +349,13 @@ std::span<const std::uint8_t> ZipEntryData::StoredTail(std::size_t count) {
   const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(count, place_.size));
   ended_ = true;
   if (read_ == place_.packed) {  // all of it in the first read
-    return {in_.data() + in_size_ - wanted, wanted};
+    return {in_ + in_size_ - wanted, wanted};
   }
-  if (out_.size() < wanted) out_.resize(wanted);
-  if (ReadAt(fd_, out_.data(), wanted, data_start_ + place_.size - wanted) != wanted) {
+  if (wanted > kBlock) throw std::logic_error("a stored tail longer than a block");
+  if (ReadAt(fd_, out_, wanted, data_start_ + place_.size - wanted) != wanted) {
     throw ArchiveError("is damaged (an entry is cut short)");
   }
-  return {out_.data(), wanted};
+  return {out_, wanted};
 }
 
 }  // namespace platform

@@ -45,6 +45,25 @@ bool HasZipEndRecord(int fd, std::uint64_t size);
 using ZipMemberSink = std::function<void(const ZipMember& member)>;
 bool ReadZipDirectory(int fd, std::uint64_t size, const ZipMemberSink& take);
 
+// What reading an entry needs beyond its place, kept from entry to entry by the reader of
+// one archive: the buffers and zlib's inflater (its window alone is 32 KiB), so that
+// reading a thousand small entries allocates and clears nothing a thousand times.
+class ZipScratch {
+ public:
+  ZipScratch();
+  ~ZipScratch();
+  ZipScratch(const ZipScratch&) = delete;
+  ZipScratch& operator=(const ZipScratch&) = delete;
+
+ private:
+  friend class ZipEntryData;
+  std::unique_ptr<std::uint8_t[]> in_;   // the data as it lies in the file
+  std::unique_ptr<std::uint8_t[]> out_;  // a block inflated, or a stored entry's tail
+  std::unique_ptr<z_stream_s> inflater_;
+  bool inflater_ready_ = false;
+  bool in_use_ = false;
+};
+
 // The data of one entry, a block at a time (at most kBlock bytes), checked against its
 // size and CRC-32 at its end. Throws ArchiveError with the reason when the data is
 // damaged: cut short, longer than its directory says, or not what its CRC-32 says.
@@ -52,13 +71,17 @@ class ZipEntryData {
  public:
   static constexpr std::size_t kBlock = 64 * 1024;
 
-  ZipEntryData(int fd, std::uint64_t file_size, const ZipPlace& place);
+  // `scratch` is this entry's alone while it is read.
+  ZipEntryData(int fd, std::uint64_t file_size, const ZipPlace& place, ZipScratch& scratch);
   ~ZipEntryData();
   ZipEntryData(const ZipEntryData&) = delete;
   ZipEntryData& operator=(const ZipEntryData&) = delete;
 
   // The next block of the data; an empty span at its end.
   std::span<const std::uint8_t> Next();
+  // From now on the data is not checked against its CRC-32 (its size still is): for a
+  // pass that hands out only the data's last bytes, never the data itself.
+  void LeaveUnchecked() { checked_ = false; }
   // For a stored entry only: its last `count` bytes (all when shorter), read in place
   // without what lies before them; not checked against the CRC.
   std::span<const std::uint8_t> StoredTail(std::size_t count);
@@ -73,17 +96,19 @@ class ZipEntryData {
 
   int fd_;
   ZipPlace place_;
+  ZipScratch& scratch_;
   std::uint64_t data_start_ = 0;  // the data's offset in the file
   std::uint64_t read_ = 0;        // bytes of the stored data read from the file
   std::uint64_t given_ = 0;       // bytes of the entry's data given out
   std::uint32_t crc_ = 0;
   bool ended_ = false;
+  bool checked_ = true;
   bool inflated_all_ = false;  // the deflated stream's end was reached
-  std::vector<std::uint8_t> in_;  // stored data read, not yet used
+  std::uint8_t* in_;  // the data read from the file, in_used_ of it used
   std::size_t in_used_ = 0;
   std::size_t in_size_ = 0;
-  std::vector<std::uint8_t> out_;  // a block inflated
-  std::unique_ptr<z_stream_s> inflater_;
+  std::uint8_t* out_;
+  z_stream_s* inflater_ = nullptr;  // a deflated entry's
 };
 
 }  // namespace platform
