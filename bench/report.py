@@ -294,6 +294,29 @@ if "zarneview" in startup and "empty" in startup:
 else:
     missing("start-up")
 
+made_pack = {}
+made_pack_file = os.path.join(out_dir, "made_pack.txt")
+if os.path.exists(made_pack_file):
+    with open(made_pack_file) as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) == 2 and parts[0].startswith("madepack/"):
+                made_pack.setdefault(parts[0][9:], []).append(float(parts[1]))
+if "built" in made_pack:
+    built_ms = statistics.median(made_pack["built"])
+    for case in ("directory", "zip"):
+        if case not in made_pack:
+            continue
+        case_ms = statistics.median(made_pack[case])
+        quartiles = statistics.quantiles(made_pack[case], n=4)
+        rows.append(("made pack start, 1,000 files with SAUCE, from a %s (%d runs)"
+                     % (case, len(made_pack[case])),
+                     "%.2f ms (%.2fx)" % (case_ms, case_ms / built_ms),
+                     "IQR %.2f..%.2f" % (quartiles[0], quartiles[2]),
+                     "built pack %.2f ms" % built_ms, "< 1.5x", verdict(case_ms / built_ms < 1.5)))
+else:
+    missing("made pack start")
+
 widths = [max(len(str(row[i])) for row in rows + [("figure", "median", "noise", "reference",
                                                    "goal", "")]) for i in range(6)]
 header = ("figure", "median", "noise", "reference", "goal", "")
