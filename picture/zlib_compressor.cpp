@@ -20,11 +20,20 @@ ZlibCompressor::ZlibCompressor(int level) {
 void ZlibCompressor::Append(std::vector<std::uint8_t>& out,
                             std::span<const std::uint8_t> bytes) const {
   const std::size_t at = out.size();
-  // The bound holds whatever the bytes are, so the stream always fits.
-  out.resize(at + libdeflate_zlib_compress_bound(compressor_.get(), bytes.size()));
-  const std::size_t made = libdeflate_zlib_compress(compressor_.get(), bytes.data(), bytes.size(),
-                                                    out.data() + at, out.size() - at);
-  out.resize(at + made);
+  // Pictures shrink to a small part of their bytes, so room for a quarter of them is tried
+  // first: the room of the bound, which holds whatever the bytes are, costs the zeroing
+  // and the page faults of a buffer as large as the input.
+  for (const std::size_t room : {bytes.size() / 4 + 64,
+                                 libdeflate_zlib_compress_bound(compressor_.get(), bytes.size())}) {
+    out.resize(at + room);
+    const std::size_t made = libdeflate_zlib_compress(compressor_.get(), bytes.data(), bytes.size(),
+                                                      out.data() + at, room);
+    if (made != 0) {
+      out.resize(at + made);
+      return;
+    }
+  }
+  throw std::logic_error("picture: a zlib stream larger than its bound");
 }
 
 std::uint32_t Crc32(std::uint32_t crc, std::span<const std::uint8_t> bytes) {
