@@ -6,7 +6,7 @@ ifeq ($(CI),true)
   CMAKE_FLAGS += -DZARNE_WERROR=ON
 endif
 
-.PHONY: all build test sanitize demo bench bench-build clean deps install
+.PHONY: all build test test-portable sanitize demo bench bench-build clean deps install
 
 all: build
 
@@ -26,14 +26,26 @@ test: build
 	  $(MAKE) --no-print-directory web; fi
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# The portable code that the web build runs in place of SSE2 (-DZARNE_PORTABLE=ON), tested
+# on this machine: the console driver's fast path and the PNG's row packing, with only the
+# tests that go through them.
+PORTABLE_TARGETS = platform_console_tests picture_tests headless_png_tests zarneview
+PORTABLE_TESTS = ^(Console|ConsoleDriver|ConsoleDifferential|ConsoleRandom|ConsoleCorpus|PngWriterTest|PngBinaryTest)[./]
+test-portable: deps
+	cmake -S . -B $(BUILD)-portable -DZARNE_PORTABLE=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD)-portable -j $(JOBS) --target $(PORTABLE_TARGETS)
+	ctest --test-dir $(BUILD)-portable --output-on-failure -j $(JOBS) -R '$(PORTABLE_TESTS)'
+
 # The tests again under the address and undefined-behaviour sanitizers.
 sanitize: deps
 	cmake -S . -B $(BUILD)-sanitize -DZARNE_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD)-sanitize -j $(JOBS)
 	ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS)
 
-demo: build
-	@./tools/run-demo.sh $(BUILD)/main/zarneview
+# Builds the viewer quietly (a progress line) and runs it on a copy of the demo pack; the
+# viewer's exit code is said in a sentence, not as make's error.
+demo: deps
+	@JOBS=$(JOBS) CMAKE_FLAGS="$(CMAKE_FLAGS)" ./tools/run-demo.sh $(BUILD)
 
 # Installs the programs, their manual pages, bash completions, the README and the demo
 # pack under PREFIX (bin/, share/man/man1/, share/bash-completion/completions/,
