@@ -30,10 +30,13 @@ void ArchiveListing::Add(std::string_view path, Type type, std::uint64_t size,
                          std::size_t header) {
   const std::vector<std::string_view> parts = Components(path);
   if (parts.empty()) return;
-  std::size_t top = 0;
+  // A NUL inside a name (a ZIP's names are counted, not ended) names nothing that can be
+  // opened: the header is passed over.
+  if (path.find('\0') != std::string_view::npos) return;
+  std::uint32_t top = 0;
   for (std::size_t depth = 1; depth < parts.size() && depth <= 2; ++depth) {
     const std::size_t place = AddFolder({parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(depth)});
-    if (depth == 1) top = place;
+    if (depth == 1) top = static_cast<std::uint32_t>(place);
   }
   if (type == Type::kFolder) {
     if (parts.size() <= 2) AddFolder({parts.begin(), parts.end()});
@@ -41,9 +44,15 @@ void ArchiveListing::Add(std::string_view path, Type type, std::uint64_t size,
   }
   if (parts.size() == 1) root_has_files_ = true;
   if (type != Type::kFile) return;
-  files_.push_back({{std::string(parts.back()), size, header, false},
-                    top,
-                    static_cast<std::uint8_t>(std::min<std::size_t>(parts.size(), 3))});
+  files_.push_back({names_.Add(parts.back()), size, static_cast<std::uint32_t>(header), false});
+  tops_.push_back(top);
+  depths_.push_back(static_cast<std::uint8_t>(std::min<std::size_t>(parts.size(), 3)));
+}
+
+void ArchiveListing::Expect(std::size_t headers) {
+  files_.reserve(headers);
+  tops_.reserve(headers);
+  depths_.reserve(headers);
 }
 
 std::vector<ArchiveEntry> ArchiveListing::Entries() {
@@ -58,18 +67,23 @@ std::vector<ArchiveEntry> ArchiveListing::Entries() {
   }
   const bool one_top_folder = root_folders == 1 && !root_has_files_;
   const std::size_t depth = one_top_folder ? 2 : 1;
-  std::vector<ArchiveEntry> entries;
+  // The pack's folders first, then its files, moved up over the ones left out.
+  std::vector<ArchiveEntry> folders;
   for (const auto& folder : folders_) {
     if (folder.size() == depth && (!one_top_folder || folder.front() == folders_[top].front())) {
-      entries.push_back({folder.back(), 0, 0, true});
+      folders.push_back({names_.Add(folder.back()), 0, 0, true});
     }
   }
-  for (Listed& listed : files_) {
-    if (listed.depth == depth && (!one_top_folder || listed.top == top)) {
-      entries.push_back(std::move(listed.entry));
-    }
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    if (depths_[i] == depth && (!one_top_folder || tops_[i] == top)) files_[kept++] = files_[i];
   }
-  files_.clear();
+  tops_ = {};
+  depths_ = {};
+  files_.resize(kept);
+  files_.insert(files_.begin(), folders.begin(), folders.end());
+  std::vector<ArchiveEntry> entries = std::move(files_);
+  files_ = {};
   return entries;
 }
 

@@ -280,13 +280,18 @@ void ArchivePack::Count(std::uint64_t step) const {
 }
 
 bool ArchivePack::ListZip() {
-  ArchiveListing listing;
-  std::vector<ZipPlace> places;
+  ArchiveListing listing(names_);
+  std::vector<ZipKept> places;
   bool encrypted = false;
-  const bool read = ReadZipDirectory(fd_, file_size_, [&](const ZipMember& member) {
+  const auto expect = [&](std::size_t headers) {
+    listing.Expect(headers);
+    places.reserve(headers);
+  };
+  const bool read = ReadZipDirectory(fd_, file_size_, expect, [&](const ZipMember& member) {
     encrypted = encrypted || member.encrypted;
     listing.Add(member.path, TypeOfZipMember(member), member.place.size, places.size());
-    places.push_back(member.place);
+    const ZipPlace& place = member.place;
+    places.push_back({place.local_header, place.packed, place.crc, place.method});
     // The walk over a huge directory breaks off as a pass over data does.
     if (places.size() % 4096 == 0) Count(0);
   });
@@ -295,7 +300,6 @@ bool ArchivePack::ListZip() {
   Count(0);
   entries_ = listing.Entries();
   zip_places_ = std::move(places);
-  zip_places_.shrink_to_fit();
   zip_scratch_ = std::make_unique<ZipScratch>();
   zip_ = true;
   return true;
@@ -303,7 +307,7 @@ bool ArchivePack::ListZip() {
 
 void ArchivePack::ListWithLibarchive() {
   const LocalTimeZoneNamed time_zone;
-  ArchiveListing listing;
+  ArchiveListing listing(names_);
   Reader reader(*this);
   const LibarchiveApi& api = reader.api;
   archive_entry* entry = nullptr;
@@ -337,11 +341,18 @@ ArchivePack::Reader& ArchivePack::ReaderAt(std::size_t header) const {
   return *kept_;
 }
 
-void ArchivePack::StreamEntry(std::size_t header, const std::string& name,
-                              const BlockSink& take, bool checked) const {
+ZipPlace ArchivePack::ZipPlaceOf(const ArchiveEntry& entry) const {
+  const ZipKept& kept = zip_places_.at(entry.header);
+  return {kept.local_header, kept.packed, entry.size, kept.crc, kept.method};
+}
+
+void ArchivePack::StreamEntry(const ArchiveEntry& entry, const BlockSink& take,
+                              bool checked) const {
+  const std::size_t header = entry.header;
+  const std::string_view name = entry.name;
   if (zip_) {
     Count(0);
-    ZipEntryData data(fd_, file_size_, zip_places_.at(header), *zip_scratch_);
+    ZipEntryData data(fd_, file_size_, ZipPlaceOf(entry), *zip_scratch_);
     if (!checked) data.LeaveUnchecked();
     std::int64_t offset = 0;
     for (;;) {
@@ -368,7 +379,7 @@ void ArchivePack::StreamEntry(std::size_t header, const std::string& name,
 std::uint64_t ArchivePack::Extract(const ArchiveEntry& wanted, int out_fd,
                                    std::uint64_t limit) const {
   std::uint64_t written = 0;
-  StreamEntry(wanted.header, wanted.name, [&](const Block& block) {
+  StreamEntry(wanted, [&](const Block& block) {
     // Sparse entries give holes as offsets: the data written stays what was read, and a
     // hole counts against the limit as the bytes it stands for.
     const auto end = static_cast<std::uint64_t>(block.offset) + block.size;
@@ -421,7 +432,7 @@ std::vector<std::uint8_t> ArchivePack::ReadHead(const ArchiveEntry& wanted,
                                                 std::size_t max_bytes) const {
   std::vector<std::uint8_t> head;
   if (max_bytes == 0) return head;
-  StreamEntry(wanted.header, wanted.name, [&](const Block& block) {
+  StreamEntry(wanted, [&](const Block& block) {
     const auto at = static_cast<std::uint64_t>(block.offset);
     if (at > head.size()) {
       head.resize(static_cast<std::size_t>(std::min<std::uint64_t>(at, max_bytes)));
@@ -452,10 +463,11 @@ void ArchivePack::ReadTails(std::span<const std::size_t> wanted, std::size_t tai
       const std::size_t header = next->first;
       StreamTail tail(tail_size);
       bool whole = true;
+      const ArchiveEntry& entry = entries_[next->second];
       if (zip_ && zip_places_.at(header).method == 0) {
         // A stored entry's tail is read in place, its size known from the directory.
         Count(0);
-        ZipEntryData data(fd_, file_size_, zip_places_[header], *zip_scratch_);
+        ZipEntryData data(fd_, file_size_, ZipPlaceOf(entry), *zip_scratch_);
         const std::span<const std::uint8_t> bytes = data.StoredTail(tail_size);
         Count(bytes.size());
         streamed += bytes.size();
@@ -463,7 +475,7 @@ void ArchivePack::ReadTails(std::span<const std::size_t> wanted, std::size_t tai
         tail.Add(bytes.data(), bytes.size());
       } else {
         std::uint64_t length = 0;
-        StreamEntry(header, entries_[next->second].name, [&](const Block& block) {
+        StreamEntry(entry, [&](const Block& block) {
           const auto at = static_cast<std::uint64_t>(block.offset);
           if (at > length) tail.AddZeros(at - length);
           streamed += block.size;

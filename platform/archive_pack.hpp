@@ -30,8 +30,10 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/entry_names.hpp"
 #include "platform/zip_directory.hpp"
 
 namespace platform {
@@ -49,10 +51,10 @@ class ArchiveWorkSpent : public ArchiveError {
 };
 
 struct ArchiveEntry {
-  std::string name;         // the last component, as the archive spells it
-  std::uint64_t size = 0;   // as declared
-  std::size_t header = 0;   // its place among the archive's headers
-  bool directory = false;   // a folder (listed, never read)
+  HostName name;             // the last component, as the archive spells it
+  std::uint64_t size = 0;    // as declared
+  std::uint32_t header = 0;  // its place among the archive's headers
+  bool directory = false;    // a folder (listed, never read)
 };
 
 class ArchivePack {
@@ -102,11 +104,12 @@ class ArchivePack {
   // A ZIP through its directory; false when it is to be left to libarchive.
   bool ListZip();
   void ListWithLibarchive();
-  // Hands the data of the entry at `header` to `take` block by block, until its end or
-  // until `take` returns false. ArchiveError as Extract. `checked`: a ZIP's data against
-  // its CRC-32 (a pass that keeps only an entry's tail leaves that out).
-  void StreamEntry(std::size_t header, const std::string& name, const BlockSink& take,
-                   bool checked = true) const;
+  // Hands the data of `entry` to `take` block by block, until its end or until `take`
+  // returns false. ArchiveError as Extract. `checked`: a ZIP's data against its CRC-32
+  // (a pass that keeps only an entry's tail leaves that out).
+  void StreamEntry(const ArchiveEntry& entry, const BlockSink& take, bool checked = true) const;
+  // Where a ZIP's entry lies, for its reader.
+  ZipPlace ZipPlaceOf(const ArchiveEntry& entry) const;
   // libarchive's pass standing at `header`, its data not read yet: the pass kept, moved
   // on, or a new one when the kept one is past it.
   Reader& ReaderAt(std::size_t header) const;
@@ -118,9 +121,17 @@ class ArchivePack {
   int fd_ = -1;
   std::uint64_t file_size_ = 0;
   std::vector<ArchiveEntry> entries_;
-  // A ZIP read through its directory: where each header's data lies.
+  NameArena names_;  // the entries' names
+  // A ZIP read through its directory: where each header's data lies (its size is the
+  // entry's).
+  struct ZipKept {
+    std::uint64_t local_header = 0;
+    std::uint64_t packed = 0;
+    std::uint32_t crc = 0;
+    std::uint16_t method = 0;
+  };
   bool zip_ = false;
-  std::vector<ZipPlace> zip_places_;
+  std::vector<ZipKept> zip_places_;
   std::unique_ptr<ZipScratch> zip_scratch_;
   mutable std::unique_ptr<Reader> kept_;  // libarchive's pass kept between read-outs
   std::uint64_t work_budget_ = kWorkBudget;

@@ -92,9 +92,9 @@ bool ReadWhole(int fd, std::vector<std::uint8_t>& out) {
 
 // A directory's entry as it is read, before it has a DOS name.
 struct PackDrive::Listed {
-  std::string name;
-  std::uint8_t attributes = 0;
+  HostName name;
   std::uint64_t size = 0;
+  std::uint8_t attributes = 0;
 };
 
 PackDrive::PackDrive(std::string path) : pack_path_(std::move(path)) {
@@ -133,18 +133,22 @@ const std::vector<PackDrive::Entry>& PackDrive::Entries() {
 }
 
 void PackDrive::ListArchive() {
-  std::vector<std::string> names;
-  for (const ArchiveEntry& entry : archive_->Entries()) names.push_back(entry.name);
-  const std::vector<std::optional<std::string>> dos_names = DosNamesOf(names);
-  for (std::size_t i = 0; i < names.size(); ++i) {
+  const std::vector<ArchiveEntry>& listed = archive_->Entries();
+  std::vector<std::string_view> names;
+  names.reserve(listed.size());
+  for (const ArchiveEntry& entry : listed) names.push_back(entry.name);
+  const std::vector<std::optional<DosName>> dos_names = DosNamesOf(std::span<const std::string_view>(names));
+  names = {};
+  std::size_t seen = 0;
+  for (const auto& name : dos_names) seen += name.has_value();
+  entries_.reserve(seen);
+  for (std::size_t i = 0; i < listed.size(); ++i) {
     if (!dos_names[i]) {
-      unseen_.push_back(names[i]);
+      unseen_.emplace_back(listed[i].name);
       continue;
     }
-    const ArchiveEntry& listed = archive_->Entries()[i];
-    entries_.push_back({*dos_names[i], names[i],
-                        listed.directory ? attribute::kDirectory : attribute::kArchive, i,
-                        listed.size});
+    entries_.push_back({listed[i].name, static_cast<std::uint32_t>(i), listed[i].size, *dos_names[i],
+                        listed[i].directory ? attribute::kDirectory : attribute::kArchive});
   }
   listed_ = true;
   Index();
@@ -158,7 +162,8 @@ void PackDrive::ListDirectory() {
   if (listed_ && SameTime(now.st_mtim, listed_mtime_) && SameTime(now.st_ctim, listed_ctime_)) {
     return;
   }
-  entries_.clear();
+  entries_ = {};
+  names_ = NameArena();
   unseen_.clear();
   listed_ = true;
   listed_mtime_ = now.st_mtim;
@@ -175,18 +180,24 @@ void PackDrive::ListDirectory() {
     std::uint64_t size = 0;
     const std::optional<std::uint8_t> found = AttributesAt(::dirfd(dir), entry->d_name, &size);
     if (!found) continue;
-    listed.push_back({std::string(name), *found, size});
+    listed.push_back({names_.Add(name), size, *found});
   }
   ::closedir(dir);
   SortListing(listed);
-  std::vector<std::string> names;
-  for (Listed& entry : listed) names.push_back(std::move(entry.name));
-  const std::vector<std::optional<std::string>> dos_names = DosNamesOf(names);
-  for (std::size_t i = 0; i < names.size(); ++i) {
+  std::vector<std::string_view> names;
+  names.reserve(listed.size());
+  for (const Listed& entry : listed) names.push_back(entry.name);
+  const std::vector<std::optional<DosName>> dos_names = DosNamesOf(std::span<const std::string_view>(names));
+  names = {};
+  std::size_t seen = 0;
+  for (const auto& name : dos_names) seen += name.has_value();
+  entries_.reserve(seen);
+  for (std::size_t i = 0; i < listed.size(); ++i) {
     if (dos_names[i]) {
-      entries_.push_back({*dos_names[i], names[i], listed[i].attributes, i, listed[i].size});
+      entries_.push_back({listed[i].name, static_cast<std::uint32_t>(i), listed[i].size,
+                          *dos_names[i], listed[i].attributes});
     } else {
-      unseen_.push_back(names[i]);
+      unseen_.emplace_back(listed[i].name);
     }
   }
   Index();
@@ -201,34 +212,53 @@ void PackDrive::SetListingOrder(const std::vector<std::string>& names) {
 // The file system's order (a hash order on most) would differ from one copy of a pack to
 // the next; the byte order of the names is the same everywhere.
 void PackDrive::SortListing(std::vector<Listed>& listed) const {
-  const auto rank = [this](const std::string& name) {
-    const auto found = listing_rank_.find(name);
+  if (listing_rank_.empty()) {
+    std::sort(listed.begin(), listed.end(),
+              [](const Listed& a, const Listed& b) { return a.name.View() < b.name.View(); });
+    return;
+  }
+  const auto rank = [this](const HostName& name) {
+    const auto found = listing_rank_.find(std::string(name));
     return found == listing_rank_.end() ? listing_rank_.size() : found->second;
   };
   std::sort(listed.begin(), listed.end(), [&rank](const Listed& a, const Listed& b) {
     const std::size_t rank_a = rank(a.name);
     const std::size_t rank_b = rank(b.name);
-    return rank_a != rank_b ? rank_a < rank_b : a.name < b.name;
+    return rank_a != rank_b ? rank_a < rank_b : a.name.View() < b.name.View();
   });
 }
 
+// The DOS names are distinct (DosNamesOf, SeeOnly): a sorted index finds one by halves.
 void PackDrive::Index() {
-  by_name_.clear();
-  by_name_.reserve(entries_.size());
-  for (std::size_t i = 0; i < entries_.size(); ++i) by_name_.emplace(entries_[i].dos_name, i);
+  by_name_.resize(entries_.size());
+  by_name_.shrink_to_fit();
+  for (std::uint32_t i = 0; i < by_name_.size(); ++i) by_name_[i] = i;
+  std::sort(by_name_.begin(), by_name_.end(), [this](std::uint32_t a, std::uint32_t b) {
+    return entries_[a].dos_name.View() < entries_[b].dos_name.View();
+  });
+}
+
+std::size_t PackDrive::PlaceOf(std::string_view dos_name) const {
+  const auto found = std::lower_bound(
+      by_name_.begin(), by_name_.end(), dos_name,
+      [this](std::uint32_t place, std::string_view name) { return entries_[place].dos_name.View() < name; });
+  if (found == by_name_.end() || entries_[*found].dos_name.View() != dos_name) return entries_.size();
+  return *found;
 }
 
 const PackDrive::Entry* PackDrive::Lookup(std::string_view dos_name) {
   Entries();
-  const auto found = by_name_.find(UpperName(dos_name));
-  if (found == by_name_.end()) return nullptr;
-  const Entry& entry = entries_[found->second];
+  const std::size_t place = PlaceOf(UpperName(dos_name));
+  if (place == entries_.size()) return nullptr;
+  const Entry& entry = entries_[place];
   return IsErased(entry) ? nullptr : &entry;
 }
 
 HostEntry PackDrive::ReadableEntry(const Entry& entry) {
   // An entry whose content the host supplies is read from what was made of it.
-  if (!archive_ && !ContentOf(entry)) return {AT_FDCWD, pack_path_ + "/" + entry.host_name, false};
+  if (!archive_ && !ContentOf(entry)) {
+    return {AT_FDCWD, pack_path_ + "/" + entry.host_name, false};
+  }
   return {layer_.Fd(), CopyIntoLayer(entry), true};
 }
 
@@ -256,7 +286,7 @@ void PackDrive::SeeOnly(std::vector<DriveAlias> aliases) {
       throw PackError("two entries are seen as '" + Cp437ToUtf8(alias.dos_name) + "'");
     }
     Entry entry = listed[alias.entry];
-    entry.dos_name = std::move(alias.dos_name);
+    entry.dos_name = alias.dos_name;
     seen.push_back(std::move(entry));
     content.push_back(std::move(alias.content));
   }
@@ -273,6 +303,7 @@ void PackDrive::ReadTails(std::size_t tail_size, const TailSink& take) {
   if (archive_) {
     std::vector<std::size_t> wanted;
     std::unordered_map<std::size_t, std::vector<std::size_t>> seen_of_source;
+  seen_of_source.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
       if ((entries[i].attributes & attribute::kDirectory) != 0) continue;
       wanted.push_back(entries[i].source);

@@ -85,6 +85,7 @@ class Window {
 struct EndRecord {
   std::uint64_t directory_offset = 0;  // as declared
   std::uint64_t directory_size = 0;
+  std::uint64_t entries = 0;
   std::uint64_t at = 0;  // the first byte of the end record, or of the ZIP64 end record
 };
 
@@ -111,7 +112,7 @@ std::optional<EndRecord> ReadEndRecord(int fd, std::uint64_t size) {
   const std::uint8_t* end = &tail[static_cast<std::size_t>(*at - (size - tail.size()))];
   // One disk only: the disk numbers are zero.
   if (Le16(end + 4) != 0 || Le16(end + 6) != 0) return std::nullopt;
-  EndRecord record{Le32(end + 16), Le32(end + 12), *at};
+  EndRecord record{Le32(end + 16), Le32(end + 12), Le16(end + 10), *at};
   const bool wide = Le32(end + 12) == kMax32 || Le32(end + 16) == kMax32 ||
                     Le16(end + 10) == 0xFFFF;
   if (!wide || *at < kEnd64LocatorSize) return record;
@@ -129,7 +130,7 @@ std::optional<EndRecord> ReadEndRecord(int fd, std::uint64_t size) {
       Le32(end64) != kEnd64Signature) {
     return std::nullopt;
   }
-  return EndRecord{Le64(end64 + 48), Le64(end64 + 40), end64_at};
+  return EndRecord{Le64(end64 + 48), Le64(end64 + 40), Le64(end64 + 32), end64_at};
 }
 
 // The extra fields of a central header that matter here: the ZIP64 sizes and offset, and
@@ -183,7 +184,8 @@ bool HasZipEndRecord(int fd, std::uint64_t size) {
   return FindEndRecord(fd, size, tail).has_value();
 }
 
-bool ReadZipDirectory(int fd, std::uint64_t size, const ZipMemberSink& take) {
+bool ReadZipDirectory(int fd, std::uint64_t size, const std::function<void(std::size_t)>& expect,
+                      const ZipMemberSink& take) {
   const std::optional<EndRecord> end = ReadEndRecord(fd, size);
   if (!end || end->directory_size > end->at) return false;
   // Where the directory lies: right before the end record. A prefix (a self-extracting
@@ -191,6 +193,7 @@ bool ReadZipDirectory(int fd, std::uint64_t size, const ZipMemberSink& take) {
   const std::uint64_t start = end->at - end->directory_size;
   if (end->directory_offset > start) return false;
   const std::uint64_t prefix = start - end->directory_offset;
+  expect(static_cast<std::size_t>(std::min(end->entries, end->directory_size / kCentralSize)));
   Window window(fd, end->at);
   std::string path;
   for (std::uint64_t at = start; at < end->at;) {

@@ -42,8 +42,11 @@ bool HasZipEndRecord(int fd, std::uint64_t size);
 // (and nothing more) when the file is no ZIP this reader takes: no end record, a
 // directory out of the file's bounds or not where the end record says, a method other
 // than stored and deflated. `take` may throw, which ends the walk.
+// `expect` is told first how many members there are at most, as far as the end record
+// and the directory's size agree.
 using ZipMemberSink = std::function<void(const ZipMember& member)>;
-bool ReadZipDirectory(int fd, std::uint64_t size, const ZipMemberSink& take);
+bool ReadZipDirectory(int fd, std::uint64_t size, const std::function<void(std::size_t)>& expect,
+                      const ZipMemberSink& take);
 
 // What reading an entry needs beyond its place, kept from entry to entry by the reader of
 // one archive: the buffers and zlib's inflater (its window alone is 32 KiB), so that
