@@ -16,6 +16,8 @@
 
 namespace platform {
 
+std::ostream& WriteName(std::ostream& out, std::string_view name);
+
 // What both names share, through Derived::View().
 template <class Derived>
 class NameText {
@@ -58,8 +60,6 @@ class NameText {
  private:
   const Derived& Self() const { return static_cast<const Derived&>(*this); }
 };
-
-std::ostream& WriteName(std::ostream& out, std::string_view name);
 
 // An upper case 8.3 name of code page 437, kept in place: its bytes, then NULs.
 class DosName : public NameText<DosName> {

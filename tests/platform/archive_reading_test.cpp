@@ -141,8 +141,9 @@ class ArchiveReading : public ::testing::Test {
 };
 
 // What the directory says is what is listed and read out: stored and deflated data, a
-// folder, the Unicode path field over the stored name, links and devices left out, and
-// every offset moved by a prefix before the archive.
+// folder, the Unicode path field over the stored name, links and devices left out, a
+// name with a NUL in it passed over, and every offset moved by a prefix before the
+// archive.
 TEST_F(ArchiveReading, AZipIsListedAndReadThroughItsDirectory) {
   std::string unicode_path = "\x01";
   const std::string raw_name = "caf\x82.ans";
@@ -162,7 +163,8 @@ TEST_F(ArchiveReading, AZipIsListedAndReadThroughItsDirectory) {
   stored.method = 0;
   Member unicode{raw_name, "accent"};
   unicode.extra = extra;
-  const std::vector<Member> members = {stored, {"BIG.ZAR", big}, link, folder, unicode};
+  const Member nul(std::string("NUL\0.ZAR", 8), "not a name");
+  const std::vector<Member> members = {stored, {"BIG.ZAR", big}, link, folder, unicode, nul};
   for (const std::string& prefix : {std::string(), std::string("MZ") + std::string(5000, '\x90')}) {
     SCOPED_TRACE(prefix.size());
     const ArchivePack pack(Write("pack.zip", ZipOf(members, prefix)));
