@@ -45,6 +45,13 @@ if ! python3 "$here/break_latency.py" "$build/main/zarneview" "$here/../demo/pac
   status=1
 fi
 tail -n 4 "$out/break.txt"
+echo "== Ctrl-C while the program waits on the clock (${WAIT_BREAK_RUNS:-5} rounds, interleaved)"
+if ! python3 "$here/wait_break_latency.py" "$build/main/zarneview" "$here/../demo/pack" \
+    "${WAIT_BREAK_RUNS:-5}" > "$out/wait_break.txt"; then
+  echo "run-all.sh: wait_break_latency.py failed" >&2
+  status=1
+fi
+tail -n 5 "$out/wait_break.txt"
 echo
 python3 "$here/report.py" "$out" | tee "$out/table.txt"
 exit $status
