@@ -6,7 +6,7 @@ ifeq ($(CI),true)
   CMAKE_FLAGS += -DZARNE_WERROR=ON
 endif
 
-.PHONY: all build test sanitize demo bench bench-build clean deps install
+.PHONY: all build test test-portable sanitize demo bench bench-build clean deps install
 
 all: build
 
@@ -25,6 +25,16 @@ test: build
 	@if command -v emcc >/dev/null && command -v chromium >/dev/null; then \
 	  $(MAKE) --no-print-directory web; fi
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The portable code that the web build runs in place of SSE2 (-DZARNE_PORTABLE=ON), tested
+# on this machine: the console driver's fast path, the PNG's row packing and Adler-32, with
+# only the tests that go through them.
+PORTABLE_TARGETS = platform_console_tests picture_tests headless_png_tests zarneview
+PORTABLE_TESTS = ^(Console|ConsoleDriver|ConsoleDifferential|ConsoleRandom|ConsoleCorpus|Adler32|PngWriterTest|PngBinaryTest)[./]
+test-portable: deps
+	cmake -S . -B $(BUILD)-portable -DZARNE_PORTABLE=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD)-portable -j $(JOBS) --target $(PORTABLE_TARGETS)
+	ctest --test-dir $(BUILD)-portable --output-on-failure -j $(JOBS) -R '$(PORTABLE_TESTS)'
 
 # The tests again under the address and undefined-behaviour sanitizers.
 sanitize: deps

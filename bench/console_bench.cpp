@@ -1,12 +1,14 @@
-// Console throughput. Five ways of drawing the same bytes, interleaved within every
+// Console throughput. Six ways of drawing the same bytes, interleaved within every
 // iteration so that machine drift falls on all alike: the standard output path
 // (platform::ConsoleOutput into platform::ConsoleDriver, what the viewer's writes cost),
-// the driver alone (the difference is DOS's column count and end-of-text scan), libvterm
+// the driver alone (the difference is DOS's column count and end-of-text scan), the
+// standard output path on the plain rules alone (ConsolePath::kPlainRules, the reference
+// the fast path is tested against: reported, no goal), libvterm
 // (an 80x25 terminal with its screen layer), a minimal interpreter of the same rules
 // (bench/minimal_console.hpp) and a plain loop that copies the bytes into an 80x25 cell
 // array. Each is fed in 4096-byte writes. Each repetition reports the MB/s of each and the
-// ratio of every pair; the minimal interpreter must draw the driver's cells, which is
-// checked on every input before anything is timed.
+// ratio of every pair; the minimal interpreter and the plain rules must draw the driver's
+// cells, which is checked on every input before anything is timed.
 
 #include <benchmark/benchmark.h>
 #include <vterm.h>
@@ -51,16 +53,16 @@ struct Cell {
   std::uint8_t attribute = 0x07;
 };
 
-// The five contenders, each keeping its own screen across iterations.
+// The six contenders, each keeping its own screen across iterations.
 class Contenders {
  public:
-  Contenders() : output_(driver_), alone_(alone_screen_) {
+  Contenders() : output_(driver_), alone_(alone_screen_), rules_output_(rules_) {
     vterm_set_utf8(vt_.get(), 0);  // bytes are code page 437, one cell each
     vterm_screen_reset(vterm_obtain_screen(vt_.get()), 1);
   }
-  static constexpr int kCount = 5;
-  static constexpr std::array<const char*, kCount> kNames = {"driver", "driver_alone",
-                                                             "libvterm", "minimal", "plain_loop"};
+  static constexpr int kCount = 6;
+  static constexpr std::array<const char*, kCount> kNames = {
+      "driver", "driver_alone", "libvterm", "minimal", "plain_loop", "plain_rules"};
 
   void Run(int which, std::span<const std::uint8_t> bytes) {
     switch (which) {
@@ -80,6 +82,11 @@ class Contenders {
       case 3:
         FeedInWrites(bytes, [&](std::span<const std::uint8_t> chunk) { minimal_.Write(chunk); });
         benchmark::DoNotOptimize(minimal_.Cells().data());
+        break;
+      case 5:
+        FeedInWrites(bytes,
+                     [&](std::span<const std::uint8_t> chunk) { rules_output_.Write(chunk); });
+        benchmark::DoNotOptimize(rules_screen_.Bytes().data());
         break;
       default:
         FeedInWrites(bytes, [&](std::span<const std::uint8_t> chunk) {
@@ -101,6 +108,9 @@ class Contenders {
   platform::ConsoleOutput output_;
   platform::ScreenBuffer alone_screen_;
   platform::ConsoleDriver alone_;
+  platform::ScreenBuffer rules_screen_;
+  platform::ConsoleDriver rules_{rules_screen_, nullptr, platform::ConsolePath::kPlainRules};
+  platform::ConsoleOutput rules_output_;
   std::unique_ptr<VTerm, VTermDeleter> vt_{vterm_new(platform::kRows, platform::kColumns)};
   bench::MinimalConsole minimal_;
   std::array<Cell, platform::kCells> cells_{};
@@ -113,8 +123,8 @@ void RunInterleaved(benchmark::State& state, const std::vector<std::uint8_t>& by
   int start = 0;
   const std::span<const std::uint8_t> all(bytes);
   for (auto _ : state) {
-    // Slice by slice, all five draw the slice, starting with a different one each time:
-    // a change of the machine's pace within a repetition falls on all five alike.
+    // Slice by slice, all six draw the slice, starting with a different one each time:
+    // a change of the machine's pace within a repetition falls on all six alike.
     for (std::size_t at = 0; at < all.size(); at += kSliceBytes) {
       const auto slice = all.subspan(at, std::min(kSliceBytes, all.size() - at));
       for (int k = 0; k < Contenders::kCount; ++k) {
@@ -141,22 +151,29 @@ void RunInterleaved(benchmark::State& state, const std::vector<std::uint8_t>& by
   }
 }
 
-// The minimal interpreter must draw what the standard output path draws, or its speed
-// says nothing.
+// The minimal interpreter and the plain rules must draw what the standard output path
+// draws, or their speeds say nothing.
 bool DrawsAlike(const std::string& input, const std::vector<std::uint8_t>& bytes) {
   platform::ScreenBuffer screen;
   platform::ConsoleDriver driver(screen);
   platform::ConsoleOutput output(driver);
+  platform::ScreenBuffer rules_screen;
+  platform::ConsoleDriver rules(rules_screen, nullptr, platform::ConsolePath::kPlainRules);
+  platform::ConsoleOutput rules_output(rules);
   bench::MinimalConsole minimal;
   FeedInWrites(bytes, [&](std::span<const std::uint8_t> chunk) {
     output.Write(chunk);
+    rules_output.Write(chunk);
     minimal.Write(chunk);
   });
   const bool same = screen.Bytes() == minimal.Cells() && driver.Cursor().x == minimal.CursorX() &&
                     driver.Cursor().y == minimal.CursorY();
   if (!same) std::fprintf(stderr, "bench_console: the minimal interpreter draws %s otherwise\n",
                           input.c_str());
-  return same;
+  const bool rules_same = rules_screen.Bytes() == screen.Bytes() && rules.State() == driver.State();
+  if (!rules_same) std::fprintf(stderr, "bench_console: the plain rules draw %s otherwise\n",
+                                input.c_str());
+  return same && rules_same;
 }
 
 double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }

@@ -54,7 +54,7 @@ def spread(r, percent=False):
 
 console_inputs = sorted({r.split("/min_time:")[0] for r in runs
                          if r.startswith("console/") and "median" in runs[r]})
-contenders = ("driver", "driver_alone", "libvterm", "minimal", "plain_loop")
+contenders = ("driver", "driver_alone", "libvterm", "minimal", "plain_loop", "plain_rules")
 for item in console_inputs:
     aggregates = find(item + "/")
     if not (aggregates and "min" in aggregates and "max" in aggregates):
@@ -74,8 +74,10 @@ for item in console_inputs:
         ok = ok and to_loop[0] >= 0.4
     rows.append(("console MB/s, " + name, "%.0f" % median["driver_MBps"],
                  noise(aggregates, "driver_MBps"),
-                 "libvterm %.0f, minimal %.0f, loop %.0f" % (
-                     median["libvterm_MBps"], median["minimal_MBps"], median["plain_loop_MBps"]),
+                 "libvterm %.0f, minimal %.0f, loop %.0f, plain rules %s" % (
+                     median["libvterm_MBps"], median["minimal_MBps"], median["plain_loop_MBps"],
+                     "%.0f" % median["plain_rules_MBps"] if "plain_rules_MBps" in median
+                     else "-"),
                  ", ".join(goals), verdict(ok)))
     if name.startswith("glyph_lines") or name.startswith("art_stream"):
         cost = ratio(aggregates, "driver_over_driver_alone")
@@ -291,6 +293,29 @@ if "zarneview" in startup and "empty" in startup:
                  "empty program %.2f ms" % empty_ms, "< 2x", verdict(ratio < 2)))
 else:
     missing("start-up")
+
+made_pack = {}
+made_pack_file = os.path.join(out_dir, "made_pack.txt")
+if os.path.exists(made_pack_file):
+    with open(made_pack_file) as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) == 2 and parts[0].startswith("madepack/"):
+                made_pack.setdefault(parts[0][9:], []).append(float(parts[1]))
+if "built" in made_pack:
+    built_ms = statistics.median(made_pack["built"])
+    for case in ("directory", "zip"):
+        if case not in made_pack:
+            continue
+        case_ms = statistics.median(made_pack[case])
+        quartiles = statistics.quantiles(made_pack[case], n=4)
+        rows.append(("made pack start, 1,000 files with SAUCE, from a %s (%d runs)"
+                     % (case, len(made_pack[case])),
+                     "%.2f ms (%.2fx)" % (case_ms, case_ms / built_ms),
+                     "IQR %.2f..%.2f" % (quartiles[0], quartiles[2]),
+                     "built pack %.2f ms" % built_ms, "< 1.5x", verdict(case_ms / built_ms < 1.5)))
+else:
+    missing("made pack start")
 
 widths = [max(len(str(row[i])) for row in rows + [("figure", "median", "noise", "reference",
                                                    "goal", "")]) for i in range(6)]

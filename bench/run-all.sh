@@ -52,6 +52,12 @@ if ! python3 "$here/wait_break_latency.py" "$build/main/zarneview" "$here/../dem
   status=1
 fi
 tail -n 5 "$out/wait_break.txt"
+echo "== made pack start (${MADE_PACK_RUNS:-30} runs each, interleaved)"
+if ! python3 "$here/made_pack_startup.py" "$build/main/zarneview" \
+    "$build/tools/zarnepack/zarnepack" "${MADE_PACK_RUNS:-30}" > "$out/made_pack.txt"; then
+  echo "run-all.sh: made_pack_startup.py failed" >&2
+  status=1
+fi
 echo
 python3 "$here/report.py" "$out" | tee "$out/table.txt"
 exit $status

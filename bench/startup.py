@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Start-up of `zarneview --headless --keys esc` in an empty directory against an empty
-C++ program linked the same way as far as libc and libstdc++ go: RUNS runs of each,
+"""Start-up of `zarneview --headless --keys esc` in a directory holding only an empty
+ZARNE.TRN (a pack without ZARNE.DAT: the program stops at once) against an empty C++ program linked the same way as far as libc and libstdc++ go: RUNS runs of each,
 interleaved (A B A B), wall time from spawn to exit. Prints one line per run:
 "startup/<program> <ms>". Usage: startup.py ZARNEVIEW EMPTY_PROGRAM [RUNS]"""
 import os
@@ -25,6 +25,8 @@ def once(argv, devnull):
 
 with tempfile.TemporaryDirectory(prefix="zarne-startup-") as scratch:
     os.chdir(scratch)
+    # A pack's news file: without either data file the directory would be art as found.
+    open("ZARNE.TRN", "wb").close()
     devnull = os.open(os.devnull, os.O_WRONLY)
     for name, argv in cases:  # warm the page cache
         for _ in range(5):
@@ -33,7 +35,7 @@ with tempfile.TemporaryDirectory(prefix="zarne-startup-") as scratch:
     for _ in range(runs):
         for name, argv in cases:
             samples[name].append(once(argv, devnull))
-    leftovers = os.listdir(scratch)
+    leftovers = [name for name in os.listdir(scratch) if name != "ZARNE.TRN"]
     os.chdir("/")
     if leftovers:
         sys.exit("startup.py: the viewer left files behind: %s" % leftovers)

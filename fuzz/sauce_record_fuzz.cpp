@@ -1,8 +1,8 @@
-// The SAUCE reader of zarnepack's build --sauce. The input is the end of an art file, as
+// The SAUCE reader of the art formats. The input is the end of an art file, as
 // it is. The record is found exactly when the last 128 bytes start with "SAUCE00"; every
 // field it gives is cleaned (no control byte, no padding at either end, no longer than
 // its field); and the last kSauceTailSize bytes alone give the same answer as the whole,
-// since the command reads no more of a file than that.
+// since no reader takes more of a file than that.
 
 #include <algorithm>
 #include <cstdint>
@@ -11,12 +11,12 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.hpp"
-#include "tools/zarnepack/sauce_record.hpp"
+#include "artformats/sauce_record.hpp"
 
 namespace {
 
-using zarnepack::SauceRecord;
-using zarnepack::SauceState;
+using artformats::SauceRecord;
+using artformats::SauceState;
 
 bool Clean(const std::string& text, std::size_t capacity) {
   if (text.size() > capacity) return false;
@@ -37,29 +37,29 @@ bool Same(const SauceRecord& a, const SauceRecord& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> file(data, size);
-  const SauceRecord record = zarnepack::ReadSauce(file);
+  const SauceRecord record = artformats::ReadSauce(file);
 
   constexpr std::string_view kId = "SAUCE00";
   const bool has_record =
-      size >= zarnepack::kSauceRecordSize &&
-      std::equal(kId.begin(), kId.end(), file.end() - zarnepack::kSauceRecordSize,
+      size >= artformats::kSauceRecordSize &&
+      std::equal(kId.begin(), kId.end(), file.end() - artformats::kSauceRecordSize,
                  [](char c, std::uint8_t b) { return static_cast<std::uint8_t>(c) == b; });
   FUZZ_CHECK(has_record == (record.state == SauceState::kFound));
   if (record.state != SauceState::kFound) {
     FUZZ_CHECK(record.title.empty() && record.author.empty() && record.comments.empty());
   }
-  FUZZ_CHECK(Clean(record.title, zarnepack::kSauceTitleSize));
-  FUZZ_CHECK(Clean(record.author, zarnepack::kSauceAuthorSize));
-  FUZZ_CHECK(Clean(record.group, zarnepack::kSauceGroupSize));
+  FUZZ_CHECK(Clean(record.title, artformats::kSauceTitleSize));
+  FUZZ_CHECK(Clean(record.author, artformats::kSauceAuthorSize));
+  FUZZ_CHECK(Clean(record.group, artformats::kSauceGroupSize));
   FUZZ_CHECK(record.comments.size() <= 255);
   for (const std::string& line : record.comments) {
-    FUZZ_CHECK(!line.empty() && Clean(line, zarnepack::kSauceCommentLineSize));
+    FUZZ_CHECK(!line.empty() && Clean(line, artformats::kSauceCommentLineSize));
   }
   FUZZ_CHECK(!(record.comments_missing && !record.comments.empty()));
 
-  if (size > zarnepack::kSauceTailSize) {
+  if (size > artformats::kSauceTailSize) {
     const SauceRecord from_tail =
-        zarnepack::ReadSauce(file.last(zarnepack::kSauceTailSize));
+        artformats::ReadSauce(file.last(artformats::kSauceTailSize));
     FUZZ_CHECK(Same(record, from_tail));
   }
   return 0;

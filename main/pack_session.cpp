@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "hosts/common/layer_signals.hpp"
+#include "madepack/made_pack.hpp"
 #include "platform/pack_drive.hpp"
 #include "platform/program_end.hpp"
 
@@ -46,13 +47,28 @@ int RunOnPack(const PackRun& run, const std::function<int()>& run_host) {
     std::fprintf(stderr, "zarneview: %s\n", note.c_str());
   }
   if (run.window_host) host_common::HandOverIntAndTerm();
+  const bool art_as_found = madepack::IsArtAsFound(*drive);
   if (run.assign_mode) {
-    const std::string why = drive->WhyNotWritable();
+    std::string why = drive->WhyNotWritable();
+    if (why.empty() && art_as_found) {
+      why = "holds neither ZARNE.DAT nor ZARNE.TRN: it is art as found, which the viewer "
+            "shows as a pack made on the fly; give it a news file first ('zarnepack build' "
+            "writes one)";
+    }
     if (!why.empty()) {
       std::fprintf(stderr,
                    "zarneview: the assign mode writes the pack's ZARNE.DAT, but '%s' %s\n",
                    run.pack_path.c_str(), why.c_str());
       return kExitBadPack;
+    }
+  } else if (art_as_found) {
+    try {
+      madepack::LayMadePack(*drive, madepack::PackNameOf(run.pack_path));
+    } catch (const platform::PackError& error) {
+      std::fprintf(stderr, "zarneview: %s\n", error.what());
+      return kExitBadPack;
+    } catch (const platform::ProgramEnd& end) {  // a break while the archive was read
+      return end.exit_code;
     }
   }
   const Mounted mounted(drive);

@@ -1,9 +1,10 @@
 #pragma once
 // A run of the program on the pack drive: mounts the pack named by --pack (default the
-// current directory) over a private layer, runs the host, and afterwards: the drive's own
-// failure (a limit, a damaged entry) as a message; in the assign mode at its normal end,
-// the new ZARNE.DAT put into the pack; for a pack without ZARNE.DAT, a line on how to make
-// one. The layer is gone when this returns.
+// current directory) over a private layer, lays a made pack there when the pack is art
+// as found (neither data file; the assign mode refuses such a pack), runs the host, and
+// afterwards: the drive's own failure (a limit, a damaged entry) as a message; in the
+// assign mode at its normal end, the new ZARNE.DAT put into the pack; for a pack without
+// ZARNE.DAT, a line on how to make one. The layer is gone when this returns.
 
 #include <functional>
 #include <memory>

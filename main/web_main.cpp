@@ -1,8 +1,9 @@
 // zarneview in a web page: the functions the page (hosts/web/page/zarne-page.js) calls. The
 // page unpacks the pack into a directory of the in-memory file system and runs the viewer
 // on it as on a pack directory: the pack only read, the program's own files in a private
-// layer (in the in-memory /tmp). The run returns when the program ends, its waits having
-// given the page back to the browser meanwhile.
+// layer (in the in-memory /tmp), and for art as found a pack made on the fly there. The
+// run returns when the program ends, its waits having given the page back to the browser
+// meanwhile.
 
 #include <emscripten.h>
 
@@ -17,6 +18,7 @@
 #include "hosts/web/key_map.hpp"
 #include "hosts/web/page_bridge.hpp"
 #include "hosts/web/web_host.hpp"
+#include "madepack/made_pack.hpp"
 #include "platform/pack_drive.hpp"
 #include "viewer/program.hpp"
 
@@ -58,18 +60,23 @@ extern "C" {
 // tokens) as it starts; returns the exit code. `listing_order`: the directory's names one a
 // line, in the order of the archive they were unpacked from, which the drive lists them in
 // (the in-memory file system's own order would be the page's writing order, and a sorted
-// one the names' order).
+// one the names' order). `pack_name` (the ZIP's name) is what the news line of a made pack
+// calls it.
 EMSCRIPTEN_KEEPALIVE int zarne_web_run(const char* pack_directory, const char* key_script,
-                                       const char* listing_order) {
+                                       const char* listing_order, const char* pack_name) {
   constexpr int kExitBadPack = 2;
   std::shared_ptr<platform::PackDrive> drive;
   try {
     drive = std::make_shared<platform::PackDrive>(pack_directory == nullptr ? "" : pack_directory);
+    drive->SetListingOrder(Lines(listing_order == nullptr ? "" : listing_order));
+    // The made pack is listed in the order just given.
+    if (madepack::IsArtAsFound(*drive)) {
+      madepack::LayMadePack(*drive, pack_name == nullptr ? "" : pack_name);
+    }
   } catch (const std::runtime_error& error) {  // PackError, or no private layer
     EndMessage() = std::string("zarneview: ") + error.what() + "\n";
     return kExitBadPack;
   }
-  drive->SetListingOrder(Lines(listing_order == nullptr ? "" : listing_order));
   web::Options options;
   options.font_path = kFontPath;
   options.key_script = key_script == nullptr ? "" : key_script;

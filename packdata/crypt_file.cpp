@@ -253,6 +253,16 @@ void CryptFile::Translate(CryptBlock& buffer, std::int16_t count) const {
   TranslateScalar(buffer.data() + done, n - done, table);
 }
 
+std::vector<std::uint8_t> EncryptedLayout(std::span<const std::uint8_t> plain,
+                                          const std::array<std::uint8_t, 256>& table) {
+  std::vector<std::uint8_t> layout(kHeaderSize + plain.size());
+  std::copy(CryptMarker.begin(), CryptMarker.end(), layout.begin());
+  std::copy(table.begin(), table.end(), layout.begin() + CryptMarker.size());
+  std::copy(plain.begin(), plain.end(), layout.begin() + kHeaderSize);
+  TranslateScalar(layout.data() + kHeaderSize, plain.size(), table);
+  return layout;
+}
+
 void DecryptDataFiles(platform::Pc& pc) {
   CryptFile source(pc);
   CryptFile destination(pc);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "platform/pc.hpp"
 #include "platform/record_file.hpp"
@@ -98,6 +99,12 @@ void DecryptFile(CryptFile& source, std::string_view encrypted_name, CryptFile& 
 // disk before it is closed.
 void EncryptFile(CryptFile& source, std::string_view plain_name, CryptFile& destination,
                  std::string_view encrypted_name);
+
+// The whole encrypted layout of `plain` under `table` (plain byte b stored as table[b]; a
+// permutation, as PrepareTable makes one): the marker, the table, the data. For writers
+// that hold a small file in memory and have no machine to write it on.
+std::vector<std::uint8_t> EncryptedLayout(std::span<const std::uint8_t> plain,
+                                          const std::array<std::uint8_t, 256>& table);
 
 // "ZARNE.DAT" to "ZARNE.TMP", then "ZARNE.TRN" to "ZARNE2.TMP"; each source's header is
 // checked before its destination is created.

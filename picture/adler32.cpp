@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(ZARNE_PORTABLE)
 #include <emmintrin.h>
 #endif
 
@@ -13,7 +13,7 @@ constexpr std::uint32_t kBase = 65521;
 // The most bytes whose sums cannot overflow 32 bits between two reductions (zlib's NMAX).
 constexpr std::size_t kMostBetweenReductions = 5552;
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(ZARNE_PORTABLE)
 std::uint32_t SumOfLanes(__m128i lanes) {
   lanes = _mm_add_epi32(lanes, _mm_shuffle_epi32(lanes, 0x4E));
   lanes = _mm_add_epi32(lanes, _mm_shuffle_epi32(lanes, 0xB1));
@@ -28,7 +28,7 @@ std::uint32_t Adler32(std::uint32_t adler, std::span<const std::uint8_t> bytes) 
   std::uint32_t b = adler >> 16;
   const std::uint8_t* p = bytes.data();
   std::size_t left = bytes.size();
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(ZARNE_PORTABLE)
   // For each 16 bytes: b gains 16 a and the bytes weighted 16 down to 1, a gains their sum.
   // Within a stretch, a's gains are summed in lanes (psadbw), the weighted bytes by pmaddwd,
   // and the sum of a's gains before each 16 bytes gives b's share of them.

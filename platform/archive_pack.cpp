@@ -349,4 +349,103 @@ std::uint64_t ArchivePack::Extract(const ArchiveEntry& wanted, int out_fd,
   return written;
 }
 
+namespace {
+
+// The last `size` bytes of a stream, kept as its blocks go by.
+class StreamTail {
+ public:
+  explicit StreamTail(std::size_t size) : size_(size) {}
+  void Add(const std::uint8_t* bytes, std::size_t count) {
+    if (count >= size_) {
+      kept_.assign(bytes + (count - size_), bytes + count);
+      return;
+    }
+    kept_.insert(kept_.end(), bytes, bytes + count);
+    if (kept_.size() > size_) {
+      kept_.erase(kept_.begin(), kept_.end() - static_cast<std::ptrdiff_t>(size_));
+    }
+  }
+  // A hole of a sparse entry: zeros, as its data reads.
+  void AddZeros(std::uint64_t count) {
+    const std::vector<std::uint8_t> zeros(
+        static_cast<std::size_t>(std::min<std::uint64_t>(count, size_)));
+    Add(zeros.data(), zeros.size());
+  }
+  std::span<const std::uint8_t> Bytes() const { return kept_; }
+
+ private:
+  std::size_t size_;
+  std::vector<std::uint8_t> kept_;
+};
+
+}  // namespace
+
+std::vector<std::uint8_t> ArchivePack::ReadHead(const ArchiveEntry& wanted,
+                                                std::size_t max_bytes) const {
+  Reader reader(*this);
+  archive_entry* entry = nullptr;
+  for (std::size_t header = 0;; ++header) {
+    if (!reader.Next(entry)) throw ArchiveError("is damaged: an entry went missing");
+    if (header == wanted.header) break;
+  }
+  std::vector<std::uint8_t> head;
+  Reader::Block block;
+  while (head.size() < max_bytes && reader.ReadBlock(block, wanted.name)) {
+    const auto at = static_cast<std::uint64_t>(block.offset);
+    if (at > head.size()) {
+      head.resize(static_cast<std::size_t>(std::min<std::uint64_t>(at, max_bytes)));
+    }
+    const std::size_t room = max_bytes - head.size();
+    const auto* bytes = static_cast<const std::uint8_t*>(block.data);
+    head.insert(head.end(), bytes, bytes + std::min(block.size, room));
+  }
+  return head;
+}
+
+void ArchivePack::ReadTails(std::span<const std::size_t> wanted, std::size_t tail_size,
+                            std::uint64_t entry_limit, std::uint64_t total_limit,
+                            const TailSink& take) const {
+  // The wanted entries by their places among the headers, in the archive's order.
+  std::vector<std::pair<std::size_t, std::size_t>> by_header;
+  for (const std::size_t place : wanted) {
+    if (place < entries_.size() && !entries_[place].directory &&
+        entries_[place].size <= entry_limit) {
+      by_header.emplace_back(entries_[place].header, place);
+    }
+  }
+  std::sort(by_header.begin(), by_header.end());
+  if (by_header.empty()) return;
+  std::uint64_t streamed = 0;
+  try {
+    Reader reader(*this);
+    archive_entry* entry = nullptr;
+    auto next = by_header.begin();
+    for (std::size_t header = 0; next != by_header.end() && reader.Next(entry); ++header) {
+      if (header != next->first) continue;
+      StreamTail tail(tail_size);
+      std::uint64_t length = 0;
+      bool whole = true;
+      Reader::Block block;
+      while (reader.ReadBlock(block, entries_[next->second].name)) {
+        const auto at = static_cast<std::uint64_t>(block.offset);
+        if (at > length) tail.AddZeros(at - length);
+        streamed += block.size;
+        length = std::max(length, at + block.size);
+        if (length > entry_limit || streamed > total_limit) {
+          whole = false;
+          break;
+        }
+        tail.Add(static_cast<const std::uint8_t*>(block.data), block.size);
+      }
+      if (streamed > total_limit) return;
+      // Every wanted entry under this header (an archive may list one twice).
+      for (; next != by_header.end() && next->first == header; ++next) {
+        if (whole) take(next->second, tail.Bytes());
+      }
+    }
+  } catch (const ArchiveError&) {
+    // Damage, or the run's work budget spent: the entries not reached get nothing.
+  }
+}
+
 }  // namespace platform

@@ -16,6 +16,8 @@
 // Ctrl-Break ends even a pass over a huge entry at once.
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -61,6 +63,19 @@ class ArchivePack {
   // ArchiveWorkSpent when the budget runs out; a break ends the run (ProgramEnd).
   // Returns the bytes written.
   std::uint64_t Extract(const ArchiveEntry& entry, int out_fd, std::uint64_t limit) const;
+  // The first `max_bytes` bytes of the data of `entry` (all of it when shorter).
+  // ArchiveError when the data is damaged.
+  std::vector<std::uint8_t> ReadHead(const ArchiveEntry& entry, std::size_t max_bytes) const;
+  // One pass over the archive: the data of each entry in `wanted` (places in Entries())
+  // streamed to its end, not kept, and its last `tail_size` bytes (all of it when shorter)
+  // handed to `take` with the entry's place. An entry declared or found longer than
+  // `entry_limit` gets nothing, nor does any once `total_limit` bytes have been streamed;
+  // damage, or the run's work budget spent, ends the pass: the entries not reached get
+  // nothing. Never an ArchiveError; a break ends the run (ProgramEnd).
+  using TailSink = std::function<void(std::size_t place, std::span<const std::uint8_t> tail)>;
+  void ReadTails(std::span<const std::size_t> wanted, std::size_t tail_size,
+                 std::uint64_t entry_limit, std::uint64_t total_limit,
+                 const TailSink& take) const;
   // Bytes read from the archive file so far (for figures and tests).
   std::uint64_t BytesRead() const { return bytes_read_; }
   // Bytes decompressed so far, as counted against the work budget.

@@ -16,4 +16,13 @@ std::uint64_t ArchivePack::Extract(const ArchiveEntry& /*entry*/, int /*out_fd*/
   throw ArchiveError("is not a directory, and this build reads no archives");
 }
 
+std::vector<std::uint8_t> ArchivePack::ReadHead(const ArchiveEntry& /*entry*/,
+                                                std::size_t /*max_bytes*/) const {
+  throw ArchiveError("is not a directory, and this build reads no archives");
+}
+
+void ArchivePack::ReadTails(std::span<const std::size_t> /*wanted*/, std::size_t /*tail_size*/,
+                            std::uint64_t /*entry_limit*/, std::uint64_t /*total_limit*/,
+                            const TailSink& /*take*/) const {}
+
 }  // namespace platform

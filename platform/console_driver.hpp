@@ -19,53 +19,67 @@
 //   cleared.
 // - After ESC: '[' starts the parameters. Any other byte drops the ESC and is handled in
 //   text (so ESC ESC waits again).
-// - Parameters: digits build the current parameter as a byte (modulo 256); ';' starts the
-//   next one, at 0; '=' and '?' are ignored wherever they stand; a quote (' or ") starts a
-//   string, each of whose bytes becomes a parameter of its own, up to the same quote. The
-//   parameter count is a byte too: past 256 the slots are reused, nothing overflows. An
-//   ESC, in the parameters or in a string, drops the unfinished sequence and waits for a
-//   new one: art cut off inside a sequence leaves the program's own sequences working.
-//   Any other byte ends the sequence: a command letter below acts; any other byte is
-//   drawn as a glyph, but CR, LF, BS and BEL act as in text.
-// - Commands (n is the first parameter; "missing" and 0 are the same):
+// - Parameters: 256 slots of a byte and a count, the slot being filled, a byte too, so
+//   past 256 the slots are reused and nothing overflows. '[' sets the count to 0 and
+//   clears slots 0 and 1; digits build the slot as a byte (modulo 256); ';' moves the
+//   count on and clears the slot it opens and the next one; '=' and '?' are ignored
+//   wherever they stand; a quote (' or ") starts a string, each of whose bytes fills the
+//   slot and moves on as a ';' does, up to the same quote, which steps the count back one
+//   (so an empty string at the start turns it to 255). The other slots keep what earlier
+//   sequences left there. An ESC, in the parameters or in a string, drops the unfinished
+//   sequence and waits for a new one: art cut off inside a sequence leaves the program's
+//   own sequences working. Any other byte ends the sequence: a command letter below
+//   acts; any other byte is drawn as a glyph, but CR, LF, BS and BEL act as in text.
+// - Commands (n is slot 0; "missing" and 0 are the same):
 //     A B C D  up, down, forward, back by n (0 is 1), stopping at the edges, never scrolling
-//     H f   place at row n, column the second parameter (0 is 1, missing is 1); a row
-//           above 25 leaves the cursor where it is; a column above 80 is column 80
+//     H f   place at row n, column slot 1 whatever the count (0 is 1); a row above 25
+//           leaves the cursor where it is; a column above 80 is column 80
 //     J     any parameter: clear the whole screen in the current attribute, home the cursor
 //     K     any parameter: clear from the cursor to column 80 in the current attribute
-//     m     each parameter in order acts on the attribute byte: 0 light grey on black;
-//           1 bright; 4 blue foreground (a colour card has no underline); 5 blink; 7 black
-//           on light grey, bright and blink kept; 8 black on black, bright and blink kept;
-//           30-37 the foreground, 40-47 the background; any other value nothing. Each acts
-//           on the byte as it stands: 7 then 31 is red on light grey
-//     h l   7: wrap on (h) or off (l). A video mode number (0-6, 13-19): the machine keeps
-//           its one text screen, so modes 2 and 3 clear it in 07 and home the cursor, and
-//           the others change nothing
+//     m     each slot up to the count, in order, acts on the attribute byte: 0 light grey
+//           on black; 1 bright; 4 blue foreground (a colour card has no underline); 5 blink;
+//           7 black on light grey, bright and blink kept; 8 black on black, bright and
+//           blink kept; 30-37 the foreground, 40-47 the background; any other value
+//           nothing. Each acts on the byte as it stands: 7 then 31 is red on light grey
+//     h l   7: wrap on (h) or off (l). A video mode number (0-6, 13-19) is a mode set
+//           through the video BIOS: the machine keeps its one text screen, so modes 2 and 3
+//           clear it in 07, home the cursor and put back the mode's cursor shape (shown,
+//           lines 13-14), and the others change nothing
 //     s u   save, restore the cursor (one slot; (1,1) before any save)
 //     n p q R  nothing: a status report types nothing into the keyboard, and an art file
 //           cannot reassign keys
 // - The driver keeps its state between writes: a sequence or string cut at the end of one
 //   write goes on with the next, and one stream drawn in any pieces draws alike.
+//
+// These rules live once, plainly, in console_rules.hpp; the driver runs them and hands the
+// common tokens to its fast path (console_fast_path.hpp), which leaves the same state.
 
-#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 
+#include "platform/console_fast_path.hpp"
+#include "platform/console_rules.hpp"
 #include "platform/kept_rows.hpp"
 #include "platform/screen_buffer.hpp"
+#include "platform/vga.hpp"
 
 namespace platform {
 
-struct CursorPosition {
-  int x = 1;  // column 1..80
-  int y = 1;  // row 1..25
-  friend bool operator==(const CursorPosition&, const CursorPosition&) = default;
-};
+// kFast: the rules with the fast path taking the common tokens (what the machine runs);
+// kPlainRules: the rules alone, the reference the fast path is tested and measured against.
+enum class ConsolePath : std::uint8_t { kFast, kPlainRules };
 
 class ConsoleDriver {
  public:
-  explicit ConsoleDriver(ScreenBuffer& screen) : screen_(screen) {}
+  // `video`, when given, is the VGA whose cursor shape a video mode set puts back.
+  explicit ConsoleDriver(ScreenBuffer& screen, Vga* video = nullptr,
+                         ConsolePath path = ConsolePath::kFast);
+  ConsoleDriver(const ConsoleDriver&) = delete;
+  ConsoleDriver& operator=(const ConsoleDriver&) = delete;
+  ~ConsoleDriver();
 
   // Interprets the bytes in order. A sequence cut off at the end of one write goes on
   // with the next write.
@@ -76,77 +90,27 @@ class ConsoleDriver {
   // that output a search of its own through every byte.
   std::size_t WriteUpToTabOrEndOfText(std::span<const std::uint8_t> bytes);
 
-  CursorPosition Cursor() const { return cursor_; }
+  CursorPosition Cursor() const { return rules_.State().cursor; }
   // Places the cursor; a place outside the screen is ignored.
   void SetCursor(int x, int y);
 
   // The attribute that the next drawn character takes.
-  std::uint8_t CurrentAttribute() const { return attribute_; }
-  CursorPosition SavedPosition() const { return saved_; }
-  bool WrapsAtLineEnd() const { return wrap_; }
+  std::uint8_t CurrentAttribute() const { return rules_.State().attribute; }
+  CursorPosition SavedPosition() const { return rules_.State().saved; }
+  bool WrapsAtLineEnd() const { return rules_.State().wrap; }
+  // Everything the driver keeps between bytes, the parameter slots included.
+  const ConsoleState& State() const { return rules_.State(); }
 
   // The rows scrolled off the top since the screen was last cleared.
-  const KeptRows& Kept() const { return kept_; }
+  const KeptRows& Kept() const { return rules_.Kept(); }
   // The screen was cleared without the driver (the run time's ClrScr).
-  void ForgetKeptRows() { kept_.Clear(); }
+  void ForgetKeptRows() { rules_.Kept().Clear(); }
 
  private:
-  enum class ParseState : std::uint8_t { kText, kEscape, kParameters, kQuoted };
-
-  using Iterator = const std::uint8_t*;
-  // A short colour or cursor-forward sequence (at most three parameters of at most two
-  // digits) as the text loop carries it out, kept under its bytes after "ESC [".
-  struct ShortCommand {
-    std::uint64_t bytes = 0;  // up to its letter, the rest 0; 0 for none (a letter is not 0)
-    std::uint8_t keep = 0xFF;  // the attribute becomes (attribute & keep) | set
-    std::uint8_t set = 0;
-    std::uint8_t forward = 0;  // columns forward: 0 for an m
-    std::uint32_t slots = 0;      // its parameters, as the first four slots hold them
-    std::uint32_t slot_mask = 0;  // the slots it fills
-  };
-  static constexpr int kShortCommandBits = 10;
-  static bool ReadShortCommand(const std::uint8_t* p, int end, ShortCommand& command);
-  Iterator ShortSequence(Iterator p, std::uint8_t& attribute, int& x);
   std::size_t Interpret(std::span<const std::uint8_t> bytes, bool cooked);
-  Iterator WriteText(Iterator p, Iterator end);
-  Iterator FastText(Iterator p, Iterator end, std::uint8_t& attribute_out, int& x_out,
-                    int& y_out);
-  Iterator AfterEscape(Iterator p);
-  Iterator ReadParameters(Iterator p, Iterator end);
-  Iterator ReadQuoted(Iterator p, Iterator end);
-  void StartParameters();
-  void EndSequence(std::uint8_t byte);
-  void HandleAsText(std::uint8_t byte);
-  void DrawGlyph(std::uint8_t byte);
-  void NextRow();
 
-  std::uint8_t* RowBytes(int y);  // the cells of screen row y
-  void ScrollUp();
-  void BlankCells(std::uint8_t* cells, int count) const;
-  void SelectGraphicRendition();
-  void PlaceCursor();
-  void SetMode(bool set);
-  void EraseDisplay(std::uint8_t attribute);
-  void EraseToEndOfLine();
-  void MoveCursor(int dx, int dy);
-  int Count() const;  // the first parameter as a count: 0 is 1
-
-  ScreenBuffer& screen_;
-  KeptRows kept_;
-  CursorPosition cursor_{};
-  CursorPosition saved_{};
-  std::uint8_t attribute_ = 0x07;
-  bool wrap_ = true;
-
-  // The control sequence being read: the parameter slots (each a byte), the slot being
-  // filled (a byte: it wraps round the 256 slots) and the quote that ends a string.
-  ParseState state_ = ParseState::kText;
-  bool cooked_ = false;       // this write hands TAB and 26 back
-  bool handed_back_ = false;  // ... and has stopped at one
-  std::uint8_t parameter_index_ = 0;
-  std::uint8_t quote_ = 0;
-  std::array<std::uint8_t, 256> parameters_{};
-  std::array<ShortCommand, std::size_t{1} << kShortCommandBits> short_commands_{};
+  ConsoleRules rules_;
+  std::unique_ptr<ConsoleFastPath> fast_path_;  // none for the plain rules
 };
 
 }  // namespace platform

@@ -114,8 +114,15 @@ std::optional<char32_t> DecodeUtf8(std::string_view s, std::size_t& i) {
 
 std::optional<std::string> Utf8ToCp437(std::string_view utf8) {
   std::string out;
+  out.reserve(utf8.size());
   std::size_t i = 0;
   while (i < utf8.size()) {
+    // Printable ASCII is itself: the common case of a name, taken without decoding.
+    if (const char c = utf8[i]; c >= ' ' && c < '\x7F') {
+      out.push_back(c);
+      ++i;
+      continue;
+    }
     const auto cp = DecodeUtf8(utf8, i);
     if (!cp) return std::nullopt;
     const auto byte = UnicodeToCp437(*cp);

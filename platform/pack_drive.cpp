@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <random>
@@ -65,6 +66,27 @@ bool CopyBytes(int from, int to, std::uint64_t limit, std::uint64_t& copied) {
   }
 }
 
+bool WriteWhole(int fd, std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+bool ReadWhole(int fd, std::vector<std::uint8_t>& out) {
+  std::array<std::uint8_t, 64 * 1024> block{};
+  for (;;) {
+    const ssize_t n = ::read(fd, block.data(), block.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    out.insert(out.end(), block.begin(), block.begin() + n);
+  }
+}
+
 }  // namespace
 
 PackDrive::PackDrive(std::string path) : pack_path_(std::move(path)) {
@@ -93,6 +115,7 @@ void PackDrive::Fail(const std::string& message) {
 }
 
 const std::vector<PackDrive::Entry>& PackDrive::Entries() {
+  if (aliased_) return entries_;
   if (archive_) {
     if (!listed_) ListArchive();
   } else {
@@ -198,8 +221,148 @@ const PackDrive::Entry* PackDrive::Lookup(std::string_view dos_name) {
 }
 
 HostEntry PackDrive::ReadableEntry(const Entry& entry) {
-  if (!archive_) return {AT_FDCWD, pack_path_ + "/" + entry.host_name, false};
+  // An entry whose content the host supplies is read from what was made of it.
+  if (!archive_ && !ContentOf(entry)) return {AT_FDCWD, pack_path_ + "/" + entry.host_name, false};
   return {layer_.Fd(), CopyIntoLayer(entry), true};
+}
+
+const EntryContent* PackDrive::ContentOf(const Entry& entry) const {
+  if (content_.empty() || &entry < entries_.data() || &entry >= entries_.data() + entries_.size()) {
+    return nullptr;
+  }
+  const EntryContent& content = content_[static_cast<std::size_t>(&entry - entries_.data())];
+  return content ? &content : nullptr;
+}
+
+void PackDrive::SeeOnly(std::vector<DriveAlias> aliases) {
+  const std::vector<Entry>& listed = Entries();
+  std::vector<Entry> seen;
+  std::vector<EntryContent> content;
+  std::set<std::string> names;
+  for (DriveAlias& alias : aliases) {
+    if (alias.entry >= listed.size()) throw PackError("an alias names no entry of the pack");
+    const bool upper = std::none_of(alias.dos_name.begin(), alias.dos_name.end(),
+                                    [](char c) { return c >= 'a' && c <= 'z'; });
+    if (!upper || !MatchesDosPattern("*.*", alias.dos_name)) {
+      throw PackError("an alias is no DOS name: '" + Cp437ToUtf8(alias.dos_name) + "'");
+    }
+    if (!names.insert(alias.dos_name).second) {
+      throw PackError("two entries are seen as '" + Cp437ToUtf8(alias.dos_name) + "'");
+    }
+    Entry entry = listed[alias.entry];
+    entry.dos_name = std::move(alias.dos_name);
+    seen.push_back(std::move(entry));
+    content.push_back(std::move(alias.content));
+  }
+  entries_ = std::move(seen);
+  content_ = std::move(content);
+  erased_.clear();
+  aliased_ = true;
+  listed_ = true;
+  Index();
+}
+
+void PackDrive::ReadTails(std::size_t tail_size, const TailSink& take) {
+  const std::vector<Entry>& entries = Entries();
+  if (archive_) {
+    std::vector<std::size_t> wanted;
+    std::unordered_map<std::size_t, std::vector<std::size_t>> seen_of_source;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if ((entries[i].attributes & attribute::kDirectory) != 0) continue;
+      wanted.push_back(entries[i].source);
+      seen_of_source[entries[i].source].push_back(i);
+    }
+    archive_->ReadTails(wanted, tail_size, kEntryLimit, kRunLimit,
+                        [&](std::size_t source, std::span<const std::uint8_t> tail) {
+                          for (const std::size_t i : seen_of_source[source]) take(entries[i], tail);
+                        });
+    return;
+  }
+  std::vector<std::uint8_t> tail(tail_size);
+  const Fd dir(::open(pack_path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.fd < 0) return;
+  for (const Entry& entry : entries) {
+    if ((entry.attributes & attribute::kDirectory) != 0) continue;
+    Fd in(::openat(dir.fd, entry.host_name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    struct stat info {};
+    if (in.fd < 0 || ::fstat(in.fd, &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size, tail_size));
+    std::size_t got = 0;
+    while (got < wanted) {
+      const ssize_t n = ::pread(in.fd, tail.data() + got, wanted - got,
+                                static_cast<off_t>(size - wanted + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    if (got == wanted) take(entry, std::span<const std::uint8_t>(tail.data(), got));
+  }
+}
+
+std::vector<std::uint8_t> PackDrive::ReadHead(const Entry& entry, std::size_t max_bytes) {
+  if ((entry.attributes & attribute::kDirectory) != 0) return {};
+  if (archive_) {
+    try {
+      return archive_->ReadHead(archive_->Entries()[entry.source], max_bytes);
+    } catch (const ArchiveError&) {
+      return {};
+    }
+  }
+  Fd in(::open((pack_path_ + "/" + entry.host_name).c_str(),
+               O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  struct stat info {};
+  if (in.fd < 0 || ::fstat(in.fd, &info) != 0 || !S_ISREG(info.st_mode)) return {};
+  std::vector<std::uint8_t> head(max_bytes);
+  std::size_t got = 0;
+  while (got < max_bytes) {
+    const ssize_t n = ::read(in.fd, head.data() + got, max_bytes - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return {};
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  head.resize(got);
+  return head;
+}
+
+void PackDrive::WriteLayerFile(std::string_view dos_name, std::span<const std::uint8_t> bytes) {
+  const std::string layer_name = Cp437ToUtf8(dos_name);
+  Fd out(::openat(layer_.Fd(), layer_name.c_str(),
+                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (out.fd < 0 || !WriteWhole(out.fd, bytes)) {
+    const int failure = errno;
+    if (out.fd >= 0) ::unlinkat(layer_.Fd(), layer_name.c_str(), 0);
+    throw PackError("can't write '" + layer_name + "' in the private layer: " +
+                    std::strerror(failure));
+  }
+}
+
+void PackDrive::SupplyContent(const Entry& entry, const std::string& layer_name) {
+  const EntryContent* content = ContentOf(entry);
+  if (content == nullptr) return;
+  std::string problem;
+  {
+    Fd file(::openat(layer_.Fd(), layer_name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+    std::vector<std::uint8_t> stored;
+    if (file.fd < 0 || !ReadWhole(file.fd, stored)) problem = "can't be read";
+    std::vector<std::uint8_t> made;
+    if (problem.empty()) {
+      try {
+        made = (*content)(stored);
+      } catch (const std::exception& error) {
+        problem = std::string("can't be shown: ") + error.what();
+      }
+    }
+    if (problem.empty() && (::ftruncate(file.fd, 0) != 0 || ::lseek(file.fd, 0, SEEK_SET) != 0 ||
+                            !WriteWhole(file.fd, made))) {
+      problem = "can't be written in the private layer";
+    }
+  }
+  if (!problem.empty()) {
+    ::unlinkat(layer_.Fd(), layer_name.c_str(), 0);
+    Fail("'" + entry.host_name + "' " + problem);
+  }
 }
 
 std::string PackDrive::CopyIntoLayer(const Entry& entry) {
@@ -249,6 +412,7 @@ std::string PackDrive::CopyIntoLayer(const Entry& entry) {
     Fail(problem + " (at most " + std::to_string(kEntryLimit >> 20) + " MiB an entry, " +
          std::to_string(kRunLimit >> 20) + " MiB a run)");
   }
+  SupplyContent(entry, layer_name);
   return layer_name;
 }
 

@@ -7,6 +7,11 @@
 // hides it; writing to one writes a copy in the layer. Only CommitFile writes to the pack.
 // The layer's files are reached through its open directory (LayerFd) only, never by path.
 //
+// The host may have the drive see chosen entries only, each under a name of its choosing
+// (SeeOnly), and supply what such an entry holds for the program: the drive reads the
+// entry's own bytes and keeps what the host made of them in the layer, where the program
+// then reads it. The drive knows no file format.
+//
 // What is read out of an archive is bounded: kEntryLimit bytes for one entry and
 // kRunLimit for the whole run; and all it takes to read it, entries passed over included,
 // by the archive's work budget (ArchivePack::kWorkBudget). Going over a limit or the
@@ -15,9 +20,11 @@
 // break_check.hpp) ends it as a Ctrl-Break does, also while the pack is being listed.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -46,6 +53,19 @@ struct DriveEntry {
   std::string host_name;  // the name in the pack (UTF-8 for a directory)
   std::uint8_t attributes = 0;
   std::size_t source = 0;  // its place in the archive's list
+};
+
+// What the host gives for an entry seen under an alias: the bytes the program reads
+// there, made from the entry's own bytes when the program first opens it. Whatever it
+// throws ends the program as a damaged entry does.
+using EntryContent =
+    std::function<std::vector<std::uint8_t>(std::span<const std::uint8_t> stored)>;
+
+// A pack entry seen under another DOS name.
+struct DriveAlias {
+  std::size_t entry = 0;  // its place in Entries() when SeeOnly is called
+  std::string dos_name;   // upper case 8.3, code page 437
+  EntryContent content;   // empty: the entry's own bytes
 };
 
 class PackDrive {
@@ -96,6 +116,26 @@ class PackDrive {
   // Copies `entry` into the layer under its DOS name and returns the copy's name there.
   std::string CopyIntoLayer(const Entry& entry);
 
+  // From now on the drive shows only the aliases' entries, each under its alias, in the
+  // order given; every other pack entry is unseen, and the listing stays as it is when a
+  // directory changes. PackError for an alias of no entry, a name that is no upper case
+  // 8.3 name, or two aliases of one name.
+  void SeeOnly(std::vector<DriveAlias> aliases);
+  bool SeesOnlyAliases() const { return aliased_; }
+
+  // The last `tail_size` bytes (all of it when shorter) of each entry seen that is a file,
+  // handed to `take` in the drive's order: of a directory's file only its end is read; an
+  // archive's entries are streamed once, in one pass, to their ends, each within
+  // kEntryLimit and the pass within kRunLimit. An entry that can't be read, or lies
+  // beyond a limit, gets nothing. The entries' own bytes, never content a host supplies.
+  using TailSink = std::function<void(const Entry& entry, std::span<const std::uint8_t> tail)>;
+  void ReadTails(std::size_t tail_size, const TailSink& take);
+  // The first `max_bytes` of the entry's own bytes; empty when it can't be read.
+  std::vector<std::uint8_t> ReadHead(const Entry& entry, std::size_t max_bytes);
+  // Writes `bytes` as the new layer file `dos_name`, never over a file that is there.
+  // PackError on failure.
+  void WriteLayerFile(std::string_view dos_name, std::span<const std::uint8_t> bytes);
+
   // Empty when the pack may be written by CommitFile, else the reason it may not.
   std::string WhyNotWritable() const;
   // Puts the layer's file `dos_name` into the pack in one step: a new file beside the old
@@ -108,6 +148,10 @@ class PackDrive {
   void ListArchive();
   void SortListing(std::vector<std::pair<std::string, std::uint8_t>>& listed) const;
   void Index();
+  // What the host gives for the seen entry `entry`; null for its own bytes.
+  const EntryContent* ContentOf(const Entry& entry) const;
+  // Replaces the layer's copy of `entry` by what its alias's content makes of it.
+  void SupplyContent(const Entry& entry, const std::string& layer_name);
   [[noreturn]] void Fail(const std::string& message);
 
   std::string pack_path_;
@@ -118,6 +162,9 @@ class PackDrive {
   std::unordered_map<std::string, std::size_t> by_name_;
   std::unordered_map<std::string, std::size_t> listing_rank_;  // see SetListingOrder
   std::set<std::string> erased_;
+  // After SeeOnly: the entries are the aliases', with what each one's content is.
+  bool aliased_ = false;
+  std::vector<EntryContent> content_;
   bool listed_ = false;
   struct timespec listed_mtime_ {};
   struct timespec listed_ctime_ {};

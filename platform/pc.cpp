@@ -25,7 +25,7 @@ Pc::Pc(HostRoles host, std::string directory)
     : Pc(host, DirectoryOf(std::move(directory))) {}
 
 Pc::Pc(HostRoles host, DosDirectory directory)
-    : host_(host), console_(screen_), dos_(std::move(directory)) {
+    : host_(host), console_(screen_, &vga_), dos_(std::move(directory)) {
   screen_.Fill(' ', 0x07);
   clear_attribute_ = static_cast<std::uint8_t>(screen_.Attribute(1, 1) & 0x7F);
   counted_cursor_ = console_.Cursor();

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <map>
 #include <numeric>
-#include <set>
 #include <tuple>
+#include <unordered_set>
 
 #include "platform/cp437.hpp"
 #include "platform/directory_search.hpp"
@@ -52,6 +52,14 @@ std::optional<std::string> SeenCp437(std::string_view host_name) {
   return cp437;
 }
 
+// The name itself, upper case, when it fits 8.3 (as DosNameOf, from code page 437).
+std::optional<std::string> FittingName(const std::string& cp437) {
+  if (!MatchesDosPattern("*.*", cp437)) return std::nullopt;
+  std::string upper = cp437;
+  for (char& c : upper) c = UpperAscii(c);
+  return upper;
+}
+
 }  // namespace
 
 bool ShortStem::operator<(const ShortStem& other) const {
@@ -89,12 +97,13 @@ std::vector<std::optional<std::string>> DosNamesOf(std::span<const std::string> 
 
   // Names that fit 8.3 first, in sorted order: the first of a case-insensitive clash keeps
   // its name. The rest wait for a short name, grouped by stem.
-  std::set<std::string> taken;
+  std::unordered_set<std::string> taken;
+  taken.reserve(host_names.size());
   std::map<ShortStem, std::vector<std::size_t>> by_stem;
   for (const std::size_t i : order) {
     std::optional<std::string> cp437 = SeenCp437(host_names[i]);
     if (!cp437) continue;
-    if (std::optional<std::string> fits = DosNameOf(host_names[i])) {
+    if (std::optional<std::string> fits = FittingName(*cp437)) {
       if (taken.insert(*fits).second) {
         names[i] = std::move(fits);
         continue;

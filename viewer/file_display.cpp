@@ -11,6 +11,7 @@ namespace {
 constexpr std::uint8_t kEnter = 13;
 constexpr std::uint8_t kEsc = 27;
 constexpr std::uint8_t kSpace = 32;
+constexpr std::uint8_t kEndOfText = 26;
 
 constexpr std::string_view kPromptFirst =
     "\x1B[0;1;34m[\x1B[36mP\x1B[34m] - Pause   [\x1B[0;36mS\x1B[1mPAC\x1B[0;36mE\x1B[1;34m] "
@@ -36,12 +37,17 @@ using LinePiece = std::array<std::uint8_t, 4096>;
 
 // One line: characters read and sent until the end-of-line test holds; the first one is
 // read in any case, so a line may start with the CR (and LF) that ended the last one, and
-// a 26 that is the file's very first byte goes out. The rest of the line comes from the
-// file's buffer in runs, which stop in front of the line end as the end-of-line test
-// does. The bytes are gathered and sent in order, in pieces of 4096. A line that runs on
-// past a piece (a file without line ends can be any size) gets a key check after each
-// piece, so that it can be paused and aborted in bounded time like a file of short lines;
-// the bytes sent are the same. Returns true when the display was aborted there.
+// a 26 that is the file's very first byte goes out. Each character was a write of its own;
+// here the line's bytes go out gathered into writes, which draws alike because the driver
+// keeps its state from one write to the next, with one exception: DOS's output ends a
+// write at its first 26. The bytes after the first come from the file's buffer in runs,
+// which stop in front of the line end as the end-of-line test does, so a 26 can only be
+// the first byte: where it is, it goes out in a write of its own (which shows nothing) and
+// the rest of the line follows as the other lines do, in writes of up to 4096 bytes. A
+// line that runs on past a piece (a file without line ends can be any size) gets a key
+// check after each piece, so that it can be paused and aborted in bounded time like a
+// file of short lines; the bytes sent are the same. Returns true when the display was
+// aborted there.
 bool SendLine(platform::Pc& pc, platform::TextFile& file, LinePiece& pending) {
   std::size_t count = 0;
   const auto flush = [&] {
@@ -51,6 +57,7 @@ bool SendLine(platform::Pc& pc, platform::TextFile& file, LinePiece& pending) {
   };
   try {
     pending[count++] = file.ReadChar();
+    if (pending[0] == kEndOfText) flush();
     for (;;) {
       const std::span<const std::uint8_t> run = file.ReadRun(pending.size() - count);
       std::copy(run.begin(), run.end(), pending.begin() + static_cast<std::ptrdiff_t>(count));

@@ -1,6 +1,6 @@
 #include "hosts/headless/packed_rows.hpp"
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(ZARNE_PORTABLE)
 #include <emmintrin.h>
 #define ZARNE_PACK_SSE2 1
 #endif

@@ -199,7 +199,9 @@ TEST_F(PackRun, AssignModeOnAFullDiskLeavesNothing) {
 }
 
 TEST_F(PackRun, MissingDatabaseAddsOneLineOnHowToMakeAPack) {
+  // A news file, so that the pack is a viewer pack and not art as found.
   const test_support::TempDir empty("zarne-empty");
+  empty.Put("ZARNE.TRN", "");
   const ChildRun run = Run(empty.Path(), "esc", {"--pack", empty.Str()});
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_NE(LastScreen(run.dumps).Row(1).find("ZARNE.DAT not found!"), std::string::npos);

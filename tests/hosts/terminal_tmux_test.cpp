@@ -267,6 +267,7 @@ TEST(TerminalInTmux, APastedLineArrivesWhole) {
   TmuxPane pane(ShellQuote(ZARNE_BINARY) + " /ASSIGN");
   std::ofstream(pane.Dir() + "/ONE.ZAR") << "art";
   std::ofstream(pane.Dir() + "/TWO.ZAR") << "art";
+  std::ofstream(pane.Dir() + "/ZARNE.TRN") << "";  // a pack, not art as found
   pane.Start();
   ASSERT_TRUE(pane.WaitForScreen("/Artist:")) << pane.Screen();
   pane.Keys({"Enter"});

@@ -293,10 +293,12 @@ TEST(AssignMode, FullDiskKeepsThePreviousDatabase) {
   }
 }
 
-// The program itself, started with "/ASSIGN" in a pack directory.
+// The program itself, started with "/ASSIGN" in a pack directory (one with a news file:
+// without either data file it would be art as found, which the assign mode refuses).
 TEST(AssignMode, BinaryRunsTheAssignModeForTheAssignArgument) {
   ScratchDir dir;
   Touch(dir, "ART1.ZAR");
+  Touch(dir, "ZARNE.TRN");
   const std::string command = "cd '" + dir.Str() + "' && '" + ZARNE_BINARY +
                               "' --headless --keys 'space space enter \"Dusk\" enter' -- /ASSIGN"
                               " >/dev/null 2>&1";

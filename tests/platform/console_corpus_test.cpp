@@ -45,9 +45,10 @@ std::vector<fs::path> ArtFiles() {
 }
 
 // Draws the bytes in writes whose sizes cycle through `sizes` (empty: one write).
-DriverState Draw(std::string_view bytes, const std::vector<std::size_t>& sizes = {}) {
+DriverState Draw(std::string_view bytes, const std::vector<std::size_t>& sizes = {},
+                 ConsolePath path = ConsolePath::kFast) {
   DriverState drawn;
-  ConsoleDriver driver(drawn.screen);
+  ConsoleDriver driver(drawn.screen, nullptr, path);
   ConsoleOutput output(driver);
   for (std::size_t i = 0; !sizes.empty() && !bytes.empty(); ++i) {
     const std::size_t n = std::min(sizes[i % sizes.size()], bytes.size());
@@ -57,6 +58,20 @@ DriverState Draw(std::string_view bytes, const std::vector<std::size_t>& sizes =
   output.Write(bytes);
   drawn.Capture(driver);
   return drawn;
+}
+
+// Real art through the fast path and through the plain rules alone, in single bytes (the
+// fast path then meets every token at a write's end) and in the viewer's line-sized writes.
+TEST(ConsoleCorpus, EveryFileDrawsAlikeOnTheFastPathAndThePlainRules) {
+  const std::vector<fs::path> files = ArtFiles();
+  if (files.empty()) GTEST_SKIP() << "no art corpus at " << kCorpus;
+  for (const fs::path& file : files) {
+    const std::string bytes = ReadUpToEndOfText(file);
+    const DriverState plain = Draw(bytes, {}, ConsolePath::kPlainRules);
+    for (const auto& sizes : std::vector<std::vector<std::size_t>>{{}, {1}, {150, 7, 300}}) {
+      EXPECT_TRUE(Draw(bytes, sizes) == plain) << file.filename();
+    }
+  }
 }
 
 TEST(ConsoleCorpus, EveryFileDrawsAlikeInAnyPiecesOfWrites) {

@@ -3,6 +3,7 @@
 // the saved place they must leave. Cells a case does not name must still be spaces in 0x07.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -13,6 +14,7 @@
 #include "platform/console_output.hpp"
 #include "platform/cp437.hpp"
 #include "platform/screen_buffer.hpp"
+#include "platform/vga.hpp"
 #include "tests/platform/driver_state.hpp"
 
 namespace platform {
@@ -104,12 +106,18 @@ std::string ScreenDifference(const ScreenBuffer& got, const ScreenBuffer& want) 
   return out;
 }
 
+constexpr std::array<ConsolePath, 2> kPaths = {ConsolePath::kPlainRules, ConsolePath::kFast};
+
+std::string PathName(ConsolePath path) {
+  return path == ConsolePath::kFast ? "fast path" : "plain rules";
+}
+
 // Makes the writes in order; the write numbered `cut_write` is made in pieces of the
 // sizes given (the last piece takes the rest).
-DriverState Drive(const std::vector<std::string>& writes, std::size_t cut_write = 0,
-                  const std::vector<std::size_t>& piece_sizes = {}) {
+DriverState Drive(const std::vector<std::string>& writes, ConsolePath path,
+                  std::size_t cut_write = 0, const std::vector<std::size_t>& piece_sizes = {}) {
   DriverState state;
-  ConsoleDriver driver(state.screen);
+  ConsoleDriver driver(state.screen, nullptr, path);
   ConsoleOutput output(driver);
   for (std::size_t w = 0; w < writes.size(); ++w) {
     std::string_view bytes = writes[w];
@@ -256,7 +264,7 @@ const std::vector<DriverCase>& Cases() {
       // --- cursor position and moves
       {.title = "CUP takes row then column", .writes = {"\033[10;20H"}, .cursor = {20, 10}},
       {.title = "CUP: a missing row is 1", .writes = {"\033[5;5H\033[;20H"}, .cursor = {20, 1}},
-      {.title = "CUP: a missing column is 1, whatever came before",
+      {.title = "CUP: a missing column is 1, whatever came before: '[' clears its slot",
        .writes = {"\033[5;5H\033[1;37m\033[10H"},
        .cursor = {1, 10},
        .attribute = 0x0F},
@@ -395,6 +403,33 @@ const std::vector<DriverCase>& Cases() {
        .cursor = {29, 5},
        .attribute = 0x1C},
 
+      // --- the parameter slots across sequences: '[' clears slots 0 and 1, a ';' or a
+      // string's byte the slot it opens and the next; an empty string turns the count
+      // to 255, so SGR reads every slot and CUP reads slot 1 whatever the count
+      {.title = "an empty string: SGR and CUP read the slots, 0 and 1 cleared at '['",
+       .writes = {"\033[5;10H\033[1;31m\033[\"\"mX\033[\"\"HY"},
+       .text = {{10, 5, "X"}, {1, 1, "Y"}},
+       .cursor = {2, 1}},
+      {.title = "an empty string after 256 parameters reads what the ';'s left",
+       .writes = {"\033[" + Repeat("1;", 255) + "1m\033[0;44m\033[\"\"mX"},
+       .text = {{1, 1, "X"}},
+       .attributes = {{1, 1, 1, 0x0F}},
+       .cursor = {2, 1},
+       .attribute = 0x0F},
+      {.title = "a string's byte clears the two slots behind it, as a ';' does",
+       .writes = {"\033[0;0;0;41m\033[\"\x01\x01\"m\033[\"\"mX"},
+       .text = {{1, 1, "X"}},
+       .cursor = {2, 1}},
+      {.title = "the ';' that opens slot 255 clears slot 256, never slot 0",
+       .writes = {"\033[5" + Repeat(";", 255) + "H"},
+       .cursor = {1, 5}},
+      {.title = "a string runs round the slots: its byte in slot 255 clears slots 0 and 1",
+       .writes = {"\033['\x1f" + Repeat("\x01", 254) + "\x05'mX"},
+       .text = {{1, 1, "X"}},
+       .attributes = {{1, 1, 1, 0x8F}},  // 0, 0 (no red), then 1 (bright) up to 5 (blink)
+       .cursor = {2, 1},
+       .attribute = 0x8F},
+
       // --- hostile input
       {.title = "thousands of parameters: the slots wrap at 256",
        .writes = {"\033[" + Repeat("1;", 3000) + "31mA"},
@@ -428,32 +463,66 @@ const std::vector<DriverCase>& Cases() {
 
 class DriverScript : public ::testing::TestWithParam<DriverCase> {};
 
+// The plain rules and the fast path each leave the state that the case states.
 TEST_P(DriverScript, LeavesTheScreenCursorAndAttribute) {
   const DriverCase& c = GetParam();
-  const DriverState got = Drive(c.writes);
   const ScreenBuffer want = ExpectedScreen(c);
-  EXPECT_EQ(got.screen.Bytes(), want.Bytes()) << ScreenDifference(got.screen, want);
-  EXPECT_EQ(got.cursor, c.cursor) << "cursor " << Describe(got.cursor);
-  EXPECT_EQ(got.attribute, c.attribute) << "attribute " << int{got.attribute};
-  EXPECT_EQ(got.saved, c.saved) << "saved " << Describe(got.saved);
+  for (const ConsolePath path : kPaths) {
+    SCOPED_TRACE(PathName(path));
+    const DriverState got = Drive(c.writes, path);
+    EXPECT_EQ(got.screen.Bytes(), want.Bytes()) << ScreenDifference(got.screen, want);
+    EXPECT_EQ(got.cursor, c.cursor) << "cursor " << Describe(got.cursor);
+    EXPECT_EQ(got.attribute, c.attribute) << "attribute " << int{got.attribute};
+    EXPECT_EQ(got.saved, c.saved) << "saved " << Describe(got.saved);
+  }
 }
 
 // A sequence cut anywhere between two pieces of a write goes on with the next piece, and
 // the column count with it: every write of a case cut at every byte (up to its first 26)
-// and cut into single bytes leaves the same state.
+// and cut into single bytes leaves the same state, on either path.
 TEST_P(DriverScript, EveryWriteInAnyPiecesGivesTheSameState) {
   const DriverCase& c = GetParam();
-  const DriverState whole = Drive(c.writes);
-  for (std::size_t w = 0; w < c.writes.size(); ++w) {
-    const std::size_t cuts = CutsThatDrawAlike(c.writes[w]);
-    for (std::size_t split = 0; split <= cuts; ++split) {
-      const DriverState parts = Drive(c.writes, w, {split});
-      ASSERT_TRUE(parts == whole) << "write " << w << " split at byte " << split << "\n"
-                                  << ScreenDifference(parts.screen, whole.screen);
+  for (const ConsolePath path : kPaths) {
+    SCOPED_TRACE(PathName(path));
+    const DriverState whole = Drive(c.writes, path);
+    for (std::size_t w = 0; w < c.writes.size(); ++w) {
+      const std::size_t cuts = CutsThatDrawAlike(c.writes[w]);
+      for (std::size_t split = 0; split <= cuts; ++split) {
+        const DriverState parts = Drive(c.writes, path, w, {split});
+        ASSERT_TRUE(parts == whole) << "write " << w << " split at byte " << split << "\n"
+                                    << ScreenDifference(parts.screen, whole.screen);
+      }
+      const DriverState single = Drive(c.writes, path, w, std::vector<std::size_t>(cuts, 1));
+      EXPECT_TRUE(single == whole) << "write " << w << " one byte at a time\n"
+                                   << ScreenDifference(single.screen, whole.screen);
     }
-    const DriverState single = Drive(c.writes, w, std::vector<std::size_t>(cuts, 1));
-    EXPECT_TRUE(single == whole) << "write " << w << " one byte at a time\n"
-                                 << ScreenDifference(single.screen, whole.screen);
+  }
+}
+
+// The case's writes are short, so the fast path meets them at a write's end, where it
+// looks at a copy; with BELs (which do nothing in text) behind each write it meets them
+// with its whole look-ahead in the write. Both paths must draw the padded writes alike,
+// and where each write of the case ends in text the padding changes nothing at all.
+TEST_P(DriverScript, WritesPaddedPastTheLookAheadDrawAlikeOnBothPaths) {
+  const DriverCase& c = GetParam();
+  std::vector<std::string> padded;
+  bool ends_in_text = true;
+  {
+    ScreenBuffer screen;
+    ConsoleDriver plain(screen, nullptr, ConsolePath::kPlainRules);
+    ConsoleOutput output(plain);
+    for (const std::string& write : c.writes) {
+      padded.push_back(write + std::string(2 * ConsoleFastPath::kLookahead, '\a'));
+      output.Write(write);
+      ends_in_text = ends_in_text && plain.State().reading == ConsoleState::Reading::kText;
+    }
+  }
+  const DriverState plain = Drive(padded, ConsolePath::kPlainRules);
+  const DriverState fast = Drive(padded, ConsolePath::kFast);
+  EXPECT_TRUE(fast == plain) << ScreenDifference(fast.screen, plain.screen) << "cursor "
+                             << Describe(fast.cursor) << " / " << Describe(plain.cursor);
+  if (ends_in_text) {
+    EXPECT_TRUE(plain == Drive(c.writes, ConsolePath::kPlainRules));
   }
 }
 
@@ -518,10 +587,13 @@ TEST(ConsoleDriverSgr, EachValueKeepsAndSetsBitsOfTheAttributeAsItStands) {
       {"\033[2;3;6;9;22;27;90;100m", 0x07},  // every other value changes nothing
   };
   for (const SgrCase& c : cases) {
-    const DriverState got = Drive({c.bytes + "A"});
-    EXPECT_EQ(int{got.attribute}, int{c.attribute}) << Cp437ToUtf8(c.bytes);
-    EXPECT_EQ(int{got.screen.Attribute(1, 1)}, int{c.attribute}) << Cp437ToUtf8(c.bytes);
-    EXPECT_EQ(got.screen.Attribute(2, 1), 0x07) << Cp437ToUtf8(c.bytes);
+    for (const ConsolePath path : kPaths) {
+      const DriverState got = Drive({c.bytes + "A"}, path);
+      const std::string name = Cp437ToUtf8(c.bytes) + " (" + PathName(path) + ")";
+      EXPECT_EQ(int{got.attribute}, int{c.attribute}) << name;
+      EXPECT_EQ(int{got.screen.Attribute(1, 1)}, int{c.attribute}) << name;
+      EXPECT_EQ(got.screen.Attribute(2, 1), 0x07) << name;
+    }
   }
 }
 
@@ -535,6 +607,32 @@ TEST(ConsoleDriverAlone, DrawsTabAndEndOfTextAsGlyphs) {
   EXPECT_EQ(screen.Character(4, 1), 26);
   EXPECT_EQ(screen.Character(5, 1), 'c');
   EXPECT_EQ(driver.Cursor(), (CursorPosition{6, 1}));
+}
+
+// A video mode number is a mode set through the video BIOS, and its set of the text modes 2
+// and 3 puts back their cursor shape: a cursor the program hid shows again. Other modes and
+// the wrap switch leave the shape alone.
+TEST(ConsoleDriverModes, ASetOfMode2Or3PutsBackTheShownCursor) {
+  struct Case {
+    std::string bytes;
+    bool shown;
+  };
+  const std::vector<Case> cases = {
+      {"\033[=3h", true},  {"\033[?3h", true},  {"\033[=2h", true},  {"\033[3l", true},
+      {"\033[=1h", false}, {"\033[=13h", false}, {"\033[7l", false}, {"\033[=3", false},
+  };
+  const CursorShape hidden{.start_line = 0x20 | 13, .end_line = 14};
+  for (const ConsolePath path : kPaths) {
+    for (const Case& c : cases) {
+      ScreenBuffer screen;
+      Vga vga;
+      vga.SetCursorShape(hidden);
+      ConsoleDriver driver(screen, &vga, path);
+      driver.Write(c.bytes);
+      EXPECT_EQ(vga.GetCursorShape(), c.shown ? CursorShape{} : hidden)
+          << Cp437ToUtf8(c.bytes) << " (" << PathName(path) << ")";
+    }
+  }
 }
 
 // --- the run time's cursor placement moves the same cursor.

@@ -455,8 +455,8 @@ TEST(ZarnepackBuild, FreeArtistNamesAreStoredAsWrittenAndReadBack) {
   EXPECT_EQ(Decode(ReadBytes(dir / "ZARNE.DAT"))->plain, first);
 }
 
-// An art file's end with a SAUCE record: title, author, and a comment block of `comments`
-// lines, whose count the record gives as `counted`.
+// An art file's end with a SAUCE record: title, author, the group "Zarne", and a comment
+// block of `comments` lines, whose count the record gives as `counted`.
 Bytes WithSauce(std::string_view art, std::string_view title, std::string_view author,
                 const std::vector<std::string>& comments = {}, int counted = -1) {
   Bytes file(art.begin(), art.end());
@@ -502,6 +502,8 @@ TEST(ZarnepackBuild, SauceFillsTheFilesWithoutALine) {
   WriteBytes(dir / "CUT.ZAR", cut);
   WriteBytes(dir / "BLANK.ZAR", WithSauce(art, "   ", ""));
   WriteBytes(dir / "BUILTIN.ZAR", WithSauce(art, "by a built-in", "Ninefold"));
+  WriteBytes(dir / "LONG.ANS", WithSauce(art, "A guest's title", "Somebody Long Named"));
+  WriteBytes(dir / "GUEST.ACD", WithSauce(art, "Of another group", "Vex"));
   WriteText(dir / "NONE.ZAR", art);
   // Bigger than the most that SAUCE can take, so that only the end is read.
   Bytes big(70000, 'x');
@@ -514,18 +516,23 @@ TEST(ZarnepackBuild, SauceFillsTheFilesWithoutALine) {
   ASSERT_EQ(build.exit_code, 0) << build.err;
   const ToolRun records = RunTool({"records", "ZARNE.DAT"}, dir.Str());
   ASSERT_EQ(records.exit_code, 0) << records.err;
+  // The author and, where it fits the panel's 13 characters, the group; a name too long
+  // keeps its first characters.
   for (const std::string line : {
            "GIVEN   .ZAR\tKestrel (1)\tfrom the list\n",
-           "GOOD    .ZAR\tVex\tHarbour at dusk\n",
-           "NOTITLE .ZAR\tNova\tdrawn for the winter pack, in the long nights\n",
-           "LYING   .ZAR\tMira\tCounts ten comments\n",
-           "CONTROL .ZAR\tVex\tRed alert\n",
-           "BIG     .ZAR\tIlse\tThe long one\n",
+           "GOOD    .ZAR\tVex/Zarne\tHarbour at dusk\n",
+           "NOTITLE .ZAR\tNova/Zarne\tdrawn for the winter pack, in the long nights\n",
+           "LYING   .ZAR\tMira/Zarne\tCounts ten comments\n",
+           "CONTROL .ZAR\tVex/Zarne\tRed alert\n",
+           "BIG     .ZAR\tIlse/Zarne\tThe long one\n",
            "BUILTIN .ZAR\tNinefold (3)\tby a built-in\n",
+           "GUEST   .ACD\tVex/Zarne\tOf another group\n",
+           "LONG    .ANS\tSomebody Long\tA guest's title\n",
        }) {
     EXPECT_TRUE(Contains(records.out, line)) << line << records.out;
   }
-  EXPECT_EQ(std::count(records.out.begin(), records.out.end(), '\n'), 7) << records.out;
+  EXPECT_EQ(std::count(records.out.begin(), records.out.end(), '\n'), 9) << records.out;
+  EXPECT_FALSE(Contains(build.err, "the artist has")) << build.err;
   for (const std::string warning : {
            "'LYING.ZAR': its SAUCE record counts comment lines that aren't there",
            "'CONTROL.ZAR': its SAUCE record holds control bytes",
@@ -541,7 +548,52 @@ TEST(ZarnepackBuild, SauceFillsTheFilesWithoutALine) {
   const ToolRun sauce_only = RunTool({"build", "--sauce", "."}, dir.Str());
   ASSERT_EQ(sauce_only.exit_code, 0) << sauce_only.err;
   EXPECT_TRUE(Contains(RunTool({"records", "ZARNE.DAT"}, dir.Str()).out,
-                       "GIVEN   .ZAR\tNobody\tfrom sauce\n"));
+                       "GIVEN   .ZAR\tNobody/Zarne\tfrom sauce\n"));
+
+  // --long-artists keeps the whole name, and says that it runs over the panel.
+  const ToolRun long_artists = RunTool({"build", "--sauce", "--long-artists", "."}, dir.Str());
+  ASSERT_EQ(long_artists.exit_code, 0) << long_artists.err;
+  EXPECT_TRUE(Contains(RunTool({"records", "ZARNE.DAT"}, dir.Str()).out,
+                       "LONG    .ANS\tSomebody Long Named/Zarne\tA guest's title\n"));
+  EXPECT_TRUE(Contains(long_artists.err, "warning: 'LONG    .ANS': the artist has 25 characters"))
+      << long_artists.err;
+}
+
+// A pack without a news file gets one in the made pack's style, so that it starts without
+// a stop; one that has a news file keeps it, and --no-news writes none.
+TEST(ZarnepackBuild, WritesANewsFileWhereThePackHasNone) {
+  const ScratchDir parent;
+  const fs::path dir = parent / "winter pack";
+  fs::create_directory(dir);
+  WriteText(dir / "ALPHA.ZAR", "art\r\n");
+  WriteText(dir / "guest.ans", "art\r\n");
+  WriteText(dir / "FILE_ID.DIZ", "\x1B[1mWINTER\x1B[0m pack\r\n of 1996\r\n");
+  WriteText(dir / "src.tsv", "ALPHA.ZAR\t1\tthe first\n");
+
+  const ToolRun no_news = RunTool({"build", "--no-news", ".", "src.tsv"}, dir.string());
+  ASSERT_EQ(no_news.exit_code, 0) << no_news.err;
+  EXPECT_FALSE(fs::exists(dir / "ZARNE.TRN"));
+
+  const ToolRun build = RunTool({"build", ".", "src.tsv"}, dir.string());
+  ASSERT_EQ(build.exit_code, 0) << build.err;
+  EXPECT_TRUE(Contains(build.err, "wrote the news line to ./ZARNE.TRN (with the text of "
+                                  "\"FILE_ID.DIZ\")")) << build.err;
+  const Bytes news_file = ReadBytes(dir / "ZARNE.TRN");
+  const std::optional<Decoded> news = Decode(news_file);
+  ASSERT_TRUE(news);
+  const std::string pause = "\xF7\xF7\xF7\xF7";
+  EXPECT_EQ(std::string(news->plain.begin(), news->plain.end()),
+            "winter pack " + pause + " 2 pieces of art as found, seen as a pack of its own " +
+                pause + " WINTER pack of 1996 " + pause + "\r\n");
+
+  // The pack starts: the list, no stop.
+  const std::string command = "cd " + ShellQuoted(dir.string()) + " && " +
+                              ShellQuoted(ZARNE_BINARY) + " --headless --keys esc >/dev/null";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  // A news file that is there stays as it is.
+  ASSERT_EQ(RunTool({"build", ".", "src.tsv"}, dir.string()).exit_code, 0);
+  EXPECT_EQ(ReadBytes(dir / "ZARNE.TRN"), news_file);
+  EXPECT_EQ(RunTool({"build", "--long-artists", ".", "src.tsv"}, dir.string()).exit_code, 2);
 }
 
 // --- check
@@ -682,6 +734,37 @@ TEST(ZarnepackCheck, ReportsEveryProblem) {
     }
     EXPECT_FALSE(fs::exists(pack.dir / "ZARNE.TMP")) << "check wrote to the pack";
   }
+}
+
+// Art as found: check shows the pack the viewer makes of it, and writes nothing.
+TEST(ZarnepackCheck, ArtAsFoundShowsTheMadePack) {
+  const ScratchDir dir;
+  WriteText(dir / "FILE_ID.DIZ", "SCENE PACK\r\n");
+  std::string harbour = "water\r\n\x1A" "SAUCE00";
+  for (const auto& [text, size] : std::vector<std::pair<std::string, std::size_t>>{
+           {"Harbour at dusk", 35}, {"Vex", 20}, {"Zarne", 20}}) {
+    harbour += text + std::string(size - text.size(), ' ');
+  }
+  harbour += "19960501" + std::string(38, '\0');
+  WriteText(dir / "harbour at dusk.ans", harbour);
+  WriteText(dir / "night.asc", "rain\r\n");
+  const auto names = dir.Names();
+  const ToolRun check = RunTool({"check", "."}, dir.Str());
+  EXPECT_EQ(check.exit_code, 0) << check.out;
+  for (const std::string part : {
+           "Made pack: there is neither ZARNE.DAT nor ZARNE.TRN",
+           "3 art files seen as *.ZAR, 1 of them with a SAUCE record; the news line quotes "
+           "\"FILE_ID.DIZ\"",
+           "1 ZARNE (*.ZAR): 3 files",
+           "      HARBOU~1.ZAR  \"harbour at dusk.ans\"  Vex/Zarne (not built-in)  Harbour at dusk\n",
+           "      NIGHT   .ZAR  \"night.asc\"  (no artist)  night.asc\n",
+           "10 ANSi (*.ANS): 0 files",
+           "SCENE PACK \xE2\x89\x88\xE2\x89\x88\xE2\x89\x88\xE2\x89\x88",
+           "No problems found.",
+       }) {
+    EXPECT_TRUE(Contains(check.out, part)) << part << "\n" << check.out;
+  }
+  EXPECT_EQ(dir.Names(), names);
 }
 
 TEST(ZarnepackCheck, WarnsOfUtf8NewsAndLeftoverTemporaryFiles) {

@@ -230,26 +230,44 @@ TEST(ViewerSession, DisplayShowsBytesUpToTheFirstCtrlZThenThePromptThenTheBrowse
 TEST(ViewerSession, DisplayWritesALeadingCtrlZOrTheEmptyFilesCtrlZ) {
   // The first character is read and written before any test. A leading 26 is taken from
   // the file, so the display goes on behind it to the next 26; an empty file gives the 26
-  // that a read behind the end returns. DOS's output ends a write at its 26, so nothing of
-  // that first write shows.
+  // that a read behind the end returns. Each character is a write of its own, and DOS's
+  // output ends only the write of the 26: the rest of the line shows.
   struct Case {
     std::string content;
     std::string row1;
     std::string row2;
   };
+  const auto padded = [](std::string text) { return text + std::string(80 - text.size(), ' '); };
   const std::vector<Case> cases = {
-      {std::string("\x1A" "ABC\r\nDEF\x1A" "GHI"), std::string(80, ' '),
-       "DEF" + std::string(77, ' ')},
-      {std::string(), std::string(80, ' '), std::string(80, ' ')},
+      {std::string("\x1A" "XY\r\nZZ"), padded("XY"), padded("ZZ")},
+      {std::string("\x1A" "\x1B[5CXY"), padded("     XY"), padded("")},
+      {std::string("\x1A" "ABC\r\nDEF\x1A" "GHI"), padded("ABC"), padded("DEF")},
+      {std::string(), padded(""), padded("")},
   };
   for (const Case& c : cases) {
     FixturePack pack;
     pack.AddFile("Z.ZAR", c.content);
     const auto screens = ParseDumps(pack.Run("enter snap enter esc").dumps);
     ASSERT_GE(screens.size(), 1u);
-    EXPECT_EQ(screens[0].Row(1), c.row1);
-    EXPECT_EQ(screens[0].Row(2), c.row2);
-    EXPECT_EQ(screens[0].Text(19, 25, 3), "[P]");
+    EXPECT_EQ(screens[0].Row(1), c.row1) << c.content;
+    EXPECT_EQ(screens[0].Row(2), c.row2) << c.content;
+    EXPECT_EQ(screens[0].Text(19, 25, 3), "[P]") << c.content;
+  }
+}
+
+TEST(ViewerSession, AModeSetInAnArtFileShowsTheCursorThereAndBackInTheBrowser) {
+  // The program hides the cursor at start; a set of video mode 3 or 2 goes through the
+  // video BIOS, which puts back the mode's cursor shape, and nothing hides it again.
+  for (const std::string mode_set : {"\x1B[=3h", "\x1B[?3h", "\x1B[=2h", "\x1B[=1h"}) {
+    FixturePack pack;
+    pack.AddFile("MODE.ZAR", "AB" + mode_set + "CD\r\n");
+    const auto screens = ParseDumps(pack.Run("snap enter snap enter snap esc").dumps);
+    ASSERT_GE(screens.size(), 3u) << mode_set;
+    const bool shown = mode_set != "\x1B[=1h";
+    EXPECT_FALSE(screens[0].cursor_visible) << mode_set;
+    EXPECT_EQ(screens[1].cursor_visible, shown) << mode_set;
+    EXPECT_EQ(screens[1].Text(1, 1, 3), shown ? "CD " : "ABC") << mode_set;
+    EXPECT_EQ(screens[2].cursor_visible, shown) << mode_set;
   }
 }
 

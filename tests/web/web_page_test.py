@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """The viewer's web page in headless Chromium, served from 127.0.0.1: the canvas at each snap
 of a key script equals, pixel for pixel, the PNG that the headless host writes for the same
-script on the same ZIP (--pack); a damaged ZIP, a pack without ZARNE.DAT and a bad pack name get
-their messages; a program waiting for keys costs the tab next to no CPU; unpacking a large
-ZIP holds little more than what it reads out.
+script on the same ZIP (--pack), a pack and art as found (a pack made on the fly) alike; a
+damaged ZIP, a pack without ZARNE.DAT and a bad pack name get their messages; a program
+waiting for keys costs the tab next to no CPU; unpacking a large ZIP holds little more than
+what it reads out.
 
     web_page_test.py WEB_DIR ZARNEVIEW ZARNEPACK DEMO_PACK
 """
@@ -45,6 +46,27 @@ def zip_of(files, folder=""):
     return buffer.getvalue()
 
 
+def sauce(title, author, group):
+    """A SAUCE record: the id, title, author, group, a date, and zeros for the rest."""
+    record = b"SAUCE00" + title.ljust(35)[:35] + author.ljust(20)[:20] + group.ljust(20)[:20]
+    record += b"19960501" + bytes(128 - len(record) - 8)
+    return record
+
+
+# Art as it is downloaded: one top folder, long names, a FILE_ID.DIZ, files with and without
+# SAUCE, no data files. Entries in the byte order of their names, so that every listing
+# order agrees.
+SCENE_FILES = {
+    "FILE_ID.DIZ": b"\x1b[1;33mSCENE PACK\x1b[0m\r\n  five pieces, drawn in 1996\r\n",
+    "harbour at dusk.ans": b"\x1b[0;34m\xdb\xdb\xb1 water\r\n\x1a" + sauce(b"Harbour at dusk", b"Vex", b"Zarne"),
+    "night-rain.asc": b"rain over the roofs\r\n",
+    "sunset over the sea.ans": b"\x1b[1;31m\xdc\xdc sun\r\n\x1a" + sauce(b"Sunset", b"Mira Long-Named", b"Zarne"),
+}
+SCENE_SCRIPT = "wait:1500 snap down snap down snap"
+# The top row's pixels: the news line, which the page scrolls on its real clock.
+NEWS_ROW_BYTES = 720 * 16 * 3
+
+
 def make_packs(work, zarnepack, demo_pack):
     """The ZIPs the cases load, beside the page: the quiet pack (the demo pack with an empty
     news text), one without ZARNE.DAT, two damaged ones."""
@@ -72,6 +94,7 @@ def make_packs(work, zarnepack, demo_pack):
     central = large.rfind(b"PK\x01\x02")
     large[central + 24:central + 28] = (0x7FFFFFFF).to_bytes(4, "little")
     (site / "large.zip").write_bytes(bytes(large))
+    (site / "scene.zip").write_bytes(zip_of(SCENE_FILES, folder="SCENE"))
 
 
 def headless_pngs(zarneview, pack_zip, work, script):
@@ -88,10 +111,12 @@ def page_url(base, **params):
     return base + "?" + urllib.parse.urlencode(params, quote_via=urllib.parse.quote)
 
 
-def test_pixels(browser, base, zarneview, work):
-    expected = headless_pngs(zarneview, work / "site" / "quiet.zip", work, PIXEL_SCRIPT)
-    check(len(expected) == 5, f"the headless host wrote 5 snaps ({len(expected)})")
-    browser.navigate(page_url(base, pack="quiet.zip", keys=PIXEL_SCRIPT))
+def test_pixels(browser, base, zarneview, work, pack="quiet.zip", script=PIXEL_SCRIPT, snaps=5,
+                below_news=False):
+    """The page's snaps against the headless host's; `below_news`: all but the top row."""
+    expected = headless_pngs(zarneview, work / "site" / pack, work / pack, script)
+    check(len(expected) == snaps, f"{pack}: the headless host wrote {snaps} snaps ({len(expected)})")
+    browser.navigate(page_url(base, pack=pack, keys=script))
     browser.wait_for("window.zarneState.scriptDone || window.zarneState.phase !== 'running' && "
                      "window.zarneState.phase !== 'loading' && window.zarneState.phase !== "
                      "'unpacking'", timeout=60)
@@ -99,12 +124,33 @@ def test_pixels(browser, base, zarneview, work):
     check(len(shots) == len(expected), f"the page posted {len(shots)} snaps")
     for number, (shot, png) in enumerate(zip(shots, expected), start=1):
         width, height, pixels = page_driver.read_png_rgb(png)
+        if below_news:
+            pixels, shot = pixels[NEWS_ROW_BYTES:], shot[NEWS_ROW_BYTES:]
         same = (width, height) == (720, 400) and pixels == shot
         detail = ""
         if not same and len(pixels) == len(shot):
             differing = sum(1 for i in range(0, len(shot), 3) if shot[i:i + 3] != pixels[i:i + 3])
             detail = f": {differing} pixels differ"
-        check(same, f"snap {number} equals {png.name} pixel for pixel{detail}")
+        check(same, f"{pack}: snap {number} equals {png.name} pixel for pixel{detail}")
+
+
+def test_made_pack(browser, base, zarneview, work):
+    """A ZIP of art as found: the made pack's list and panel as the headless host's, and the
+    news line that the program reads naming the pack and quoting its FILE_ID.DIZ."""
+    test_pixels(browser, base, zarneview, work, "scene.zip", SCENE_SCRIPT, 3, below_news=True)
+    browser.wait_for("window.zarneState.scriptDone", timeout=30)
+    # The plain news text in the run's private layer, as the program decrypted it.
+    # The layer is a directory of the run's own under the user's zarneview-UID in /tmp.
+    news = browser.evaluate(
+        "(() => { for (const user of FS.readdir('/tmp').filter((n) => n.startsWith('zarneview-'))) {"
+        " for (const run of FS.readdir(`/tmp/${user}`)) {"
+        " const path = `/tmp/${user}/${run}/ZARNE2.TMP`;"
+        " if (FS.analyzePath(path).exists) return Array.from(FS.readFile(path)); } }"
+        " return null; })()")
+    text = bytes(news or []).decode("latin-1")
+    check(text.startswith("scene.zip \xf7\xf7\xf7\xf7 4 pieces of art as found")
+          and "SCENE PACK five pieces, drawn in 1996" in text,
+          f"scene.zip: the news line names the pack and quotes its FILE_ID.DIZ ({text!r})")
 
 
 def press(browser, key, code, key_code):
@@ -265,9 +311,11 @@ def test_picker_after_damage(browser, base, work):
 
 
 def big_zip(path, entries, entry_bytes):
-    """A ZIP of random (incompressible) root files, stored and deflated in turn; returns the
-    bytes it reads out."""
+    """A ZIP of random (incompressible) root files, stored and deflated in turn, and an empty
+    ZARNE.TRN (a pack without ZARNE.DAT, which stops, not art as found); returns the bytes
+    it reads out."""
     with zipfile.ZipFile(path, "w") as archive:
+        archive.writestr("ZARNE.TRN", b"")
         for number in range(entries):
             method = zipfile.ZIP_DEFLATED if number % 2 else zipfile.ZIP_STORED
             archive.writestr(zipfile.ZipInfo(f"BIG{number}.BIN"), os.urandom(entry_bytes),
@@ -340,6 +388,7 @@ def main():
         make_packs(work, zarnepack, demo_pack)
         with page_driver.serve(work / "site") as base, page_driver.Browser(chromium) as browser:
             test_pixels(browser, base, zarneview, work)
+            test_made_pack(browser, base, zarneview, work)
             test_typed_keys(browser, base, zarneview, work)
             test_break_in_waits(browser, base, work)
             test_messages(browser, base)

@@ -145,18 +145,4 @@ std::string ArtistSourceField(std::string_view stored) {
   return field + Printable(stored.substr(start));
 }
 
-std::size_t VisibleLength(std::string_view stored) {
-  std::size_t visible = 0;
-  for (std::size_t i = 0; i < stored.size();) {
-    const std::size_t length = ColourSequenceAt(stored, i);
-    if (length != 0) {
-      i += length;
-    } else {
-      ++visible;
-      ++i;
-    }
-  }
-  return visible;
-}
-
 }  // namespace zarnepack

@@ -24,12 +24,4 @@ std::string StoredArtist(std::string_view field);
 // shows them.
 std::string ArtistSourceField(std::string_view stored);
 
-// The number of characters of the stored field that the screen shows (colour sequences
-// left out).
-std::size_t VisibleLength(std::string_view stored);
-
-// How many visible characters the info panel's artist field holds; a longer name runs
-// on over its bracket.
-inline constexpr std::size_t kArtistPanelWidth = 13;
-
 }  // namespace zarnepack

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "hosts/common/layer_signals.hpp"
+#include "madepack/made_pack.hpp"
+#include "madepack/panel_texts.hpp"
+#include "packdata/pack_files.hpp"
 #include "platform/escaped_text.hpp"
 #include "tools/zarnepack/artist_field.hpp"
 #include "tools/zarnepack/commands.hpp"
@@ -40,24 +43,30 @@ constexpr std::string_view kUsage =
     "                         (or CHAR) as the pause byte 0xF7\n"
     "  records ZARNE.DAT      the records: key, artist, description, separated by tabs\n"
     "                         (or of the ZARNE.DAT in a pack: a directory or an archive)\n"
-    "  build [--sauce] DIR SOURCE.tsv\n"
+    "  build [--sauce [--long-artists]] [--no-news] DIR SOURCE.tsv\n"
     "                         writes DIR/ZARNE.DAT from SOURCE.tsv, lines of key (or file\n"
     "                         name), artist and a description of at most 46 characters,\n"
     "                         separated by tabs; every key must name a *.ZAR file in DIR.\n"
     "                         The artist is 1 Kestrel, 2 Pale Orbit, 3 Ninefold, or any\n"
     "                         name of up to 70 characters, colour codes such as \\e[1;35m\n"
     "                         included (the info panel holds 13). Empty lines and\n"
-    "                         lines starting with # are skipped. --sauce: each *.ZAR file\n"
-    "                         without a line gets the author and title of its SAUCE\n"
-    "                         record; SOURCE.tsv may then be left out.\n"
+    "                         lines starting with # are skipped. --sauce: each file of the\n"
+    "                         ten groups without a line gets the author (and group) and\n"
+    "                         title of its SAUCE record, cut to the panel's 13 and 46\n"
+    "                         characters (--long-artists: artists kept whole); SOURCE.tsv\n"
+    "                         may then be left out. A DIR without ZARNE.TRN also gets one:\n"
+    "                         a news line naming the pack, its pieces and the text of its\n"
+    "                         FILE_ID.DIZ (--no-news: none)\n"
     "  check PACK             lists what the viewer would show of PACK (a directory or an\n"
     "                         archive: ZIP, LHA, 7z, RAR, tar...) and every problem\n"
-    "                         found, long names beside their short names; writes nothing\n"
+    "                         found, long names beside their short names; for art as\n"
+    "                         found (neither ZARNE.DAT nor ZARNE.TRN), the pack the viewer\n"
+    "                         makes of it on the fly. Writes nothing\n"
     "  --help, --version\n"
     "\n"
     "Text is UTF-8 on this side and code page 437 in the pack.\n"
-    "DIR/ZARNE.DAT is replaced in one step and keeps its permission bits; an archive or\n"
-    "a read-only DIR is refused.\n"
+    "DIR/ZARNE.DAT is replaced in one step and keeps its permission bits (a new\n"
+    "ZARNE.TRN too); an archive or a read-only DIR is refused.\n"
     "Exit codes: 0 done (check: no problems), 1 failed (check: problems found),\n"
     "2 bad command line, or a pack that can't be written (build).\n";
 
@@ -147,30 +156,70 @@ int Records(const std::vector<std::string>& args) {
 
 // Warns of a name longer than the info panel's artist field.
 void WarnOfLongArtist(const packdata::InfoRecord& record) {
-  const std::size_t visible = VisibleLength(record.Artist);
-  if (visible <= kArtistPanelWidth) return;
+  const std::size_t visible = madepack::VisibleLength(record.Artist);
+  if (visible <= madepack::kArtistPanelWidth) return;
   std::cerr << "zarnepack: warning: '" << Printable(record.Key) << "': the artist has "
-            << visible << " characters; the info panel's field holds " << kArtistPanelWidth
-            << " and the rest runs over its bracket\n";
+            << visible << " characters; the info panel's field holds "
+            << madepack::kArtistPanelWidth << " and the rest runs over its bracket\n";
 }
 
-// Records for the *.ZAR files that the source gives no line, from their SAUCE records.
+// Records for the files of the ten groups that the source gives no line, from their SAUCE
+// records.
 std::vector<packdata::InfoRecord> SauceRecords(ToolMachine& machine,
-                                               const std::vector<SourceRecord>& source) {
+                                               const std::vector<SourceRecord>& source,
+                                               std::size_t artist_width) {
   std::vector<std::string> keys_given;
   for (const SourceRecord& line : source) keys_given.push_back(line.record.Key.Str());
   SauceFill fill;
-  machine.Run(machine.Directory(), [&] { fill = RecordsFromSauce(machine.Pc(), keys_given); });
+  machine.Run(machine.Directory(),
+              [&] { fill = RecordsFromSauce(machine.Pc(), keys_given, artist_width); });
   for (const std::string& warning : fill.warnings) {
     std::cerr << "zarnepack: warning: " << warning << "\n";
   }
   return fill.records;
 }
 
+// Takes `option` out of `args`; whether it was there.
+bool TakeOption(std::vector<std::string>& args, std::string_view option) {
+  const auto found = std::find(args.begin(), args.end(), option);
+  if (found == args.end()) return false;
+  args.erase(found);
+  return true;
+}
+
+void Commit(platform::PackDrive& drive, std::string_view dos_name) {
+  try {
+    drive.CommitFile(dos_name);
+  } catch (const platform::PackError& error) {
+    throw ToolError(error.what());
+  }
+}
+
+// A news file for a pack that has none, in the style of a made pack's: the pack's name,
+// how many pieces it holds and its description file's text.
+void WriteNews(ToolMachine& machine, platform::PackDrive& drive, const std::string& directory) {
+  std::size_t pieces = 0;
+  machine.Run(directory, [&] { pieces = GroupFileCount(machine.Pc()); });
+  const madepack::PackNews news =
+      madepack::NewsOfDrive(drive, madepack::PackNameOf(directory), pieces);
+  const std::span<const std::uint8_t> plain(
+      reinterpret_cast<const std::uint8_t*>(news.text.data()), news.text.size());
+  machine.Run(directory + "/ZARNE.TRN",
+              [&] { WriteEncrypted(machine.Pc(), packdata::kNewsName, plain); });
+  Commit(drive, packdata::kNewsName);
+  std::cerr << "zarnepack: wrote the news line to " << platform::EscapedText(directory)
+            << "/ZARNE.TRN"
+            << (news.description_file.empty()
+                    ? std::string(" (no FILE_ID.DIZ or other description found)")
+                    : " (with the text of " + QuotedHostName(news.description_file) + ")")
+            << "\n";
+}
+
 int Build(std::vector<std::string> args) {
-  const auto sauce_option = std::find(args.begin(), args.end(), "--sauce");
-  const bool use_sauce = sauce_option != args.end();
-  if (use_sauce) args.erase(sauce_option);
+  const bool use_sauce = TakeOption(args, "--sauce");
+  const bool long_artists = TakeOption(args, "--long-artists");
+  const bool no_news = TakeOption(args, "--no-news");
+  if (long_artists && !use_sauce) throw UsageError{"--long-artists goes with --sauce"};
   if (use_sauce && args.size() == 2) {
     RequireArguments(args, 1, "DIR and maybe SOURCE.tsv");
   } else {
@@ -183,11 +232,12 @@ int Build(std::vector<std::string> args) {
   }
   const std::vector<SourceRecord> source =
       args.size() > 2 ? ParseSource(ReadHostText(args[2]), args[2]) : std::vector<SourceRecord>{};
-  // The work is done in the drive's private layer; the new database goes into the pack
-  // in one step at the end.
+  // The work is done in the drive's private layer; the new files go into the pack in one
+  // step each at the end.
   ToolMachine machine(drive);
   std::vector<std::string> zar_keys;
   machine.Run(directory, [&] { zar_keys = ZarKeys(machine.Pc()); });
+  const bool has_news = drive->Lookup(packdata::kNewsName) != nullptr;
 
   std::vector<packdata::InfoRecord> records;
   for (const SourceRecord& line : source) {
@@ -199,7 +249,11 @@ int Build(std::vector<std::string> args) {
     records.push_back(line.record);
   }
   if (use_sauce) {
-    const std::vector<packdata::InfoRecord> from_sauce = SauceRecords(machine, source);
+    const std::size_t artist_width =
+        long_artists ? decltype(packdata::InfoRecord::Artist)::kCapacity
+                     : madepack::kArtistPanelWidth;
+    const std::vector<packdata::InfoRecord> from_sauce =
+        SauceRecords(machine, source, artist_width);
     records.insert(records.end(), from_sauce.begin(), from_sauce.end());
   }
   for (const packdata::InfoRecord& record : records) WarnOfLongArtist(record);
@@ -212,13 +266,10 @@ int Build(std::vector<std::string> args) {
     }
   }
   machine.Run(directory + "/ZARNE.DAT", [&] { WriteDatabase(machine.Pc(), records); });
-  try {
-    drive->CommitFile("ZARNE.DAT");
-  } catch (const platform::PackError& error) {
-    throw ToolError(error.what());
-  }
+  Commit(*drive, packdata::kDatabaseName);
   std::cerr << "zarnepack: wrote " << records.size() << " records to "
             << platform::EscapedText(directory) << "/ZARNE.DAT\n";
+  if (!has_news && !no_news) WriteNews(machine, *drive, directory);
   return kExitOk;
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 
+#include "madepack/made_pack.hpp"
 #include "packdata/file_key.hpp"
 #include "packdata/group_table.hpp"
 #include "packdata/info_record.hpp"
@@ -192,11 +193,41 @@ void CheckRecords(const std::vector<Group>& groups, const Database& database,
   }
 }
 
+// Art as found: the pack the viewer makes of it, laid in the drive's layer as the viewer
+// lays it, so that the rest of the check reads it as the viewer will.
+void LayMadePack(platform::PackDrive& drive, const std::string& pack, CheckReport& report) {
+  madepack::MadePack made;
+  try {
+    made = madepack::LayMadePack(drive, madepack::PackNameOf(pack));
+  } catch (const platform::PackError& error) {
+    throw ToolError(error.what());
+  }
+  std::size_t with_sauce = 0;
+  for (const madepack::MadeFile& file : made.files) with_sauce += file.has_sauce ? 1 : 0;
+  report.listing +=
+      "Made pack: there is neither ZARNE.DAT nor ZARNE.TRN, so the viewer makes a pack of "
+      "its own on the fly (nothing is written to the pack): " +
+      std::to_string(made.files.size()) + " art files seen as *.ZAR, " +
+      std::to_string(with_sauce) + " of them with a SAUCE record; the news line " +
+      (made.description_file.empty() ? std::string("finds no description file")
+                                     : "quotes " + QuotedHostName(made.description_file)) +
+      "\n";
+}
+
+// The news line as the scroller shows it, pause bytes and all.
+std::string NewsLineShown(const std::string& plain) {
+  std::string line = plain;
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  return "  " + Printable(line) + "\n";
+}
+
 }  // namespace
 
 CheckReport CheckPack(const std::string& pack) {
   CheckReport report;
   const std::shared_ptr<platform::PackDrive> drive = MountPack(pack);
+  const bool made = madepack::IsArtAsFound(*drive);
+  if (made) LayMadePack(*drive, pack, report);
   ToolMachine machine(drive);
   std::vector<Group> groups;
   machine.Run("listing the files", [&] { groups = ListGroups(machine.Pc(), *drive); });
@@ -227,6 +258,7 @@ CheckReport CheckPack(const std::string& pack) {
     report.listing += "News text ZARNE.TRN: " + std::to_string(news.lines) + " lines, " +
                       std::to_string(news.characters) + " characters, " +
                       std::to_string(news.pauses) + " pause bytes\n";
+    if (made) report.listing += NewsLineShown(news.text);
     if (LooksLikeUtf8(news.text)) {
       report.warnings.push_back("ZARNE.TRN looks like UTF-8, which the viewer shows as code "
                                 "page 437 (\"\u00E9\" as \"\u251C\u2310\"); make it with "

@@ -114,6 +114,7 @@ Database ReadDatabase(platform::Pc& pc, std::string_view name) {
 }
 
 std::string ArtistText(const packdata::InfoRecord& record) {
+  if (record.Artist.View().empty()) return "(no artist)";
   const std::string letters = Printable(VisibleLetters(record.Artist));
   const int number = packdata::ArtistNumberOf(record.Artist);
   return letters + (number == 0 ? " (not built-in)" : " (" + std::to_string(number) + ")");
@@ -160,6 +161,18 @@ std::vector<std::string> ZarKeys(platform::Pc& pc) {
     keys.push_back(packdata::FileKeyOf(search.Entry().name).Str());
   }
   return keys;
+}
+
+std::size_t GroupFileCount(platform::Pc& pc) {
+  std::size_t count = 0;
+  for (const packdata::ArtGroup& group : packdata::GroupTable) {
+    platform::DirectorySearch search;
+    for (bool found = search.FindFirst(pc.Dos(), group.pattern, platform::attribute::kAnyEntry);
+         found; found = search.FindNext()) {
+      if ((search.Entry().attributes & platform::attribute::kDirectory) == 0) ++count;
+    }
+  }
+  return count;
 }
 
 void WriteDatabase(platform::Pc& pc, const std::vector<packdata::InfoRecord>& records) {

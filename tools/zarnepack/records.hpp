@@ -41,6 +41,9 @@ std::vector<SourceRecord> ParseSource(std::string_view text, std::string_view so
 // The keys of the "*.ZAR" files of the machine's directory, in search order.
 std::vector<std::string> ZarKeys(platform::Pc& pc);
 
+// How many files (not folders) of the ten groups the machine's directory holds.
+std::size_t GroupFileCount(platform::Pc& pc);
+
 // Writes "ZARNE.DAT" in the machine's directory from `records`, encrypted; the database
 // that was there stays until the new one takes its place in one step.
 void WriteDatabase(platform::Pc& pc, const std::vector<packdata::InfoRecord>& records);

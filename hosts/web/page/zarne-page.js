@@ -265,8 +265,9 @@
     const orderText = heapString(order.join("\n"));
     let code;
     try {
-      code = await Module.ccall("zarne_web_run", "number", ["string", "string", "number"],
-                                [directory, keys, orderText], { async: true });
+      code = await Module.ccall("zarne_web_run", "number",
+                                ["string", "string", "number", "string"],
+                                [directory, keys, orderText, name], { async: true });
     } finally {
       Module._free(orderText);
     }

@@ -1,9 +1,9 @@
-#include "tools/zarnepack/sauce_record.hpp"
+#include "artformats/sauce_record.hpp"
 
 #include <algorithm>
 #include <string_view>
 
-namespace zarnepack {
+namespace artformats {
 namespace {
 
 constexpr std::string_view kRecordId = "SAUCE00";
@@ -22,7 +22,12 @@ bool StartsWith(std::span<const std::uint8_t> bytes, std::string_view id) {
 
 // One text field, cleaned as SauceRecord tells.
 std::string CleanField(std::span<const std::uint8_t> field, bool& cleaned) {
+  // The field ends at its first zero byte; its padding is left out before it is read.
+  field = field.first(static_cast<std::size_t>(
+      std::find(field.begin(), field.end(), std::uint8_t{0}) - field.begin()));
+  while (!field.empty() && field.back() == ' ') field = field.first(field.size() - 1);
   std::string text;
+  text.reserve(field.size());
   for (std::size_t i = 0; i < field.size(); ++i) {
     const std::uint8_t byte = field[i];
     if (byte == 0) break;
@@ -99,4 +104,4 @@ SauceRecord ReadSauce(std::span<const std::uint8_t> file_end) {
   return record;
 }
 
-}  // namespace zarnepack
+}  // namespace artformats

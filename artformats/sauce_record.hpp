@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace zarnepack {
+namespace artformats {
 
 inline constexpr std::size_t kSauceRecordSize = 128;
 inline constexpr std::size_t kSauceCommentLineSize = 64;
@@ -42,4 +42,4 @@ struct SauceRecord {
 // its last kSauceTailSize bytes). Any bytes are safe to give.
 SauceRecord ReadSauce(std::span<const std::uint8_t> file_end);
 
-}  // namespace zarnepack
+}  // namespace artformats
