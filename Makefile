@@ -42,8 +42,10 @@ sanitize: deps
 	cmake --build $(BUILD)-sanitize -j $(JOBS)
 	ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS)
 
-demo: build
-	@./tools/run-demo.sh $(BUILD)/main/zarneview
+# Builds the viewer quietly (a progress line) and runs it on a copy of the demo pack; the
+# viewer's exit code is said in a sentence, not as make's error.
+demo: deps
+	@JOBS=$(JOBS) CMAKE_FLAGS="$(CMAKE_FLAGS)" ./tools/run-demo.sh $(BUILD)
 
 # Installs the programs, their manual pages, bash completions, the README and the demo
 # pack under PREFIX (bin/, share/man/man1/, share/bash-completion/completions/,

@@ -115,6 +115,11 @@ std::string UsageText(HostList hosts) {
       "  --help            show this text\n"
       "  --version         show the version\n"
       "\n"
+      "keys: Up, Down move in the list; Enter shows the file; F1 the speed; F2 the\n"
+      "groups; Esc leaves (a shown file: P pauses, Enter, Esc or Space stops it).\n"
+      "Looking back over the rows scrolled off the top: PgUp, PgDn, Shift+Home,\n"
+      "Shift+End, the mouse wheel; Esc or q returns to the live screen.\n"
+      "\n"
       "exit codes: 0 normal end, 1 and 2 a missing or damaged data file, 3 a run-time\n"
       "error, 124 the headless key script ran out, 255 Ctrl-Break; 2 also for a bad\n"
       "command line.\n";

@@ -97,12 +97,21 @@ EMSCRIPTEN_KEEPALIVE const char* zarne_web_end_message() { return EndMessage().c
 
 // One keydown event of the page; 1 when it is the program's key (the page then keeps it
 // from the browser), 0 when the browser may have it.
-EMSCRIPTEN_KEEPALIVE int zarne_web_key(const char* key, const char* code, int alt, int ctrl) {
-  const web::KeyAction action =
-      web::MapDomKey({key == nullptr ? "" : key, code == nullptr ? "" : code, alt != 0, ctrl != 0});
+EMSCRIPTEN_KEEPALIVE int zarne_web_key(const char* key, const char* code, int alt, int ctrl,
+                                       int shift) {
+  const web::KeyAction action = web::MapDomKey(
+      {key == nullptr ? "" : key, code == nullptr ? "" : code, alt != 0, ctrl != 0, shift != 0});
   if (action.kind == web::KeyAction::Kind::kNone) return 0;
   web::PageKeys::Inbox().Note(action);
   return 1;
+}
+
+// One notch of the mouse wheel over the canvas: up (`up` not 0) looks a few rows further
+// back, down comes forward again.
+EMSCRIPTEN_KEEPALIVE void zarne_web_wheel(int up) {
+  web::PageKeys::Inbox().Note({web::KeyAction::Kind::kLookBack, {},
+                               up != 0 ? host_common::LookBackKey::kWheelUp
+                                       : host_common::LookBackKey::kWheelDown});
 }
 
 }  // extern "C"

@@ -1,9 +1,14 @@
 #include "hosts/common/key_queue.hpp"
 
+#include <utility>
+
+#include "hosts/common/look_back.hpp"
+
 namespace host_common {
 
 void KeyQueue::Push(platform::BiosKey key) {
   ++taken_;
+  if (std::exchange(leaving_key_held_, false) && LookBack::OnlyLeaves(key)) return;
   if (keys_.size() < kMaxWaitingKeys) keys_.push_back(key);
 }
 

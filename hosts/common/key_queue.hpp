@@ -19,8 +19,12 @@ class KeyQueue {
   void Push(platform::BiosKey key);
   void NoteBreak() {
     break_noted_ = true;
+    leaving_key_held_ = false;
     ++taken_;
   }
+  // While a look-back view is up: the next key, if it only leaves the view
+  // (LookBack::OnlyLeaves), is counted as taken but not kept.
+  void HoldLeavingKey(bool hold) { leaving_key_held_ = hold; }
   // Whether a break was noted and not yet delivered.
   bool BreakNoted() const { return break_noted_; }
   // Moves what fits into `keyboard`, and a noted break.
@@ -35,6 +39,7 @@ class KeyQueue {
  private:
   std::deque<platform::BiosKey> keys_;
   bool break_noted_ = false;
+  bool leaving_key_held_ = false;
   std::uint64_t taken_ = 0;
 };
 

@@ -60,7 +60,7 @@ std::string LookBack::Note(std::size_t kept_rows) const {
                      std::to_string(first + static_cast<std::size_t>(kViewRows)) + " of " +
                      std::to_string(total);
   // The keys at the row's right end, as far as they fit.
-  constexpr std::string_view kKeys = "PgUp PgDn Shift+Home  other keys: live ";
+  constexpr std::string_view kKeys = "PgUp PgDn Shift+Home  Esc: live ";
   const std::size_t columns = static_cast<std::size_t>(platform::kColumns);
   if (note.size() + 2 + kKeys.size() <= columns) {
     note.resize(columns - kKeys.size(), ' ');

@@ -2,7 +2,8 @@
 // Looking back: the view of a host over the rows kept above the screen (KeptRows) and the
 // screen below them, as a Linux console's scroll-back shows them. The view holds 24 rows;
 // the bottom row is a note of where it stands. The program never sees the keys that move
-// it; any other key returns to the live screen. Shared by every host that shows the
+// it. Esc and q leave the view and go no further, as in a pager; any other key returns to
+// the live screen and then reaches the program. Shared by every host that shows the
 // screen, so that they move alike.
 
 #include <cstddef>
@@ -32,6 +33,11 @@ class LookBack {
   // Moves the view with `kept_rows` rows kept above the screen.
   void Move(LookBackKey key, std::size_t kept_rows);
   void Leave() { active_ = false; }
+  // Whether `key`, typed while the view is up, only leaves it (Esc, q and Q): the key
+  // meant for the view never reaches the program, which may take Esc as "quit".
+  static bool OnlyLeaves(platform::BiosKey key) {
+    return key.code == 27 || key.code == 'q' || key.code == 'Q';
+  }
 
   // The view as screen cells: rows 1-24 the rows in view, row 25 the note.
   void Compose(const platform::Pc& pc, platform::ScreenBuffer& shown) const;

@@ -119,6 +119,7 @@ void ScreenHost::TakeLookBackKey(LookBackKey key) {
   if (look_.Active() && keys_.Taken() != keys_at_look_) look_.Leave();
   keys_at_look_ = keys_.Taken();
   look_.Move(key, pc_->Console().Kept().Count());
+  keys_.HoldLeavingKey(look_.Active());
   ++look_moves_;
 }
 

@@ -19,8 +19,9 @@
 // Looking back (LookBack): the host's look-back keys move a view over the rows kept above
 // the screen, and never reach the program. While the view is up the program is held at
 // its next wait and its clock stands: the time looked back is taken out of the clock, so a
-// piece drawn at a slow speed goes on where it was. Any other key (or a break) returns to
-// the live screen and then reaches the program.
+// piece drawn at a slow speed goes on where it was. Esc and q return to the live screen
+// and go no further; any other key (or a break) returns to the live screen and then
+// reaches the program.
 
 #include <cstdint>
 #include <span>

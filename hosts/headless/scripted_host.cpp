@@ -97,7 +97,9 @@ void ScriptedHost::TakeDueToken(platform::Keyboard& keyboard, std::uint64_t poll
 void ScriptedHost::TakeToken(const ScriptToken& token, platform::Keyboard& keyboard,
                              std::uint64_t poll_micros) {
   if (look_.Active() && (token.kind == TokenKind::kKey || token.kind == TokenKind::kCtrlBreak)) {
-    look_.Leave();  // any other key returns to the live screen first
+    // Any other key returns to the live screen first; Esc and q go no further.
+    look_.Leave();
+    if (token.kind == TokenKind::kKey && host_common::LookBack::OnlyLeaves(token.key)) return;
   }
   switch (token.kind) {
     case TokenKind::kKey: keyboard.Type(token.key); break;

@@ -62,7 +62,8 @@ void FrameWriter::Write(const FrameSource& frame, std::string& out) {
   changed_count_ = 0;
   for (std::size_t i = 0; i < kCellCount; ++i) {
     const Cell cell = ShownCell(frame.screen[2 * i], frame.screen[2 * i + 1]);
-    pending_[i] = !sent_valid_ || !(cell == sent_[i]);
+    const bool shown = RowShown(static_cast<int>(i) / kColumns);
+    pending_[i] = shown && (!sent_valid_ || !(cell == sent_[i]));
     if (pending_[i]) changed_[changed_count_++] = static_cast<std::uint16_t>(i);
     next_[i] = cell;
   }
@@ -464,7 +465,7 @@ void FrameWriter::PutGlyph(std::uint8_t glyph, std::string& out) {
 }
 
 void FrameWriter::PlaceCursor(const FrameSource& frame, std::string& out) {
-  if (frame.cursor_visible) {
+  if (frame.cursor_visible && RowShown(frame.cursor.y - 1)) {
     MoveTo(frame.cursor.x - 1, frame.cursor.y - 1, out);
     if (cursor_shown_ != CursorShown::kShown) out += "\x1b[?25h";
     cursor_shown_ = CursorShown::kShown;

@@ -10,7 +10,8 @@
 // 8-15, as art drawn for them (iCE colours) needs.
 //
 // The picture may stand anywhere in the terminal: its origin (SetOrigin) is the terminal
-// column and row of its top left cell.
+// column and row of its top left cell. A row of -1 puts the picture's top row above the
+// terminal: that row is never written (nor the cursor shown on it), the others are.
 //
 // The picture is exact, the glyphs of the solid and half blocks not always: a full block
 // may go out as a space in its colour, an upper half block as a lower one with the colours
@@ -52,8 +53,8 @@ class FrameWriter {
   explicit FrameWriter(ColourMode mode, picture::BlinkMode blink = picture::BlinkMode::kBlink,
                        Erasing erasing = Erasing::kInBackground);
 
-  // The terminal column and row (from 0) of the picture's top left cell; a new origin
-  // draws the whole picture again.
+  // The terminal column and row (from 0; the row may be -1) of the picture's top left
+  // cell; a new origin draws the whole picture again.
   void SetOrigin(int column, int row);
 
   // Appends to `out` what takes the terminal from the last frame written to `frame`;
@@ -180,6 +181,8 @@ class FrameWriter {
   void MoveTo(int x, int y, std::string& out);
   void PutGlyph(std::uint8_t glyph, std::string& out);
   void PlaceCursor(const FrameSource& frame, std::string& out);
+  // Whether row y (from 0) of the picture is on the terminal.
+  bool RowShown(int y) const { return y + origin_y_ >= 0; }
 
   ColourMode mode_;
   picture::BlinkMode blink_ = picture::BlinkMode::kBlink;

@@ -45,7 +45,9 @@ void PixelScreen::Draw(const platform::Pc& pc, const platform::ScreenBuffer& sho
   const picture::FrameLook look = LookOf(pc, shown, cursor_shown, now_micros);
   const std::optional<pixels::RowBand> rows = Rasterise(pc, shown, look);
   if (!cleared_) {
-    out += "\x1B[2J";  // a notice or an earlier picture's place
+    // A notice or an earlier picture's place; the margin around the picture black, as a
+    // monitor's (erased in the background in force: 40, and 48;2 where it is known).
+    out += "\x1B[0;40m\x1B[48;2;0;0;0m\x1B[2J\x1B[0m";
     cleared_ = true;
   }
   const bool new_colours = pc.Video().Dac() != shown_dac_;

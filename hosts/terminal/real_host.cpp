@@ -35,16 +35,20 @@ void RealHost::FitTo(TerminalSize size) {
   too_small_ = TooSmall(size);
   if (too_small_) {
     ShowSizeNotice(size);
-  } else if (align_ == Align::kCentre) {
-    writer_.SetOrigin((size.columns - platform::kColumns) / 2, (size.rows - platform::kRows) / 2);
-  } else {
-    writer_.SetOrigin(0, 0);
+    return;
   }
+  // A terminal one row short (80x24, the common default) shows rows 2-25: the news line
+  // is the one row the viewer can do without.
+  const bool top_cut = !pixels_ && size.rows < platform::kRows;
+  top_row_cut_ = top_row_cut_ || top_cut;
+  const int column = align_ == Align::kCentre ? (size.columns - platform::kColumns) / 2 : 0;
+  const int row = top_cut ? -1 : align_ == Align::kCentre ? (size.rows - platform::kRows) / 2 : 0;
+  writer_.SetOrigin(column, row);
 }
 
 bool RealHost::TooSmall(TerminalSize size) {
   if (pixels_) return !pixels_->Resize(size);
-  return size.columns < platform::kColumns || size.rows < platform::kRows;
+  return size.columns < platform::kColumns || size.rows < platform::kRows - 1;
 }
 
 bool RealHost::Draw(const platform::Pc& pc, std::uint64_t now_micros) {
@@ -132,7 +136,7 @@ void RealHost::ShowSizeNotice(TerminalSize size) {
   }
   std::string notice = "\x1b[0m\x1b[2J\x1b[H\x1b[?25l";
   // Short lines, so that a narrow terminal doesn't break them.
-  notice += "zarneview needs at least 80x25.\r\n";
+  notice += "zarneview needs at least 80x24.\r\n";
   notice += "This terminal is " + std::to_string(size.columns) + "x" + std::to_string(size.rows) +
             ".\r\nEnlarge it to go on.";
   session_.Write(notice);

@@ -1,9 +1,10 @@
 #pragma once
 // The host of a real terminal, on the core of the real-screen hosts: frames of changed
 // cells written to the terminal, and the keys read from it. A resize or a resume redraws
-// at once; a terminal smaller than 80x25 gets a notice instead of the picture, and the
-// keys typed meanwhile wait until the picture is back. In a larger terminal the cells
-// stand in the middle (or at the top left). Waits for keys block in ppoll on the terminal
+// at once; a terminal of 80x24 shows the cells' rows 2-25 (all but the news line); one
+// smaller gets a notice instead of the picture, and the keys typed meanwhile wait until
+// the picture is back. In a larger terminal the cells stand in the middle (or at the top
+// left). Waits for keys block in ppoll on the terminal
 // and on the session's wake-ups.
 
 #include <cstdint>
@@ -31,6 +32,9 @@ class RealHost final : public host_common::ScreenHost {
            picture::BlinkMode blink = picture::BlinkMode::kBlink, Align align = Align::kCentre,
            FrameWriter::Erasing erasing = FrameWriter::Erasing::kNone);
 
+  // Whether the screen's top row was ever left out (a terminal of 24 rows).
+  bool TopRowCut() const { return top_row_cut_; }
+
  private:
   bool Draw(const platform::Pc& pc, std::uint64_t now_micros) override;
   void TakeInput(std::uint64_t now_micros, host_common::KeyQueue& keys) override;
@@ -54,6 +58,7 @@ class RealHost final : public host_common::ScreenHost {
   KeyDecoder decoder_;
   Align align_ = Align::kCentre;
   bool too_small_ = false;
+  bool top_row_cut_ = false;
   std::string frame_;
   std::vector<KeyEvent> events_;  // decoded, not yet taken
 };

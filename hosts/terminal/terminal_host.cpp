@@ -74,8 +74,13 @@ ChosenDisplay ChooseDisplay(const Options& options, TerminalSession& session) {
     if (asked) throw;
     return chosen;
   }
+  // The picture stands where the cells would (--align); the layout centres it where the
+  // cell size is known. xterm, for one, answers neither CSI 16 t nor CSI 14 t by default
+  // (its window operations are off): the size comes from the system's report alone.
+  const pixels::Alignment alignment =
+      options.align == Align::kCentre ? pixels::Alignment::kCentre : pixels::Alignment::kTopLeft;
   auto screen = std::make_unique<PixelScreen>(*protocol, support, std::move(*font),
-                                              options.picture.blink, pixels::Alignment::kTopLeft);
+                                              options.picture.blink, alignment);
   const TerminalSize size = session.Size();
   const bool fits = screen->Resize(size);
   if (screen->Layout().sizes_unusable) {
@@ -118,6 +123,11 @@ int Run(const Options& options, const platform::ProgramFn& program) {
                   options.picture.blink, options.align, erasing);
     result = host_common::RunOnScreen(host, program, options.wait_for_key_at_end);
     session.Restore();
+    if (host.TopRowCut()) {
+      if (!note.empty()) note += "\nzarneview: ";
+      note += "the terminal had 24 rows: the screen's top row (the news line) was not shown; "
+              "a terminal of 80x25 shows it all";
+    }
   } catch (const std::exception& error) {
     print_note();
     // The session's end has given the terminal back.

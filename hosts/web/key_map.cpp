@@ -13,6 +13,21 @@ using platform::OrdinaryKey;
 
 KeyAction Key(platform::BiosKey key) { return KeyAction{KeyAction::Kind::kKey, key}; }
 
+KeyAction LookBack(host_common::LookBackKey key) {
+  return KeyAction{KeyAction::Kind::kLookBack, {}, key};
+}
+
+// The look-back keys, as the window host has them; with Ctrl or Alt they are the
+// browser's (Ctrl+PgUp changes the tab).
+std::optional<host_common::LookBackKey> LookBackOf(const DomKey& event) {
+  if (event.ctrl || event.alt) return std::nullopt;
+  if (event.key == "PageUp") return host_common::LookBackKey::kPageUp;
+  if (event.key == "PageDown") return host_common::LookBackKey::kPageDown;
+  if (event.shift && event.key == "Home") return host_common::LookBackKey::kTop;
+  if (event.shift && event.key == "End") return host_common::LookBackKey::kLive;
+  return std::nullopt;
+}
+
 struct NamedKey {
   std::string_view name;
   platform::BiosKey key;
@@ -66,6 +81,7 @@ KeyAction MapDomKey(const DomKey& event) {
   for (const NamedKey& named : kNamedKeys) {
     if (event.key == named.name) return Key(named.key);
   }
+  if (const auto look = LookBackOf(event)) return LookBack(*look);
   if (letter && (event.ctrl || event.alt)) {
     // Ctrl with a letter is its control code, Alt with a letter 0 and its scan code.
     if (event.ctrl) return Key(OrdinaryKey(static_cast<std::uint8_t>(*letter - 'a' + 1)));

@@ -39,6 +39,7 @@ void WebHost::TakeInput(std::uint64_t now_micros, host_common::KeyQueue& keys) {
   while (PageKeys::Inbox().Take(action)) {
     if (action.kind == KeyAction::Kind::kKey) keys.Push(action.key);
     if (action.kind == KeyAction::Kind::kBreak) keys.NoteBreak();
+    if (action.kind == KeyAction::Kind::kLookBack) TakeLookBackKey(action.look_back);
   }
   // A script's token is taken only at a poll of the keyboard (which always looks for input
   // once before it ends), never while the program writes.

@@ -25,7 +25,9 @@ class WindowError : public std::runtime_error {
   X(RenderSetLogicalSize) X(RenderSetIntegerScale) X(SetRenderDrawColor) X(RenderClear) \
   X(RenderCopy) X(RenderPresent) X(CreateTexture) X(DestroyTexture) X(UpdateTexture)    \
   X(StartTextInput) X(StopTextInput) X(WaitEvent) X(WaitEventTimeout) X(PumpEvents)     \
-  X(PeepEvents)
+  X(PeepEvents) X(GetWindowDisplayIndex) X(GetDisplayBounds)         \
+  X(GetWindowPosition) X(SetWindowPosition) X(GetWindowSize) X(SetWindowSize)           \
+  X(SetWindowBordered) X(RaiseWindow)
 
 struct SdlApi {
 #define ZARNE_SDL_POINTER(name) decltype(&::SDL_##name) name = nullptr;

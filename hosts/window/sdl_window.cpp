@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "hosts/window/window_manager.hpp"
+
 namespace window {
 namespace {
 
@@ -55,8 +57,7 @@ SdlWindow::Library::Library() {
 SdlWindow::Library::~Library() { Sdl().Quit(); }
 
 SdlWindow::SdlWindow(const WindowOptions& options) : scale_(ChooseScale(options.scale)) {
-  Uint32 flags = SDL_WINDOW_RESIZABLE;
-  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  const Uint32 flags = SDL_WINDOW_RESIZABLE;
   window_.reset(Sdl().CreateWindow("zarneview", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                  picture::kScreenPixelWidth * scale_,
                                  picture::kScreenPixelHeight * scale_, flags));
@@ -80,6 +81,7 @@ SdlWindow::SdlWindow(const WindowOptions& options) : scale_(ChooseScale(options.
   Sdl().RenderClear(renderer_.get());
   Sdl().RenderPresent(renderer_.get());
   Sdl().StartTextInput();
+  if (options.fullscreen) ToggleFullscreen();
 }
 
 SdlWindow::~SdlWindow() { Sdl().StopTextInput(); }
@@ -104,8 +106,36 @@ void SdlWindow::Redraw() {
 
 void SdlWindow::ToggleFullscreen() {
   const bool full = (Sdl().GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  Sdl().SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (screen_sized_) {
+    LeaveScreenSized();
+  } else if (full) {
+    Sdl().SetWindowFullscreen(window_.get(), 0);
+  } else if (HasFullScreenManager(window_.get())) {
+    Sdl().SetWindowFullscreen(window_.get(), SDL_WINDOW_FULLSCREEN_DESKTOP);
+  } else {
+    EnterScreenSized();
+  }
   Redraw();
+}
+
+void SdlWindow::EnterScreenSized() {
+  SDL_Rect screen{};
+  const int display = Sdl().GetWindowDisplayIndex(window_.get());
+  if (Sdl().GetDisplayBounds(display < 0 ? 0 : display, &screen) != 0) return;
+  Sdl().GetWindowPosition(window_.get(), &windowed_.x, &windowed_.y);
+  Sdl().GetWindowSize(window_.get(), &windowed_.w, &windowed_.h);
+  Sdl().SetWindowBordered(window_.get(), SDL_FALSE);
+  Sdl().SetWindowPosition(window_.get(), screen.x, screen.y);
+  Sdl().SetWindowSize(window_.get(), screen.w, screen.h);
+  Sdl().RaiseWindow(window_.get());
+  screen_sized_ = true;
+}
+
+void SdlWindow::LeaveScreenSized() {
+  Sdl().SetWindowSize(window_.get(), windowed_.w, windowed_.h);
+  Sdl().SetWindowPosition(window_.get(), windowed_.x, windowed_.y);
+  Sdl().SetWindowBordered(window_.get(), SDL_TRUE);
+  screen_sized_ = false;
 }
 
 bool SdlWindow::WaitForEvent(int timeout_ms) {

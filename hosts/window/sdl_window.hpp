@@ -3,7 +3,9 @@
 // constructor and shut down by the destructor, so that every way out (a normal end, a
 // stop, an exception) gives back what SDL took. The window is titled "zarneview" and
 // shows the 720x400 screen scaled by a whole factor with nearest-neighbour pixels; in full
-// screen (the desktop's mode) the picture is letterboxed on black.
+// screen (the desktop's mode) the picture is letterboxed on black. Where no window manager
+// puts a window in full screen (a bare X server), full screen is a borderless window the
+// size of the screen, and leaving it gives the window its place and size back.
 
 #include <memory>
 #include <span>
@@ -69,6 +71,12 @@ class SdlWindow {
   std::unique_ptr<SDL_Window, WindowDeleter> window_;
   std::unique_ptr<SDL_Renderer, RendererDeleter> renderer_;
   std::unique_ptr<SDL_Texture, TextureDeleter> texture_;
+  // Full screen as a window the size of the screen: where the window was before.
+  bool screen_sized_ = false;
+  SDL_Rect windowed_{};
+
+  void EnterScreenSized();
+  void LeaveScreenSized();
 };
 
 }  // namespace window

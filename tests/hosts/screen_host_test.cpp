@@ -223,6 +223,18 @@ TEST(ScreenHost, LookingBackHoldsTheProgramWithItsClockStandingUntilAnotherKey) 
   EXPECT_NE(host.notes.back(), " Look back,") << "the live screen is back";
 }
 
+TEST(ScreenHost, EscAndQOnlyLeaveTheViewAndAKeyAfterThemReachesTheProgram) {
+  LookingHost host;
+  Pc pc(host);
+  // Esc ends the first view and goes no further; q ends the second in the same read as the
+  // PgUp that brought it; the Esc after it, on the live screen, is the program's.
+  host.steps = {{Look(LookBackKey::kPageUp)}, {Typed('\x1b')}, {Look(LookBackKey::kPageUp),
+                Typed('q'), Typed('\x1b')}};
+  EXPECT_EQ(pc.ReadKey(), 27);
+  EXPECT_FALSE(pc.KeyPressed());
+  EXPECT_TRUE(host.steps.empty());
+}
+
 TEST(ScreenHost, ABreakEndsTheViewAndActsAndAViewDownPastTheScreenEndsItToo) {
   LookingHost host;
   Pc pc(host);

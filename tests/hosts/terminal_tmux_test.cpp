@@ -376,7 +376,7 @@ TEST(TerminalInTmux, TooSmallATerminalGetsANoticeUntilItIsLargeEnough) {
   pane.Start();
   ASSERT_TRUE(pane.WaitForScreen("waiting"));
   pane.Tmux("resize-window -t t -x 60 -y 20");
-  ASSERT_TRUE(pane.WaitForScreen("needs at least 80x25")) << pane.Screen();
+  ASSERT_TRUE(pane.WaitForScreen("needs at least 80x24")) << pane.Screen();
   EXPECT_EQ(pane.Screen().find("waiting"), std::string::npos);
   pane.Tmux("resize-window -t t -x 80 -y 25");
   ASSERT_TRUE(pane.WaitForScreen("waiting")) << pane.Screen();
@@ -385,13 +385,57 @@ TEST(TerminalInTmux, TooSmallATerminalGetsANoticeUntilItIsLargeEnough) {
   EXPECT_EQ(pane.ExitStatus(), 0);
 }
 
+std::vector<std::string> Rows(const std::string& screen) {
+  std::vector<std::string> rows;
+  std::istringstream lines(screen);
+  for (std::string line; std::getline(lines, line);) rows.push_back(line);
+  return rows;
+}
+
+// The common default size: the screen's rows 2-25 on the terminal's 24, the keys as ever,
+// and a note on the way out.
+TEST(TerminalInTmux, AnEightyByTwentyFourTerminalShowsAllButTheNewsLine) {
+  REQUIRE_TMUX();
+  TmuxPane pane(ShellQuote(ZARNE_BINARY) + " " + ShellQuote(ZARNE_DEMO_PACK) + " 2> err");
+  pane.Start(80, 24);
+  ASSERT_TRUE(pane.WaitForScreen("ENTER-View")) << pane.Screen();
+  std::this_thread::sleep_for(1000ms);  // the news line scrolls meanwhile, unseen
+  std::vector<std::string> rows = Rows(pane.Screen());
+  ASSERT_EQ(rows.size(), 24u) << pane.Screen();
+  EXPECT_EQ(rows[0], std::string(20, ' ') + "\u2584\u2584\u2584\u2584\u2584\u2584\u2584\u2584"
+                     "\u2584\u2584\u2584   \u2584\u2584\u2584\u2584\u2584\u2584\u2584   "
+                     "\u2584\u2584\u2584\u2584\u2584\u2584\u2584\u2584\u2584\u2584  "
+                     "\u2584\u2584\u2584\u2584   \u2584\u2584\u2584\u2584 "
+                     "\u2584\u2584\u2584\u2584\u2584\u2584\u2584\u2584\u2584\u2584\u2584")
+      << "screen row 2 on top\n" << pane.Screen();
+  EXPECT_NE(rows[2].find("ZARNE ViEWeR"), std::string::npos) << pane.Screen();  // screen row 4
+  EXPECT_NE(rows[21].find("Artist ["), std::string::npos) << pane.Screen();     // row 23
+  EXPECT_NE(rows[23].find("ESC=Quit"), std::string::npos) << pane.Screen();     // row 25
+  const std::string first_info = rows[21];
+  pane.Keys({"Down"});
+  ASSERT_TRUE(pane.WaitFor([&] { return Rows(pane.Screen())[21] != first_info; }))
+      << pane.Screen();
+  pane.Keys({"Enter"});  // the piece, then its end prompt on row 25
+  ASSERT_TRUE(pane.WaitFor([&] { return Rows(pane.Screen())[23].find("ESC=Quit") ==
+                                        std::string::npos; }, 10000ms)) << pane.Screen();
+  pane.Keys({"Escape"});
+  ASSERT_TRUE(pane.WaitForScreen("ESC=Quit")) << pane.Screen();
+  pane.Keys({"Escape"});
+  // The closing animation and the fade take a few seconds.
+  pane.WaitFor([&] { return access((pane.Dir() + "/rc").c_str(), F_OK) == 0; }, 20000ms);
+  EXPECT_EQ(pane.ExitStatus(), 0);
+  EXPECT_TRUE(pane.SettingsKept());
+  EXPECT_NE(ReadFile(pane.Dir() + "/err").find("the terminal had 24 rows"), std::string::npos)
+      << ReadFile(pane.Dir() + "/err");
+}
+
 TEST(TerminalInTmux, KeysTypedWhileTheScreenIsTooSmallWaitUntilItShows) {
   REQUIRE_TMUX();
   TmuxPane pane(ShellQuote(kProbe) + " keys");
   pane.Start();
   ASSERT_TRUE(pane.WaitForScreen("keys:"));
   pane.Tmux("resize-window -t t -x 60 -y 20");
-  ASSERT_TRUE(pane.WaitForScreen("needs at least 80x25")) << pane.Screen();
+  ASSERT_TRUE(pane.WaitForScreen("needs at least 80x24")) << pane.Screen();
   pane.Keys({"a", "q"});  // q would end the probe
   std::this_thread::sleep_for(400ms);
   EXPECT_NE(access((pane.Dir() + "/rc").c_str(), F_OK), 0) << "the program got a key unseen";

@@ -14,6 +14,7 @@ using web::KeyAction;
 using web::MapDomKey;
 
 KeyAction Key(platform::BiosKey key) { return {KeyAction::Kind::kKey, key}; }
+KeyAction LookBack(host_common::LookBackKey key) { return {KeyAction::Kind::kLookBack, {}, key}; }
 
 struct Case {
   const char* what;
@@ -49,6 +50,13 @@ TEST(WebKeyMap, MapsThePageKeysAsTheWindowHostDoes) {
       {"Ctrl+digit is the browser's", {"1", "Digit1", false, true}, {}},
       {"F5 is the browser's", {"F5", "F5"}, {}},
       {"a modifier alone", {"Shift", "ShiftLeft"}, {}},
+      {"PgUp looks back", {"PageUp", "PageUp"}, LookBack(host_common::LookBackKey::kPageUp)},
+      {"Shift+PgDn", {"PageDown", "PageDown", false, false, true},
+       LookBack(host_common::LookBackKey::kPageDown)},
+      {"Shift+Home", {"Home", "Home", false, false, true}, LookBack(host_common::LookBackKey::kTop)},
+      {"Shift+End", {"End", "End", false, false, true}, LookBack(host_common::LookBackKey::kLive)},
+      {"Home alone is nothing", {"Home", "Home"}, {}},
+      {"Ctrl+PgUp is the browser's", {"PageUp", "PageUp", false, true}, {}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MapDomKey(c.event), c.expected) << c.what;

@@ -413,6 +413,10 @@ class WindowHost : public ::testing::Test {
     ASSERT_TRUE(WindowManager::WaitUntilRunning(x_.Get(), 10s)) << "no window manager (openbox)";
     ASSERT_TRUE(WindowManager::WaitUntilManaging(x_.Get(), 10s))
         << "the window manager maps no window";
+    CopyPack();
+  }
+
+  void CopyPack() {
     for (const auto& entry : fs::directory_iterator(ZARNE_DEMO_PACK)) {
       fs::copy_file(entry.path(), pack_ / entry.path().filename().string());
     }
@@ -520,6 +524,47 @@ TEST_F(WindowHost, FullScreenIsLetterboxedOnBlackAndAltEnterLeavesIt) {
   TypeIntoWindow({XK_Down});
   EXPECT_TRUE(WaitForPicture([](const Picture& p) { return HighlightOn(p, {0, 0}, 2); },
                              "windowed-down"));
+  CloseWindow();
+  EXPECT_EQ(program.WaitForExit(10s), 255);
+}
+
+// A bare X server, as under a kiosk or a plain xinit: no window manager to ask for full
+// screen, so the window itself takes the screen's size and gives it back.
+class WindowHostOnBareX : public WindowHost {
+ protected:
+  static void SetUpTestSuite() {}
+  static void TearDownTestSuite() {}
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display (run under xvfb-run)";
+    ASSERT_NE(x_.Get(), nullptr) << "cannot open the X display";
+    ASSERT_FALSE(WindowManager::WaitUntilRunning(x_.Get(), 0ms)) << "a window manager runs";
+    CopyPack();
+  }
+};
+
+TEST_F(WindowHostOnBareX, FullScreenCoversTheScreenAndAltEnterGivesTheWindowBack) {
+  Zarneview program(pack_.Path(), {"--fullscreen"}, ErrorPath());
+  const auto centred_browser = [](const Picture& p) {
+    return HasSize(p, 1024, 768) && HighlightOn(p, Centred(p), 1);
+  };
+  ASSERT_TRUE(WaitForPicture(centred_browser, "bare-fullscreen"))
+      << "no centred browser in a 1024x768 window\n" << ReadText(ErrorPath());
+  for (const auto& [x, y] : {std::pair{0, 0}, {1023, 767}, {100, 400}, {900, 100}}) {
+    EXPECT_EQ(last_.At(x, y), kBlack) << x << "," << y;
+  }
+  for (int round = 0; round < 2; ++round) {
+    TypeIntoWindow({XK_Alt_L, XK_Return});
+    EXPECT_TRUE(WaitForPicture([](const Picture& p) {
+      return HasSize(p, 720, 400) && HighlightOn(p, {0, 0}, 1);
+    }, "bare-windowed")) << "Alt+Enter did not give the window back, round " << round;
+    TypeIntoWindow({XK_Alt_L, XK_Return});
+    EXPECT_TRUE(WaitForPicture(centred_browser, "bare-fullscreen-again"))
+        << "Alt+Enter did not cover the screen again, round " << round;
+  }
+  TypeIntoWindow({XK_Down});
+  EXPECT_TRUE(WaitForPicture([](const Picture& p) {
+    return HasSize(p, 1024, 768) && HighlightOn(p, Centred(p), 2);
+  }, "bare-down"));
   CloseWindow();
   EXPECT_EQ(program.WaitForExit(10s), 255);
 }

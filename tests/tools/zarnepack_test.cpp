@@ -207,6 +207,13 @@ TEST(ZarnepackNews, TextsBecomeTheNewsFile) {
       {"ByteOrderMarkDropped", "\xEF\xBB\xBFhi\n", "hi\r\n"},
       {"OtherPause", "a|b\xE2\x89\x88" "c\n", "a\xF7" "b\xF7" "c\r\n", {"--pause", "|"}},
       {"OtherPauseJoined", "a\xC2\xA4" "b\n", "a\xF7" "b\r\n", {"--pause=\xC2\xA4"}},
+      // Typeset punctuation: em and en dash, curly quotes, ellipsis, non-breaking space,
+      // bullet; a chosen pause character stays the pause.
+      {"StandIns",
+       "a\xE2\x80\x94" "b\xE2\x80\x93" "c \xE2\x80\x9Cq\xE2\x80\x9D \xE2\x80\x98s\xE2\x80\x99"
+       "\xE2\x80\xA6\xC2\xA0\xE2\x80\xA2\n",
+       "a-b-c \"q\" 's'... \xF9\r\n"},
+      {"StandInAsPause", "a\xE2\x80\xA6" "b\n", "a\xF7" "b\r\n", {"--pause=\xE2\x80\xA6"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -222,6 +229,29 @@ TEST(ZarnepackNews, TextsBecomeTheNewsFile) {
     EXPECT_EQ(std::string(news->plain.begin(), news->plain.end()), c.plain);
     EXPECT_FALSE(fs::exists(dir / "ZARNE2.TMP"));
   }
+}
+
+TEST(ZarnepackNews, NamesEachStandInOnceWithItsFirstPlaceAndStillRefusesTheRest) {
+  const ScratchDir dir;
+  WriteText(dir / "news.txt", "one \xE2\x80\x94 two\n\xE2\x80\x9Cthree\xE2\x80\x9D \xE2\x80\x94 four\n");
+  const ToolRun run = RunTool({"news", "news.txt", "ZARNE.TRN"}, dir.Str());
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  for (const std::string message :
+       {"news.txt:1:5: warning: \"\xE2\x80\x94\" (U+2014) is not in code page 437: written as "
+        "\"-\" (2 times)",
+        "news.txt:2:1: warning: \"\xE2\x80\x9C\" (U+201C) is not in code page 437: written as "
+        "\"\"\"\n",
+        "news.txt:2:7: warning: \"\xE2\x80\x9D\" (U+201D)"}) {
+    EXPECT_TRUE(Contains(run.err, "zarnepack: " + message)) << message << "\n" << run.err;
+  }
+  // Beside a character without a look-alike the warning comes, and nothing is written.
+  WriteText(dir / "news.txt", "\xE2\x80\x94 \xE2\x82\xAC\n");
+  const ToolRun refused = RunTool({"news", "news.txt", "OTHER.TRN"}, dir.Str());
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_TRUE(Contains(refused.err, "news.txt:1:3: \"\xE2\x82\xAC\" (U+20AC) is not in code page 437"))
+      << refused.err;
+  EXPECT_TRUE(Contains(refused.err, "warning: \"\xE2\x80\x94\"")) << refused.err;
+  EXPECT_FALSE(fs::exists(dir / "OTHER.TRN"));
 }
 
 TEST(ZarnepackNews, NamesWhatCantGoIntoTheNewsFileAndWritesNothing) {

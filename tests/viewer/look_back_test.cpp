@@ -1,6 +1,7 @@
 // Looking back through the headless host while the viewer shows a long piece: the view
 // over the rows kept above the screen, its note, the program held with its clock standing,
-// and the return to the live screen by any other key, which the program then gets.
+// the return to the live screen by Esc and q, which go no further, and by any other key,
+// which the program then gets.
 
 #include <gtest/gtest.h>
 
@@ -87,27 +88,33 @@ TEST(LookBack, MidPieceTheViewMovesTheClockStandsAndThePieceGoesOnWhereItWas) {
   EXPECT_EQ(screens[7].Text(19, 25, 3), "[P]");
 }
 
-TEST(LookBack, AtTheEndPromptAnyOtherKeyReturnsAndReachesTheProgram) {
+TEST(LookBack, AtTheEndPromptEscAndQOnlyLeaveAndAnyOtherKeyReturnsAndReachesTheProgram) {
   FixturePack pack;
   pack.AddFile("DEEP.ZAR", NumberedPiece());
-  const auto result =
-      pack.Run("enter wait:1000 snap pgup pgup snap shift-home snap pgup snap enter snap esc");
+  const auto result = pack.Run(
+      "enter wait:1000 snap pgup esc snap pgup \"q\" snap pgup pgup snap shift-home snap pgup "
+      "snap enter snap esc");
   ASSERT_EQ(result.exit_code, 0) << result.error;
   const auto screens = ParseDumps(result.dumps);
-  ASSERT_EQ(screens.size(), 6u);
+  ASSERT_EQ(screens.size(), 8u);
   EXPECT_EQ(screens[0].Text(19, 25, 3), "[P]");
+  // Esc and q leave the view only: the piece and its end prompt are still there.
+  for (int i : {1, 2}) {
+    EXPECT_FALSE(IsNote(screens[i])) << "snap " << i;
+    EXPECT_EQ(screens[i].rows, screens[0].rows) << "snap " << i;
+  }
   // 300 lines and the prompt's row: 276 rows kept. A view up from the live screen ends
   // with its top row (line 277), the next one 24 rows higher.
-  ExpectViewFrom(screens[1], 277 - 23 - 24, "two PgUp");
-  EXPECT_NE(screens[1].Row(25).find("rows 230-253 of 301"), std::string::npos)
-      << screens[1].Row(25);
-  ExpectViewFrom(screens[2], 1, "Shift+Home");
-  EXPECT_NE(screens[2].Row(25).find("rows 1-24 of 301"), std::string::npos);
-  ExpectViewFrom(screens[3], 1, "PgUp at the top stays");
+  ExpectViewFrom(screens[3], 277 - 23 - 24, "two PgUp");
+  EXPECT_NE(screens[3].Row(25).find("rows 230-253 of 301"), std::string::npos)
+      << screens[3].Row(25);
+  ExpectViewFrom(screens[4], 1, "Shift+Home");
+  EXPECT_NE(screens[4].Row(25).find("rows 1-24 of 301"), std::string::npos);
+  ExpectViewFrom(screens[5], 1, "PgUp at the top stays");
   // Enter leaves the view and ends the prompt: the browser is back.
-  EXPECT_FALSE(IsNote(screens[4]));
-  EXPECT_EQ(screens[4].Text(8, 25, 6), " FAST ");
-  EXPECT_LT(screens[4].t_ms - screens[0].t_ms, 1000u);
+  EXPECT_FALSE(IsNote(screens[6]));
+  EXPECT_EQ(screens[6].Text(8, 25, 6), " FAST ");
+  EXPECT_LT(screens[6].t_ms - screens[0].t_ms, 1500u);
 }
 
 TEST(LookBack, KeysOnTheBrowserNeverReachTheProgramAndNothingKeptShowsTheScreen) {

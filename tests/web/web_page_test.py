@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """The viewer's web page in headless Chromium, served from 127.0.0.1: the canvas at each snap
 of a key script equals, pixel for pixel, the PNG that the headless host writes for the same
-script on the same ZIP (--pack), a pack and art as found (a pack made on the fly) alike; a
-damaged ZIP, a pack without ZARNE.DAT and a bad pack name get their messages; a program
-waiting for keys costs the tab next to no CPU; unpacking a large ZIP holds little more than
-what it reads out.
+script on the same ZIP (--pack), a pack and art as found (a pack made on the fly) alike; the
+look-back keys and the wheel show the same view; in a small window and on a phone the canvas
+fits, and the on-screen keys type; a damaged ZIP, a pack without ZARNE.DAT and a bad pack name
+get their messages; a program waiting for keys costs the tab next to no CPU; unpacking a large
+ZIP holds little more than what it reads out.
 
     web_page_test.py WEB_DIR ZARNEVIEW ZARNEPACK DEMO_PACK
 """
@@ -262,6 +263,105 @@ def test_break_in_waits(browser, base, work):
         check(left == [], f"{what}: no layer left ({left})")
 
 
+def canvas_becomes(browser, pixels, timeout=10.0):
+    """Whether the canvas comes to hold `pixels` (RGB bytes) within `timeout` seconds."""
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        if page_driver.base64.b64decode(browser.evaluate("window.zarneCanvasRgb()")) == pixels:
+            return True
+        time.sleep(0.1)
+    return False
+
+
+def png_pixels(zarneview, work, name, script):
+    return page_driver.read_png_rgb(headless_pngs(zarneview, work / "site" / "quiet.zip",
+                                                  work / name, script)[0])[2]
+
+
+def test_look_back_keys(browser, base, zarneview, work):
+    """PgUp, the wheel and Shift+End on the page move the same view as the headless host's
+    look-back tokens; Esc leaves the view without reaching the program."""
+    live = png_pixels(zarneview, work, "live", "wait:1500 snap")
+    view = png_pixels(zarneview, work, "view", "wait:1500 pgup snap")
+    check(live != view, "the look-back view differs from the live screen")
+    browser.navigate(page_url(base, pack="quiet.zip"))
+    browser.wait_for("typeof window.zarneFirstScreenMs === 'number'", timeout=30)
+    time.sleep(2.0)  # past the opening flash
+    press(browser, "PageUp", "PageUp", 33)
+    check(canvas_becomes(browser, view), "PgUp on the page shows the headless host's view")
+    press(browser, "Escape", "Escape", 27)
+    check(canvas_becomes(browser, live), "Esc returns to the live screen")
+    time.sleep(0.5)
+    check(browser.evaluate("window.zarneState.phase") == "running",
+          "the Esc that left the view did not reach the program")
+    box = browser.evaluate("(() => { const r = document.getElementById('screen')"
+                           ".getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()")
+    browser.call("Input.dispatchMouseEvent", session=True, type="mouseWheel", x=box[0], y=box[1],
+                 deltaX=0, deltaY=-120)
+    check(canvas_becomes(browser, view), "the wheel up over the canvas shows the view")
+    for kind in ("rawKeyDown", "keyUp"):
+        browser.call("Input.dispatchKeyEvent", session=True, type=kind, key="End", code="End",
+                     windowsVirtualKeyCode=35, modifiers=8)
+    check(canvas_becomes(browser, live), "Shift+End returns to the live screen")
+
+
+def canvas_placement(browser):
+    return browser.evaluate("""(() => {
+        const r = document.getElementById('screen').getBoundingClientRect();
+        const k = document.getElementById('keypad');
+        return {left: r.left, top: r.top, right: r.right, bottom: r.bottom,
+                width: innerWidth, height: innerHeight, keypad: !k.hidden,
+                keypadBottom: k.getBoundingClientRect().bottom,
+                smooth: document.getElementById('screen').classList.contains('smooth')};
+    })()""")
+
+
+def tap(browser, selector):
+    point = browser.evaluate(f"(() => {{ const r = document.querySelector({selector!r})"
+                             ".getBoundingClientRect(); return [r.x + r.width / 2, "
+                             "r.y + r.height / 2]; })()")
+    points = [{"x": point[0], "y": point[1]}]
+    browser.call("Input.dispatchTouchEvent", session=True, type="touchStart", touchPoints=points)
+    browser.call("Input.dispatchTouchEvent", session=True, type="touchEnd", touchPoints=[])
+
+
+def test_small_screens(browser, base, zarneview, work):
+    """In a 600x400 window and on a 360x640 phone the whole canvas is in view, scaled down
+    and smoothed; the phone gets on-screen keys, which type as the keyboard does."""
+    keyed = png_pixels(zarneview, work, "keyed", "wait:1500 down down pgup snap")
+    browsed = png_pixels(zarneview, work, "browsed", "wait:1500 down down snap")
+    cases = [("a 600x400 window", 600, 400, False), ("a 360x640 phone", 360, 640, True)]
+    for what, width, height, touch in cases:
+        browser.call("Emulation.setDeviceMetricsOverride", session=True, width=width,
+                     height=height, deviceScaleFactor=1, mobile=touch)
+        browser.call("Emulation.setTouchEmulationEnabled", session=True, enabled=touch,
+                     maxTouchPoints=1)
+        browser.navigate(page_url(base, pack="quiet.zip"))
+        browser.wait_for("typeof window.zarneFirstScreenMs === 'number'", timeout=30)
+        time.sleep(2.0)
+        place = canvas_placement(browser)
+        inside = (place["left"] >= 0 and place["top"] >= 0 and place["right"] <= place["width"]
+                  and place["bottom"] <= place["height"])
+        check(inside and place["smooth"], f"{what}: the whole canvas in view, smoothed ({place})")
+        check(place["keypad"] == touch and (not touch or place["keypadBottom"] <= place["height"]),
+              f"{what}: on-screen keys {'shown, in view' if touch else 'not shown'}")
+        if not touch:
+            continue
+        for _ in range(2):
+            tap(browser, "#keypad [data-key=ArrowDown]")
+            time.sleep(0.2)
+        tap(browser, "#keypad [data-key=PageUp]")
+        check(canvas_becomes(browser, keyed), f"{what}: Down, Down and PgUp tapped look as typed")
+        tap(browser, "#keypad [data-key=Escape]")
+        check(canvas_becomes(browser, browsed), f"{what}: Esc tapped leaves the view only")
+        tap(browser, "#keypad [data-key=Escape]")
+        state = browser.wait_for("window.zarneState.phase === 'ended' && window.zarneState",
+                                 timeout=30)
+        check(state["exitCode"] == 0, f"{what}: a second Esc tapped ends the viewer ({state})")
+    browser.call("Emulation.clearDeviceMetricsOverride", session=True)
+    browser.call("Emulation.setTouchEmulationEnabled", session=True, enabled=False)
+
+
 def test_messages(browser, base):
     cases = [
         ("truncated.zip", "error", None, "damaged"),
@@ -391,6 +491,8 @@ def main():
             test_made_pack(browser, base, zarneview, work)
             test_typed_keys(browser, base, zarneview, work)
             test_break_in_waits(browser, base, work)
+            test_look_back_keys(browser, base, zarneview, work)
+            test_small_screens(browser, base, zarneview, work)
             test_messages(browser, base)
             test_picker_after_damage(browser, base, work)
             test_missing_browser_feature(browser, base)

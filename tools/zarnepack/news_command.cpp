@@ -97,6 +97,10 @@ void WriteNewsFile(const std::string& text_path, const std::string& out_path,
 int NewsCommand(const std::vector<std::string>& args) {
   const NewsArguments parsed = ParseArguments(args);
   const NewsText news = ConvertNews(ReadHostText(parsed.text_path), parsed.pause_character);
+  for (const NewsFault& stand_in : news.stand_ins) {
+    std::cerr << "zarnepack: " << parsed.text_path << ":" << stand_in.line << ":"
+              << stand_in.column << ": warning: " << stand_in.message << "\n";
+  }
   if (!news.faults.empty()) {
     for (std::size_t i = 0; i < news.faults.size() && i < kFaultsListed; ++i) {
       const NewsFault& fault = news.faults[i];

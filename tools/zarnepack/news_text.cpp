@@ -92,10 +92,70 @@ std::string FaultOf(char32_t code_point, std::optional<std::uint8_t> byte) {
   }
 }
 
+struct StandIn {
+  char32_t code_point;
+  std::string_view text;
+};
+
+// Punctuation of typeset text (as a word processor writes it) and its plain form. The
+// non-breaking space is code page 437's byte 255 too, but a plain space is what a news
+// line means by it.
+constexpr std::array<StandIn, 27> kStandIns = {{
+    {U'\u00A0', " "},   {U'\u2002', " "},   {U'\u2003', " "},   {U'\u2009', " "},
+    {U'\u200A', " "},   {U'\u202F', " "},   {U'\u2010', "-"},   {U'\u2011', "-"},
+    {U'\u2012', "-"},   {U'\u2013', "-"},   {U'\u2014', "-"},   {U'\u2015', "-"},
+    {U'\u2212', "-"},   {U'\u2018', "'"},   {U'\u2019', "'"},   {U'\u201A', "'"},
+    {U'\u201B', "'"},   {U'\u2032', "'"},   {U'\u201C', "\""},  {U'\u201D', "\""},
+    {U'\u201E', "\""},  {U'\u201F', "\""},  {U'\u2033', "\""},  {U'\u2026', "..."},
+    {U'\u2022', "\xF9"}, {U'\u2039', "<"},   {U'\u203A', ">"},
+}};
+
+// How often each stand-in was written, and where first.
+struct StandInUse {
+  char32_t code_point = 0;
+  std::size_t line = 0;
+  std::size_t column = 0;
+  std::size_t count = 0;
+};
+
+void NoteStandIn(std::vector<StandInUse>& uses, char32_t code_point, std::size_t line,
+                 std::size_t column) {
+  for (StandInUse& use : uses) {
+    if (use.code_point == code_point) {
+      ++use.count;
+      return;
+    }
+  }
+  uses.push_back({code_point, line, column, 1});
+}
+
+std::vector<NewsFault> StandInNotes(const std::vector<StandInUse>& uses) {
+  std::vector<NewsFault> notes;
+  for (const StandInUse& use : uses) {
+    std::string shown;
+    for (const char byte : StandInOf(use.code_point)) {
+      platform::AppendUtf8(shown, platform::Cp437ToUnicode(static_cast<std::uint8_t>(byte)));
+    }
+    std::string message = Described(use.code_point) + " is not in code page 437: written as \"" +
+                          shown + "\"";
+    if (use.count > 1) message += " (" + std::to_string(use.count) + " times)";
+    notes.push_back({use.line, use.column, std::move(message)});
+  }
+  return notes;
+}
+
 }  // namespace
+
+std::string_view StandInOf(char32_t code_point) {
+  for (const StandIn& stand_in : kStandIns) {
+    if (stand_in.code_point == code_point) return stand_in.text;
+  }
+  return {};
+}
 
 NewsText ConvertNews(std::string_view utf8, char32_t pause_character) {
   NewsText news;
+  std::vector<StandInUse> stand_ins;
   std::size_t line = 1;
   std::size_t column = 1;
   bool in_line = false;
@@ -133,6 +193,12 @@ NewsText ConvertNews(std::string_view utf8, char32_t pause_character) {
       ++column;
       continue;
     }
+    if (const std::string_view stand_in = StandInOf(code_point); !stand_in.empty()) {
+      news.cp437 += stand_in;
+      NoteStandIn(stand_ins, code_point, line, column);
+      ++column;
+      continue;
+    }
     const std::optional<std::uint8_t> byte =
         code_point < 32 ? std::nullopt : platform::UnicodeToCp437(code_point);
     if (std::string fault = FaultOf(code_point, byte); !fault.empty()) {
@@ -143,6 +209,7 @@ NewsText ConvertNews(std::string_view utf8, char32_t pause_character) {
     ++column;
   }
   if (in_line) end_line();
+  news.stand_ins = StandInNotes(stand_ins);
   return news;
 }
 

@@ -5,14 +5,23 @@
 // or time, the snaps of a key script.
 //
 // The address: ?pack=NAME.zip (a ZIP beside the page; default the demo pack), scale=N
-// (1-16; default the largest whole factor that fits), keys=SCRIPT (the headless host's
-// key tokens, typed as the page starts).
+// (1-16; default the largest whole factor that fits, or below 1x the size that fits),
+// keys=SCRIPT (the headless host's key tokens, typed as the page starts), keypad=1 or 0
+// (the on-screen keys shown or not; default shown on a touch screen).
 "use strict";
 
 (function () {
   const kWidth = 720;
   const kHeight = 400;
   const kMaxScale = 16;
+  const kMinScale = 0.1;  // a window too small for even this scrolls
+  // The on-screen keys that repeat while held, as the keyboard's do.
+  const kRepeatingKeys = new Set(["ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight",
+                                  "PageUp", "PageDown"]);
+  const kRepeatDelayMs = 400;
+  const kRepeatEveryMs = 80;
+  // The wheel's movement that makes one notch, in CSS pixels (a line is about 33).
+  const kWheelNotchPixels = 100;
   const kDemoPack = "demo.zip";
 
   const params = new URLSearchParams(location.search);
@@ -22,6 +31,8 @@
   const status = document.getElementById("status");
   const stage = document.getElementById("stage");
   const screenBox = document.getElementById("screen-box");
+  const keypad = document.getElementById("keypad");
+  const keypadToggle = document.getElementById("keypad-toggle");
 
   // What a watcher (a test, a benchmark) reads of the page.
   window.zarneSnaps = [];
@@ -72,7 +83,8 @@
     return missing;
   }
 
-  // --- the canvas's size: whole factors only, so that every VGA pixel is a square
+  // --- the canvas's size: whole factors where the screen fits at 1x or more, so that every
+  // VGA pixel is a square; in a smaller window (a phone) the size that fits, smoothed
   function requestedScale() {
     if (!params.has("scale")) return null;
     const text = params.get("scale");
@@ -81,20 +93,25 @@
   }
 
   function fittingScale(width, height) {
-    const scale = Math.floor(Math.min(width / kWidth, height / kHeight));
-    return Math.max(1, Math.min(kMaxScale, scale));
+    const fit = Math.min(width / kWidth, height / kHeight);
+    if (fit < 1) return Math.max(kMinScale, fit);
+    return Math.min(kMaxScale, Math.floor(fit));
   }
 
   function layout() {
+    const keys = keypad.hidden ? 0 : keypad.offsetHeight;
     let scale;
     if (document.fullscreenElement === screenBox) {
-      scale = fittingScale(screen.width, screen.height);
+      scale = fittingScale(screen.width, screen.height - keys);
     } else {
       const bar = document.getElementById("bar").offsetHeight;
-      scale = requestedScale() || fittingScale(window.innerWidth, window.innerHeight - bar);
+      // The width without a scroll bar's; the keys and the bar below the canvas.
+      scale = requestedScale() ||
+              fittingScale(document.documentElement.clientWidth, window.innerHeight - bar - keys);
     }
-    canvas.style.width = `${kWidth * scale}px`;
-    canvas.style.height = `${kHeight * scale}px`;
+    canvas.style.width = `${Math.floor(kWidth * scale)}px`;
+    canvas.style.height = `${Math.floor(kHeight * scale)}px`;
+    canvas.classList.toggle("smooth", scale !== Math.floor(scale));
   }
 
   // The canvas's own pixels, as RGB in base64.
@@ -153,10 +170,11 @@
 
   // One key event to the program. The export is called directly: while the program is put
   // aside in a wait, ccall would defer a call until the program's end.
-  function noteKey(key, code, alt, ctrl) {
+  function noteKey(key, code, alt, ctrl, shift) {
     const strings = [key, code].map(heapString);
     try {
-      return Module._zarne_web_key(strings[0], strings[1], alt ? 1 : 0, ctrl ? 1 : 0) !== 0;
+      return Module._zarne_web_key(strings[0], strings[1], alt ? 1 : 0, ctrl ? 1 : 0,
+                                   shift ? 1 : 0) !== 0;
     } finally {
       strings.forEach((pointer) => Module._free(pointer));
     }
@@ -167,15 +185,74 @@
     if (event.key === "F1" || event.key === "F2") event.preventDefault();
     if (!running || event.isComposing) return;
     const alt = event.altKey && !event.getModifierState("AltGraph");
-    if (noteKey(event.key, event.code, alt, event.ctrlKey)) {
+    if (noteKey(event.key, event.code, alt, event.ctrlKey, event.shiftKey)) {
       event.preventDefault();
       if (wake !== null) wake();
     }
   }
 
   function sendBreak() {
-    noteKey("c", "KeyC", false, true);
+    noteKey("c", "KeyC", false, true, false);
     if (wake !== null) wake();
+  }
+
+  // --- the wheel over the canvas looks back, a notch at a time, as in the window
+  let wheelPixels = 0;
+  function onWheel(event) {
+    if (!running) return;
+    event.preventDefault();
+    const line = 33;
+    const page = 400;
+    wheelPixels += event.deltaY * (event.deltaMode === 1 ? line : event.deltaMode === 2 ? page : 1);
+    while (Math.abs(wheelPixels) >= kWheelNotchPixels) {
+      const up = wheelPixels < 0;
+      wheelPixels += up ? kWheelNotchPixels : -kWheelNotchPixels;
+      Module._zarne_web_wheel(up ? 1 : 0);
+    }
+    if (wake !== null) wake();
+  }
+
+  // --- the on-screen keys: each sends what the keyboard's key of its name sends
+  let repeat = null;
+  function stopRepeat() {
+    if (repeat === null) return;
+    clearTimeout(repeat.timer);
+    repeat.button.classList.remove("down");
+    repeat = null;
+  }
+
+  function pressPadKey(button) {
+    const key = button.dataset.key;
+    if (running && noteKey(key, button.dataset.code || key, false, false, false) && wake !== null) {
+      wake();
+    }
+  }
+
+  function onPadDown(event) {
+    const button = event.target.closest("button[data-key]");
+    if (!button) return;
+    event.preventDefault();  // no focus moved, no text selected, no double-tap zoom
+    stopRepeat();
+    pressPadKey(button);
+    if (!kRepeatingKeys.has(button.dataset.key)) return;
+    button.classList.add("down");
+    const again = () => {
+      pressPadKey(button);
+      repeat.timer = setTimeout(again, kRepeatEveryMs);
+    };
+    repeat = { button, timer: setTimeout(again, kRepeatDelayMs) };
+  }
+
+  function showKeypad(shown) {
+    keypad.hidden = !shown;
+    keypadToggle.setAttribute("aria-pressed", shown ? "true" : "false");
+    layout();
+  }
+
+  function keypadAtStart() {
+    if (params.get("keypad") === "1") return true;
+    if (params.get("keypad") === "0") return false;
+    return navigator.maxTouchPoints > 0 || matchMedia("(any-pointer: coarse)").matches;
   }
 
   // --- the pack
@@ -308,7 +385,20 @@
 
   function wirePage() {
     document.addEventListener("keydown", onKeyDown);
+    canvas.addEventListener("wheel", onWheel, { passive: false });
+    keypad.addEventListener("pointerdown", onPadDown);
+    for (const end of ["pointerup", "pointercancel", "pointerout"]) {
+      keypad.addEventListener(end, stopRepeat);
+    }
+    keypad.addEventListener("contextmenu", (event) => event.preventDefault());
+    keypadToggle.addEventListener("click", () => showKeypad(keypad.hidden));
     window.addEventListener("resize", layout);
+    // The bar and the keys take their height once their font is there and as they wrap.
+    if (typeof ResizeObserver === "function") {
+      const observer = new ResizeObserver(() => layout());
+      observer.observe(document.getElementById("bar"));
+      observer.observe(keypad);
+    }
     document.addEventListener("fullscreenchange", layout);
     document.getElementById("fullscreen").addEventListener("click", () => {
       if (document.fullscreenElement) document.exitFullscreen();
@@ -334,7 +424,7 @@
   // The page takes dropped and chosen packs from the start, also after a pack that failed.
   async function start() {
     if (requestedScale() === 1) stage.classList.add("top-left");
-    layout();
+    showKeypad(keypadAtStart());
     const missing = missingFeatures();
     if (missing.length > 0) {
       fail(`This browser lacks what the viewer needs: ${missing.join(", ")}. ` +

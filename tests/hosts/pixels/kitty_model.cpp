@@ -75,6 +75,14 @@ void Allow(const std::map<char, std::string>& keys, std::string_view allowed) {
   }
 }
 
+// The length of the SGR at the start of `bytes` (CSI, digits and ';', then 'm'), or 0.
+std::size_t SgrLength(std::string_view bytes) {
+  if (!bytes.starts_with("\x1B[")) return 0;
+  std::size_t i = 2;
+  while (i < bytes.size() && ((bytes[i] >= '0' && bytes[i] <= '9') || bytes[i] == ';')) ++i;
+  return i < bytes.size() && bytes[i] == 'm' ? i + 1 : 0;
+}
+
 }  // namespace
 
 void KittyModel::Feed(std::string_view bytes) {
@@ -92,6 +100,8 @@ void KittyModel::Feed(std::string_view bytes) {
       // Erase in display takes the placements with the text; the images' data stays.
       placements_.clear();
       bytes.remove_prefix(4);
+    } else if (const std::size_t sgr = SgrLength(bytes); sgr > 0) {
+      bytes.remove_prefix(sgr);  // the colours the margin is erased in
     } else if (bytes.starts_with("\x1B[")) {
       // CUP, the only other sequence the display sends.
       const std::size_t end = bytes.find('H');

@@ -29,6 +29,14 @@ std::vector<int> Numbers(std::string_view body, std::size_t& i) {
   return numbers;
 }
 
+// The length of the SGR at the start of `bytes` (CSI, digits and ';', then 'm'), or 0.
+std::size_t SgrLength(std::string_view bytes) {
+  if (!bytes.starts_with("\x1B[")) return 0;
+  std::size_t i = 2;
+  while (i < bytes.size() && ((bytes[i] >= '0' && bytes[i] <= '9') || bytes[i] == ';')) ++i;
+  return i < bytes.size() && bytes[i] == 'm' ? i + 1 : 0;
+}
+
 }  // namespace
 
 SixelModel::SixelModel(int width_px, int height_px, int cell_width_px, int cell_height_px)
@@ -52,6 +60,8 @@ void SixelModel::Feed(std::string_view bytes) {
       // Erase in display: the pictures go with the text, as xterm clears them.
       std::fill(screen_.begin(), screen_.end(), kNeverDrawn);
       bytes.remove_prefix(4);
+    } else if (const std::size_t sgr = SgrLength(bytes); sgr > 0) {
+      bytes.remove_prefix(sgr);  // the colours the margin is erased in
     } else if (bytes.starts_with("\x1B[")) {
       const std::size_t end = bytes.find('H');
       if (end == std::string_view::npos) Fault("a CSI sequence that is not a cursor move");
