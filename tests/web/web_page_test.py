@@ -257,7 +257,11 @@ def test_break_in_waits(browser, base, work):
                                  "=== 'ended' && window.zarneCodes", timeout=30)
         check(codes == [255, 1][:runs], f"{what}: the run ends with 255 ({codes})")
         if not closing:
-            darkest = browser.evaluate(f"Math.min(...window.zarneGreys.slice({since}))")
+            # The samples since the Ctrl-C (none when the run ended at once), and the
+            # canvas as the run left it.
+            darkest = browser.evaluate(
+                f"Math.min(...window.zarneGreys.slice({since}), document.getElementById("
+                "'screen').getContext('2d').getImageData(0, 0, 1, 1).data[0])")
             check(darkest >= 64, f"{what}: the fade went no further (down to grey {darkest})")
         left = browser.evaluate(LAYERS_LEFT)
         check(left == [], f"{what}: no layer left ({left})")
