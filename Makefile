@@ -27,10 +27,10 @@ test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # The portable code that the web build runs in place of SSE2 (-DZARNE_PORTABLE=ON), tested
-# on this machine: the console driver's fast path, the PNG's row packing and Adler-32, with
-# only the tests that go through them.
+# on this machine: the console driver's fast path and the PNG's row packing, with only the
+# tests that go through them.
 PORTABLE_TARGETS = platform_console_tests picture_tests headless_png_tests zarneview
-PORTABLE_TESTS = ^(Console|ConsoleDriver|ConsoleDifferential|ConsoleRandom|ConsoleCorpus|Adler32|PngWriterTest|PngBinaryTest)[./]
+PORTABLE_TESTS = ^(Console|ConsoleDriver|ConsoleDifferential|ConsoleRandom|ConsoleCorpus|PngWriterTest|PngBinaryTest)[./]
 test-portable: deps
 	cmake -S . -B $(BUILD)-portable -DZARNE_PORTABLE=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD)-portable -j $(JOBS) --target $(PORTABLE_TARGETS)

@@ -19,13 +19,14 @@ set -euo pipefail
 # left out, with a note from CMake).
 viewer=(cmake=cmd:cmake g++=cmd:g++ make=cmd:make pkg-config=cmd:pkg-config
         libarchive-dev=header:archive.h libsixel-dev=header:sixel/sixel.h
-        libpng-dev=header:png.h? zlib1g-dev=header:zlib.h? libsdl2-dev=header:SDL2/SDL.h?
+        libdeflate-dev=header:libdeflate.h zlib1g-dev=header:zlib.h? libsdl2-dev=header:SDL2/SDL.h?
         console-data=file:/usr/share/consolefonts/default8x16.psf.gz?)
 tests=(libgtest-dev=header:gtest/gtest.h libgmock-dev=header:gmock/gmock.h
-       python3=cmd:python3 tmux=cmd:tmux
+       python3=cmd:python3 tmux=cmd:tmux libpng-dev=header:png.h? zlib1g-dev=header:zlib.h
        xvfb=cmd:Xvfb? xauth=cmd:xauth? libx11-dev=header:X11/Xlib.h?
        libxtst-dev=header:X11/extensions/XTest.h? openbox=cmd:openbox? xterm=cmd:xterm? chromium=cmd:chromium?)
-bench=(libbenchmark-dev=header:benchmark/benchmark.h libvterm-dev=header:vterm.h xvfb=cmd:Xvfb?)
+bench=(libbenchmark-dev=header:benchmark/benchmark.h libvterm-dev=header:vterm.h xvfb=cmd:Xvfb?
+       ansilove=cmd:ansilove?)
 fuzz=(clang=cmd:clang++ libclang-rt-14-dev=fuzzer)
 demo=(python3=cmd:python3)
 web=(emscripten=cmd:emcc python3=cmd:python3 console-data=file:/usr/share/consolefonts/default8x16.psf.gz)
