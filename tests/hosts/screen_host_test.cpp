@@ -126,7 +126,8 @@ TEST(ScreenHost, ABreakEndsTheRunAtADelayOrARetraceWait) {
   };
   const Case cases[] = {
       {"a delay", [](Pc& pc) { pc.Delay(10'000); }},
-      {"retrace waits", [](Pc& pc) {
+      {"retrace waits",
+       [](Pc& pc) {
          for (int frame = 0; frame < 10 * 70; ++frame) pc.WaitRetrace();
        }},
   };

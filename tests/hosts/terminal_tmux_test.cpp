@@ -9,9 +9,9 @@
 
 #include <chrono>
 #include <csignal>
-#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -230,7 +230,8 @@ TEST(TerminalInTmux, CtrlCDuringTheStartOrTheClosingAnimationEndsTheRunAtOnce) {
       ASSERT_TRUE(pane.WaitForScreen(kBrowserText)) << pane.Screen();
       pane.Keys({"Escape"});
       // The animation clears the screen first.
-      ASSERT_TRUE(pane.WaitFor([&] { return pane.Screen().find(kBrowserText) == std::string::npos; }));
+      ASSERT_TRUE(
+          pane.WaitFor([&] { return pane.Screen().find(kBrowserText) == std::string::npos; }));
     } else {
       ASSERT_TRUE(pane.WaitFor([&] { return ReadFile(sent).find(kWhite) != std::string::npos; }));
     }

@@ -661,19 +661,31 @@ TEST_F(WindowHost, ABreakDuringTheStartOrTheClosingAnimationEndsTheRunAtOnce) {
     Zarneview program(pack_.Path(), {"--window"}, ErrorPath(),
                       {{"TMPDIR", layers.Str()}, {"XDG_RUNTIME_DIR", std::nullopt}});
     if (c.closing) {
-      ASSERT_TRUE(WaitForPicture([](const Picture& p) { return HighlightOn(p, {0, 0}, 1); },
-                                 "before-closing"));
+      ASSERT_TRUE(WaitForPicture(
+          [](const Picture& p) {
+            return HighlightOn(p, {0, 0}, 1);
+          },
+          "before-closing"));
       TypeIntoWindow({XK_Escape});
       // The animation clears the screen first.
-      ASSERT_TRUE(WaitForPicture([](const Picture& p) { return !HighlightOn(p, {0, 0}, 1); },
-                                 "closing"));
+      ASSERT_TRUE(WaitForPicture(
+          [](const Picture& p) {
+            return !HighlightOn(p, {0, 0}, 1);
+          },
+          "closing"));
     } else {
       ASSERT_TRUE(WaitForPicture(fading, "fading"));
     }
     switch (c.how) {
-      case Break::kCtrlC: TypeIntoWindow({XK_Control_L, XK_c}); break;
-      case Break::kClose: CloseWindow(); break;
-      case Break::kSigint: program.Signal(SIGINT); break;
+      case Break::kCtrlC:
+        TypeIntoWindow({XK_Control_L, XK_c});
+        break;
+      case Break::kClose:
+        CloseWindow();
+        break;
+      case Break::kSigint:
+        program.Signal(SIGINT);
+        break;
     }
     if (!c.closing) {
       int darkest = 255;  // the grey of the darkest picture of the fade seen from now
