@@ -30,7 +30,8 @@ int Main(int argc, char** argv) {
   const auto hosts = zarne_main::MakeHostTable();
   const zarne_main::ParseResult parsed = zarne_main::ParseHostOptions(args, hosts);
   if (!parsed.error.empty()) {
-    std::fprintf(stderr, "zarneview: %s\n(try zarneview --help)\n", parsed.error.c_str());
+    std::fprintf(stderr, "zarneview: %s\n(try zarneview --help)\n",
+                 platform::EscapedText(parsed.error).c_str());
     return kExitBadCommandLine;
   }
   const zarne_main::HostOptions& options = parsed.options;
@@ -43,7 +44,8 @@ int Main(int argc, char** argv) {
     return 0;
   }
   if (options.show_file && !platform::CanReadHostFile(*options.show_file)) {
-    std::fprintf(stderr, "zarneview: cannot read '%s'\n", options.show_file->c_str());
+    std::fprintf(stderr, "zarneview: cannot read '%s'\n",
+                 platform::EscapedText(*options.show_file).c_str());
     return kExitBadCommandLine;
   }
   const host_common::RunRequest request{options.show_file.has_value(), options.picture};

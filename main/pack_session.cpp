@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 #include "hosts/common/layer_signals.hpp"
+#include "platform/escaped_text.hpp"
 #include "platform/pack_drive.hpp"
 
 namespace zarne_main {
@@ -14,6 +16,12 @@ constexpr int kExitBadPack = 2;
 constexpr int kExitCommitFailed = 3;
 constexpr int kExitMissingDataFile = 1;
 constexpr const char* kDatabaseName = "ZARNE.DAT";
+
+// A message on standard error. The pack's path and the names it quotes come from outside,
+// so the message is escaped: no control code in it reaches the terminal.
+void PrintMessage(const std::string& message) {
+  std::fprintf(stderr, "zarneview: %s\n", platform::EscapedText(message).c_str());
+}
 
 // Unmounts and removes the layer however the run ends.
 struct Mounted {
@@ -34,29 +42,28 @@ int RunOnPack(const PackRun& run, const std::function<int()>& run_host) {
   try {
     drive = std::make_shared<platform::PackDrive>(run.pack_path);
   } catch (const std::runtime_error& error) {  // PackError, or no private layer
-    std::fprintf(stderr, "zarneview: %s\n", error.what());
+    PrintMessage(error.what());
     return kExitBadPack;
   }
   if (run.assign_mode) {
     const std::string why = drive->WhyNotWritable();
     if (!why.empty()) {
-      std::fprintf(stderr,
-                   "zarneview: the assign mode writes the pack's ZARNE.DAT, but '%s' %s\n",
-                   run.pack_path.c_str(), why.c_str());
+      PrintMessage("the assign mode writes the pack's ZARNE.DAT, but '" + run.pack_path + "' " +
+                   why);
       return kExitBadPack;
     }
   }
   const Mounted mounted(drive);
   const int exit_code = run_host();
   if (!drive->Failure().empty()) {
-    std::fprintf(stderr, "zarneview: %s\n", drive->Failure().c_str());
+    PrintMessage(drive->Failure());
     return kExitBadPack;
   }
   if (run.assign_mode && exit_code == 0) {
     try {
       drive->CommitFile(kDatabaseName);
     } catch (const platform::PackError& error) {
-      std::fprintf(stderr, "zarneview: %s\n", error.what());
+      PrintMessage(error.what());
       return kExitCommitFailed;
     }
   }
@@ -64,11 +71,9 @@ int RunOnPack(const PackRun& run, const std::function<int()>& run_host) {
       drive->Lookup(kDatabaseName) == nullptr) {
     // zarnepack builds into a directory only: an archive's files must be unpacked first.
     const std::string build_target = drive->IsArchive() ? "DIR" : run.pack_path;
-    std::fprintf(stderr,
-                 "zarneview: '%s' holds no ZARNE.DAT: make one with %s'zarnepack build %s "
-                 "SOURCE.tsv', or draw a single file with 'zarneview --show FILE'\n",
-                 run.pack_path.c_str(), drive->IsArchive() ? "its files unpacked and " : "",
-                 build_target.c_str());
+    PrintMessage("'" + run.pack_path + "' holds no ZARNE.DAT: make one with " +
+                 (drive->IsArchive() ? "its files unpacked and " : "") + "'zarnepack build " +
+                 build_target + " SOURCE.tsv', or draw a single file with 'zarneview --show FILE'");
   }
   return exit_code;
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The private layer removed when a signal ends the process: a handler for every signal
 // whose default action ends it, installed where nothing else handles that signal yet.
-// The handler removes the layer (async-signal-safe) and ends the process as the signal
-// would. Hosts that install handlers of their own call platform::RemoveLayerNow() there.
+// The handler removes the layer and the files being written beside the user's (a commit's
+// new file, a numbered snap; async-signal-safe) and ends the process as the signal would.
+// Hosts that install handlers of their own call platform::RemoveLayerNow() and
+// platform::RemovePendingFilesNow() there.
 
 namespace host_common {
 

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "hosts/common/layer_signals.hpp"
 #include "platform/escaped_text.hpp"
 #include "tools/zarnepack/artist_field.hpp"
 #include "tools/zarnepack/commands.hpp"
@@ -269,6 +270,8 @@ int Dispatch(const std::vector<std::string>& args) {
 // printed through platform::EscapedText, so that no control code reaches the terminal.
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
+  // A signal that ends the command removes its private layers and a build's new file.
+  host_common::RemoveLayerOnEndingSignals(false);
   try {
     return zarnepack::Dispatch(args);
   } catch (const zarnepack::UsageError& error) {
