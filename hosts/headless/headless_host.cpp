@@ -4,7 +4,6 @@
 #include <optional>
 #include <utility>
 
-#include "hosts/common/layer_signals.hpp"
 #include "hosts/headless/key_script.hpp"
 #include "hosts/headless/png_snapshot.hpp"
 #include "hosts/headless/screen_dump.hpp"
@@ -117,9 +116,6 @@ int Run(const Options& options, const platform::ProgramFn& program) {
       std::fputs("zarneview: --png needs libpng, which this build lacks\n", stderr);
       return kExitBadInput;
     }
-    // A signal that ends the run removes a numbered snap being written (and the layer):
-    // a drawing of a single file (--show) has no other handlers.
-    host_common::RemoveLayerOnEndingSignals(false);
     try {
       pictures.emplace(*options.png_file, picture::VgaFont::Load(options.font_path),
                        options.blink, options.whole);
