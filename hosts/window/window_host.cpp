@@ -7,6 +7,9 @@
 #include <limits>
 #include <optional>
 
+#include "hosts/common/layer_signals.hpp"
+#include "platform/escaped_text.hpp"
+
 namespace window {
 namespace {
 
@@ -23,6 +26,12 @@ int TimeoutMs(std::uint64_t now_micros, std::uint64_t wake_micros) {
 // The notches of a wheel event, up positive, whichever way the system turns the wheel.
 int WheelNotches(const SDL_MouseWheelEvent& wheel) {
   return wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -wheel.y : wheel.y;
+}
+
+// A message on standard error. It may quote what came from outside (a font's path, the
+// system's words), so it is escaped: no control code in it reaches the terminal.
+void PrintError(const char* message) {
+  std::fprintf(stderr, "zarneview: %s\n", platform::EscapedText(message).c_str());
 }
 
 }  // namespace
@@ -116,7 +125,7 @@ int Run(const Options& options, const platform::ProgramFn& program) {
   try {
     font = picture::VgaFont::Load(options.font_path);
   } catch (const picture::FontError& error) {
-    std::fprintf(stderr, "zarneview: %s\n", error.what());
+    PrintError(error.what());
     return kExitNoWindow;
   }
   host_common::ScreenRunResult result;
@@ -126,9 +135,12 @@ int Run(const Options& options, const platform::ProgramFn& program) {
     result = host_common::RunOnScreen(host, program, options.wait_for_key_at_end);
   } catch (const std::exception& error) {
     // The window is closed and SDL shut down by now.
-    std::fprintf(stderr, "zarneview: %s\n", error.what());
+    PrintError(error.what());
     return kExitNoWindow;
   }
+  // SDL no longer turns SIGINT and SIGTERM into a close of the window: from here they end
+  // the process as the other ending signals do, the layer and a commit's new file removed.
+  host_common::RemoveLayerOnEndingSignals(false);
   // The window is closed: the program's message goes where the user started it.
   return host_common::FinishRun(result);
 }

@@ -2,6 +2,7 @@
 // database built from a source list and listed again, every problem that check finds, bad
 // command lines, and the demo pack passing check.
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +32,7 @@
 #include "tests/support/archive_fixture.hpp"
 #include "tests/support/encrypted_pack.hpp"
 #include "tests/support/layers.hpp"
+#include "tests/support/slowed_child.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace {
@@ -421,6 +423,39 @@ TEST(ZarnepackBuild, AFaultySourceNamesItsLineAndKeepsTheOldDatabase) {
     EXPECT_EQ(build.exit_code, 1);
     EXPECT_TRUE(Contains(build.err, c.message)) << build.err;
     EXPECT_EQ(ReadBytes(dir / "ZARNE.DAT"), old_database);
+  }
+}
+
+// A signal while build syncs the new database (held there by the slow-calls shim): a
+// SIGTERM leaves the directory as it was and no private layer; a SIGKILL leaves the new
+// file, and the next build removes it.
+TEST(ZarnepackBuild, ASignalDuringTheCommitLeavesNoNewFile) {
+  for (const int signal_number : {SIGTERM, SIGKILL}) {
+    SCOPED_TRACE(signal_number);
+    const ScratchDir dir;
+    const ScratchDir layers("zarne-layers");
+    MakeArtFiles(dir, {"ALPHA.ZAR"});
+    WriteBytes(dir / "ZARNE.DAT", {1, 2, 3});
+    WriteBytes(dir / "ZARNE.TRN", {4, 5, 6});  // so that build writes the database alone
+    WriteText(dir / "src.tsv", "ALPHA.ZAR\t1\tone\n");
+    const std::vector<std::string> names = dir.Names();
+    test_support::SlowedChild build({ZARNEPACK_BINARY, "build", ".", "src.tsv"}, dir.Path(),
+                                    ".ZARNE.DAT.*.new", layers.Path());
+    const std::string held = build.HeldAt();
+    ASSERT_FALSE(held.empty()) << "the commit was not reached: " << build.Output();
+    const int status = build.Signal(signal_number);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status << " " << build.Output();
+    EXPECT_EQ(WTERMSIG(status), signal_number);
+    EXPECT_EQ(ReadBytes(dir / "ZARNE.DAT"), (Bytes{1, 2, 3}));
+    if (signal_number == SIGKILL) {
+      EXPECT_TRUE(fs::exists(held));
+      const ToolRun again = RunTool({"build", ".", "src.tsv"}, dir.Str());
+      EXPECT_EQ(again.exit_code, 0) << again.err;
+      EXPECT_NE(ReadBytes(dir / "ZARNE.DAT"), (Bytes{1, 2, 3}));
+    } else {
+      EXPECT_TRUE(test_support::LayersUnder(layers.Path()).empty()) << "a private layer was left";
+    }
+    EXPECT_EQ(dir.Names(), names);
   }
 }
 

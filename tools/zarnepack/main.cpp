@@ -318,8 +318,8 @@ int Dispatch(const std::vector<std::string>& args) {
 // Names zarnepack did not make (paths, a pack's host names, messages that quote them) are
 // printed through platform::EscapedText, so that no control code reaches the terminal.
 int main(int argc, char** argv) {
-  // A Ctrl-C (SIGINT) ends a long check at once, as the signal does, without leaving the
-  // private layer behind.
+  // A signal that ends the command (a Ctrl-C in a long check) removes its private layers
+  // and a build's new file at once.
   host_common::RemoveLayerOnEndingSignals(false);
   const std::vector<std::string> args(argv + 1, argv + argc);
   try {
