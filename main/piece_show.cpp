@@ -17,6 +17,7 @@ void SetLook(platform::Vga& vga, const artformats::ArtPiece& piece) {
   vga.SetCharacterWidth(piece.spacing == artformats::LetterSpacing::kEight
                             ? platform::kEightPixelCharacters
                             : platform::kNinePixelCharacters);
+  vga.SetLegacyAspect(piece.aspect == artformats::AspectRatio::kLegacy);
   if (const artformats::Font* font = piece.ShownFont()) {
     vga.LoadFont(std::make_shared<const platform::TextFont>(
         platform::TextFont{font->height, font->count, font->glyphs}));
@@ -84,10 +85,13 @@ void ShowPiece(platform::Pc& pc, const platform::HostEntry& file, const std::str
   TellNotes(name, piece, notes);
   SetLook(vga, piece);
   platform::ShowCellRows(pc, CellBytes(piece.art, platform::kColumns, pc.ClearAttribute()));
-  auto whole = std::make_shared<platform::Pc::WholePiece>();
-  whole->width = piece.art.width;
-  whole->cells = CellBytes(piece.art, piece.art.width, pc.ClearAttribute());
-  pc.SetPiece(std::move(whole));
+  if (piece.art.height > 0) {
+    // For a picture of the whole piece: its full width, at least the screen's.
+    auto whole = std::make_shared<platform::Pc::WholePiece>();
+    whole->width = std::max(piece.art.width, platform::kColumns);
+    whole->cells = CellBytes(piece.art, whole->width, pc.ClearAttribute());
+    pc.SetPiece(std::move(whole));
+  }
 }
 
 }  // namespace zarne_main

@@ -75,6 +75,7 @@ void Vga::ResetTextLook() {
   SetBlinkEnabled(true);
   SetCharacterWidth(kNinePixelCharacters);
   LoadFont(nullptr);
+  legacy_aspect_ = false;
 }
 
 }  // namespace platform

@@ -70,6 +70,11 @@ class Vga {
   void SetCharacterWidth(int pixels);  // 8 or 9; anything else is taken as 9
   const std::shared_ptr<const TextFont>& LoadedFont() const { return font_; }
   void LoadFont(std::shared_ptr<const TextFont> font);
+  // The piece was drawn for the CRT's picture, which stretched the 400 scan lines to a 4:3
+  // screen (SAUCE's aspect ratio): no register of the VGA, but what its monitor did; a
+  // picture file may be stretched so.
+  bool LegacyAspect() const { return legacy_aspect_; }
+  void SetLegacyAspect(bool legacy) { legacy_aspect_ = legacy; }
   void ResetTextLook();
 
   // Moves with every DAC write and cursor shape set that changed what the VGA holds.
@@ -81,6 +86,7 @@ class Vga {
   bool blink_enabled_ = true;
   int character_width_ = kNinePixelCharacters;
   std::shared_ptr<const TextFont> font_;
+  bool legacy_aspect_ = false;
   std::uint64_t changes_ = 0;
 };
 
