@@ -5,11 +5,16 @@
 // and raw) and sixel, at scales 1 and 2. Sixel bands are aligned for a terminal of
 // 10x20-pixel cells. The counter `bytes` is what one step writes. The pixels/display/
 // cases go through the terminal host's display (PixelDisplay): the changed rows found by
-// comparing the pictures, a fade step sent as the frame it is.
+// comparing the pictures, a fade step sent as the frame it is. The pixels/deflate/ cases
+// time the compression alone of a news band and of a full frame, as kitty's encoder
+// streams it (picture::ZlibWriter, 64 KiB pieces) against libdeflate compressing the same
+// bytes whole at its two fastest levels, the three in turn within every iteration.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,11 +22,14 @@
 #include "bench/bench_support.hpp"
 #include "display/draw_image.hpp"
 #include "hosts/pixels/kitty_encoder.hpp"
+#include "hosts/pixels/picture.hpp"
 #include "hosts/pixels/pixel_display.hpp"
 #include "hosts/pixels/sixel_encoder.hpp"
 #include "platform/pc.hpp"
+#include "picture/row_deflate.hpp"
 #include "picture/text_rasteriser.hpp"
 #include "picture/vga_font.hpp"
+#include "picture/zlib_compressor.hpp"
 
 namespace {
 
@@ -122,6 +130,58 @@ void DisplaySteps(benchmark::State& state, pixels::Protocol protocol, int scale,
   state.counters["bytes"] = total_bytes / static_cast<double>(state.iterations());
 }
 
+// The scaled rows of `band` compressed by kitty's stream and by libdeflate at levels 1 and
+// 2, in turn; the time is the stream's, the others' are counters beside it (microseconds a
+// step, and bytes).
+void DeflateSteps(benchmark::State& state, const picture::RgbImage& image, int scale,
+                  pixels::RowBand band) {
+  std::vector<std::uint8_t> scaled;
+  pixels::ScaleRows(View(image), scale, band, scaled);
+  const std::size_t row_bytes = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(scale) * 3;
+  // As the encoder cuts them: whole source rows, scaled, about 64 KiB.
+  const std::size_t source_row_bytes = row_bytes * static_cast<std::size_t>(scale);
+  const std::size_t piece =
+      std::max<std::size_t>(1, (std::size_t{1} << 16) / source_row_bytes) * source_row_bytes;
+  picture::ZlibWriter stream({row_bytes, 3});
+  const std::array<picture::ZlibCompressor, 2> library{picture::ZlibCompressor(1), picture::ZlibCompressor(2)};
+  std::vector<std::uint8_t> out;
+  std::array<double, 3> seconds{};
+  std::array<double, 3> bytes{};
+  using Clock = std::chrono::steady_clock;
+  for (auto _ : state) {
+    for (std::size_t contender = 0; contender < 3; ++contender) {
+      out.clear();
+      const Clock::time_point start = Clock::now();
+      if (contender == 0) {
+        for (std::size_t at = 0; at < scaled.size(); at += piece) {
+          stream.Add(std::span(scaled).subspan(at, std::min(piece, scaled.size() - at)), out);
+        }
+        stream.Finish(out);
+      } else {
+        library[contender - 1].Append(out, scaled);
+      }
+      const double taken = std::chrono::duration<double>(Clock::now() - start).count();
+      seconds[contender] += taken;
+      bytes[contender] = static_cast<double>(out.size());
+      if (contender == 0) state.SetIterationTime(taken);
+      benchmark::DoNotOptimize(out.data());
+    }
+  }
+  const auto us = [&](std::size_t contender) {
+    return 1e6 * seconds[contender] / static_cast<double>(state.iterations());
+  };
+  state.counters["stream_us"] = us(0);
+  state.counters["libdeflate1_us"] = us(1);
+  state.counters["libdeflate2_us"] = us(2);
+  state.counters["stream_bytes"] = bytes[0];
+  state.counters["libdeflate1_bytes"] = bytes[1];
+  state.counters["libdeflate2_bytes"] = bytes[2];
+  state.counters["fastest_library_vs_stream"] = std::min(us(1), us(2)) / us(0);
+}
+
+double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+double Max(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
+
 void RegisterAll() {
   static BrowserPictures browser;
   static std::vector<picture::RgbImage> news;
@@ -149,6 +209,19 @@ void RegisterAll() {
           ("pixels/display/fade_step/" + suffix).c_str(),
           [p, scale](benchmark::State& s) { DisplaySteps(s, p, scale, fade, true); });
     }
+  }
+  for (const int scale : {1, 2}) {
+    const std::string suffix = "/scale" + std::to_string(scale);
+    benchmark::RegisterBenchmark(("pixels/deflate/news_step" + suffix).c_str(),
+                                 [scale](benchmark::State& s) {
+                                   DeflateSteps(s, news[1], scale, kNewsBand);
+                                 })
+        ->UseManualTime()->ComputeStatistics("min", Min)->ComputeStatistics("max", Max);
+    benchmark::RegisterBenchmark(("pixels/deflate/full" + suffix).c_str(),
+                                 [scale](benchmark::State& s) {
+                                   DeflateSteps(s, full[0], scale, {0, full[0].height});
+                                 })
+        ->UseManualTime()->ComputeStatistics("min", Min)->ComputeStatistics("max", Max);
   }
   for (const auto& [name, protocol] : protocols) {
     for (const int scale : {1, 2}) {

@@ -142,6 +142,47 @@ for kind in ("full", "news_step", "fade_step"):
                          "%.0f B, %.2f ms" % (aggregates["median"]["bytes"], ms(aggregates)),
                          noise(aggregates), "", "", ""))
 
+# 2c. Kitty's compression alone: its stream against libdeflate on the same bytes, in turns.
+for kind in ("news_step", "full"):
+    for scale in (1, 2):
+        aggregates = find("pixels/deflate/%s/scale%d" % (kind, scale))
+        if not aggregates:
+            missing("kitty deflate %s scale %d" % (kind, scale))
+            continue
+        m = aggregates["median"]
+        rows.append(("kitty deflate alone, %s x%d: stream us, bytes" % (kind.replace("_", " "), scale),
+                     "%.1f us, %.0f B" % (m["stream_us"], m["stream_bytes"]), noise(aggregates),
+                     "libdeflate 1: %.1f us, %.0f B; 2: %.1f us, %.0f B" % (
+                         m["libdeflate1_us"], m["libdeflate1_bytes"], m["libdeflate2_us"],
+                         m["libdeflate2_bytes"]),
+                     "fastest library x%.2f of the stream (%.2f..%.2f)" % (
+                         m["fastest_library_vs_stream"],
+                         aggregates["min"]["fastest_library_vs_stream"],
+                         aggregates["max"]["fastest_library_vs_stream"]), ""))
+
+# 2d. PNG bytes per pixel against ansilove (png_size.py), over the corpus.
+png_sizes = {}
+png_size_file = os.path.join(out_dir, "png_size.txt")
+if os.path.exists(png_size_file):
+    with open(png_size_file) as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) >= 3 and parts[0].startswith("png_size/"):
+                png_sizes[parts[0][9:]] = [float(v) for v in parts[1:3]]
+for set_name in ("corpus", "demo"):
+    files = [v[0] / v[1] for k, v in png_sizes.items()
+             if k.startswith(set_name + "/") and not k.endswith("/aggregate")]
+    total = png_sizes.get(set_name + "/aggregate")
+    if not files or not total:
+        missing("PNG bytes per pixel, " + set_name)
+        continue
+    ratio_all = total[0] / total[1]
+    rows.append(("PNG bytes per pixel, --whole, %s (%d files)" % (set_name, len(files)),
+                 "%.5f B" % total[0], "files x%.2f..%.2f" % (min(files), max(files)),
+                 "ansilove -b 9: %.5f B" % total[1],
+                 "x%.2f of ansilove%s" % (ratio_all, " (<= 1)" if set_name == "corpus" else ""),
+                 verdict(ratio_all <= 1) if set_name == "corpus" else ""))
+
 # 3. File list, info lookup, transcoding.
 for prefix, label, goal_ms in (("file_list/build_list_100000", "BuildList, 100,000 files", 1000),
                                ("file_list/scroll_step_at_end_100000",
@@ -211,10 +252,14 @@ for name, label, goal in (("views/display_16MiB", "display by Enter, 16 MiB, FAS
     case = "display_ms" if "display_ms" in entry else "png_ms"
     low = aggregates.get("min", {}).get("ratio", float("nan"))
     high = aggregates.get("max", {}).get("ratio", float("nan"))
+    worst = entry.get("worst_ratio")
     rows.append((label + ": CPU ms", "%.1f ms" % entry[case], noise(aggregates),
                  "--show %.1f ms" % entry["show_ms"],
-                 "x%.2f (%.2f..%.2f) of --show (<= %.1f)" % (entry["ratio"], low, high, goal),
-                 verdict(entry["ratio"] <= goal)))
+                 "x%.2f (%.2f..%.2f) of --show (<= %.1f)%s" % (
+                     entry["ratio"], low, high, goal,
+                     "" if worst is None else "; worst file x%.2f (%.2f..%.2f)" % (
+                         worst, aggregates["min"]["worst_ratio"], aggregates["max"]["worst_ratio"])),
+                 verdict((worst if worst is not None else entry["ratio"]) <= goal)))
 
 # 4c. A whole piece as one picture: wall time against 1 s, and 0.5 s beyond it.
 aggregates = find("views/whole_3000_rows")

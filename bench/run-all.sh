@@ -32,6 +32,16 @@ if [ -x "$build/bench/bench_window_band" ] && command -v Xvfb >/dev/null; then
     status=1
   fi
 fi
+echo "== PNG bytes per pixel against ansilove"
+if command -v ansilove >/dev/null; then
+  if ! python3 "$here/png_size.py" "$build/main/zarneview" "$here/../demo/pack" \
+      "${ZARNE_ART_CORPUS:-$here/../../shared/art-corpus}" > "$out/png_size.txt"; then
+    echo "run-all.sh: png_size.py failed" >&2
+    status=1
+  fi
+else
+  echo "run-all.sh: no ansilove (tools/install-deps.sh bench installs it); PNG sizes left out"
+fi
 echo "== start-up (${STARTUP_RUNS:-200} runs each, interleaved)"
 if ! python3 "$here/startup.py" "$build/main/zarneview" "$build/bench/bench_empty_program" \
     "${STARTUP_RUNS:-200}" > "$out/startup.txt"; then

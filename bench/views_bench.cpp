@@ -5,7 +5,8 @@
 // - views/display_16MiB: a 16 MiB art file displayed by Enter at FAST (Enter, then Esc at
 //   the end prompt an hour of virtual time later, since a key that came sooner would
 //   abort the display, and Esc in the browser), against `--show` of the file;
-// - views/png: `--show FILE --png OUT` of every art file of demo/pack, against `--show`;
+// - views/png: `--show FILE --png OUT` of every art file of demo/pack, each against its
+//   `--show` run right before it (the mean of the files, and the worst file's ratio);
 // - views/whole_3000_rows: `--show FILE --png OUT --whole` of a 3,000-row art file (one
 //   720x48000 picture), against `--show`; the goals are 1 s, and 0.5 s beyond it, in the
 //   wall time a user waits (`wall_ms`, `vs_goal` over 0.5 s).
@@ -129,23 +130,47 @@ void BM_DisplayByEnter(benchmark::State& state) {
   RunPair(state, "show", show, "display", display);
 }
 
+// Each file's --show and then its --png, file by file, for each binary in turn; the
+// counters of RunPair over the mean of the files, and `worst_ratio`, the highest of this
+// binary's files' own ratios in the repetition (median over the repetitions: the worst
+// file's figure).
 void BM_Png(benchmark::State& state) {
   static bench::ScratchDir out;
   const std::vector<std::filesystem::path> files = bench::ArtFilesIn(ZARNE_DEMO_PACK);
   const std::string png = out.Path() + "/shot.png";
-  const auto all = [&](const std::string& binary, bool with_png) {
-    double total = 0;
-    for (const auto& file : files) {
-      std::vector<std::string> args = {"--headless", "--show", file.string()};
-      if (with_png) args.insert(args.end(), {"--png", png});
-      const double ms = Timed(binary, out.Path(), args);
-      if (ms < 0) return -1.0;
-      total += ms;
+  const std::vector<std::string> binaries = Binaries();
+  std::vector<double> show_ms(binaries.size());
+  std::vector<double> png_ms(binaries.size());
+  double worst_ratio = 0;
+  for (auto _ : state) {
+    worst_ratio = 0;
+    for (std::size_t i = 0; i < binaries.size(); ++i) {
+      show_ms[i] = png_ms[i] = 0;
+      for (const auto& file : files) {
+        const double show = Timed(binaries[i], out.Path(), {"--headless", "--show", file.string()});
+        const double with_png =
+            Timed(binaries[i], out.Path(), {"--headless", "--show", file.string(), "--png", png});
+        if (show < 0 || with_png < 0) {
+          state.SkipWithError((binaries[i] + " failed a run").c_str());
+          return;
+        }
+        show_ms[i] += show / static_cast<double>(files.size());
+        png_ms[i] += with_png / static_cast<double>(files.size());
+        if (i == 0) worst_ratio = std::max(worst_ratio, with_png / show);
+      }
     }
-    return total / static_cast<double>(files.size());
-  };
-  RunPair(state, "show", [&](const std::string& b) { return all(b, false); }, "png",
-          [&](const std::string& b) { return all(b, true); });
+    state.SetIterationTime(png_ms[0] / 1e3);
+  }
+  state.counters["show_ms"] = show_ms[0];
+  state.counters["png_ms"] = png_ms[0];
+  state.counters["ratio"] = png_ms[0] / show_ms[0];
+  state.counters["worst_ratio"] = worst_ratio;
+  if (binaries.size() > 1) {
+    state.counters["show_base_ms"] = show_ms[1];
+    state.counters["png_base_ms"] = png_ms[1];
+    state.counters["base_ratio"] = png_ms[1] / show_ms[1];
+    state.counters["vs_baseline"] = png_ms[0] / png_ms[1];
+  }
   state.counters["pictures"] = static_cast<double>(files.size());
 }
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <utility>
 
-#include "picture/adler32.hpp"
+#include "picture/zlib_compressor.hpp"
 #include "picture/huffman_codes.hpp"
 
 namespace picture {

@@ -1,10 +1,11 @@
 #pragma once
-// Pictures compressed for the files and terminals that take zlib streams (PNG's image
-// data, kitty graphics' o=z): a small LZ77 of our own in one deflate block of the fixed
-// codes. A VGA picture is runs of one colour, rows that repeat the row above (a scaled
-// picture repeats each row whole) and glyph rows of two colours, so looking back one
-// pixel, one row and to the last place the next bytes were seen finds nearly every match
-// zlib's hash chains find, at a small part of the work and with no state to set up.
+// Scaled pictures compressed for kitty graphics' o=z as they are made, a piece at a time:
+// a small LZ77 of our own in deflate blocks (libdeflate, which PNG files use, takes whole
+// buffers only, and takes several times as long on a scaled picture's rows). A VGA
+// picture is runs of one colour, rows that repeat the row above (a scaled picture repeats
+// each row whole) and glyph rows of two colours, so looking back one pixel, one row and to
+// the last place the next bytes were seen finds nearly every match zlib's hash chains
+// find, at a small part of the work and with no state to set up.
 
 #include <cstddef>
 #include <cstdint>

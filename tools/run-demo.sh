@@ -29,7 +29,7 @@ progress() {
 [ -t 1 ] || echo "building zarneview (the output goes to $log)"
 # CMAKE_FLAGS holds several words on purpose.
 # shellcheck disable=SC2086
-{ cmake -S "$top" -B "$build" ${CMAKE_FLAGS:-} &&
+{ cmake -S "$top" --preset default -B "$build" ${CMAKE_FLAGS:-} &&
     cmake --build "$build" --target zarneview -j "${JOBS:-2}"; } 2>&1 | tee "$log" | progress
 status=${PIPESTATUS[0]}
 if [ "$status" -ne 0 ]; then

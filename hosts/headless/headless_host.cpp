@@ -135,7 +135,7 @@ int Run(const Options& options, const platform::ProgramFn& program) {
   std::optional<PngPictures> pictures;
   if (options.png_file) {
     if (!PngWritingAvailable()) {
-      std::fputs("zarneview: --png needs libpng, which this build lacks\n", stderr);
+      std::fputs("zarneview: --png needs libdeflate, which this build lacks\n", stderr);
       return kExitBadInput;
     }
     try {

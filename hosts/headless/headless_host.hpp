@@ -1,7 +1,7 @@
 #pragma once
 // The headless host: scripted keys, a virtual clock and screen dumps. Tests and tools rely
 // on its contract (the key script tokens, the clock, the dump format and exit code 124);
-// see the design notes' "headless host" section.
+// see docs/design.md, "The headless host's contract".
 
 #include <cstdint>
 #include <functional>

@@ -23,11 +23,9 @@
 #include <vector>
 
 #if ZARNE_HAVE_PNG
-#include <zlib.h>
-
 #include "hosts/headless/packed_rows.hpp"
 #include "picture/indexed_colours.hpp"
-#include "picture/row_deflate.hpp"
+#include "picture/zlib_compressor.hpp"
 #endif
 
 namespace headless {
@@ -38,6 +36,9 @@ std::string Failure(const std::string& path, const std::string& what) {
 }
 
 #if ZARNE_HAVE_PNG
+// libdeflate's level for the image data: ... 
+constexpr int kPngLevel = 6;
+
 // The picture as palette indices, one byte a pixel, with the palette in the order the
 // colours first appear (three bytes an entry).
 struct IndexedImage {
@@ -83,8 +84,8 @@ void EndChunk(std::vector<std::uint8_t>& out, std::size_t chunk_at) {
   for (int i = 0; i < 4; ++i) {
     out[chunk_at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
   }
-  const auto crc = crc32(0, out.data() + chunk_at + 4, static_cast<uInt>(out.size() - chunk_at - 4));
-  AppendBigEndian(out, static_cast<std::uint32_t>(crc));
+  const std::span<const std::uint8_t> typed_data(out.data() + chunk_at + 4, out.size() - chunk_at - 4);
+  AppendBigEndian(out, picture::Crc32(0, typed_data));
 }
 
 void AppendChunk(std::vector<std::uint8_t>& out, std::string_view type,
@@ -120,10 +121,10 @@ std::vector<std::uint8_t> EncodeRows(int width, int height, int bits,
   AppendChunk(png, "sRGB", std::array<std::uint8_t, 1>{0});  // perceptual
   if (palette != nullptr) AppendChunk(png, "PLTE", *palette);
 
-  // Compressed straight into the file's bytes: the picture is copied no further.
-  const std::size_t stride = rows.size() / static_cast<std::size_t>(height);
+  // Compressed straight into the file's bytes: the picture is copied no further. A file is
+  // kept, so it is compressed for size; see kPngLevel.
   const std::size_t data_at = BeginChunk(png, "IDAT");
-  picture::AppendZlibStream(png, rows, {stride, palette != nullptr ? 1U : 3U});
+  picture::ZlibCompressor(kPngLevel).Append(png, rows);
   EndChunk(png, data_at);
   AppendChunk(png, "IEND", {});
   return png;
@@ -324,19 +325,19 @@ std::string WritePngBeside(const std::string& path, const picture::ColourNumberI
 bool PngWritingAvailable() { return false; }
 
 std::string WritePng(const std::string& path, const picture::RgbImage&) {
-  return Failure(path, "this build lacks libpng");
+  return Failure(path, "this build writes no PNG files");
 }
 
 std::string WritePng(const std::string& path, const picture::ColourNumberImage&) {
-  return Failure(path, "this build lacks libpng");
+  return Failure(path, "this build writes no PNG files");
 }
 
 std::string WritePngBeside(const std::string& path, const picture::RgbImage&) {
-  return Failure(path, "this build lacks libpng");
+  return Failure(path, "this build writes no PNG files");
 }
 
 std::string WritePngBeside(const std::string& path, const picture::ColourNumberImage&) {
-  return Failure(path, "this build lacks libpng");
+  return Failure(path, "this build writes no PNG files");
 }
 #endif
 

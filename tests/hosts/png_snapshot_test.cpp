@@ -494,16 +494,16 @@ TEST_F(PngBinaryTest, BadPictureOptionsStopBeforeTheProgramRuns) {
 
 #else
 
-TEST(PngBinaryTest, WithoutLibpngPngSaysWhatIsMissing) {
+// Without libpng the pictures can't be read back here; the binary writes them all the same.
+TEST(PngBinaryTest, WithoutLibpngToReadItBackAPngIsStillWritten) {
   if (::access(ZARNE_BINARY, X_OK) != 0) GTEST_SKIP() << "no zarneview at " << ZARNE_BINARY;
   const TempDir dir("zarne-png");
   dir.Put("art.ans", "abc");
   const Outcome run =
       RunBinary({"--headless", "--show", "art.ans", "--png", "p.png"}, dir.Str());
-  EXPECT_EQ(run.exit_code, 2);
-  EXPECT_NE(run.err.find("--png needs libpng, which this build lacks"), std::string::npos)
-      << run.err;
-  EXPECT_FALSE(dir.Has("p.png"));
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  ASSERT_TRUE(dir.Has("p.png"));
+  EXPECT_EQ(dir.Get("p.png").substr(0, 8), std::string("\x89PNG\r\n\x1A\n"));
 }
 
 #endif
