@@ -89,19 +89,25 @@ constexpr int kRowsBetweenKeyChecks = 64;
 HostEntry HostPathEntry(const std::string& path) { return {AT_FDCWD, path, false}; }
 
 FileEnds ReadFileEnds(const HostEntry& entry, std::size_t head_bytes, std::size_t tail_bytes) {
+  // A pipe or a device is not even opened: what it gives would be gone for the show.
+  FileEnds ends;
+  struct stat named {};
+  if (::fstatat(entry.dir_fd, entry.name.c_str(), &named, entry.no_follow ? AT_SYMLINK_NOFOLLOW : 0) != 0) {
+    RaiseRunTimeError(DosErrorOfErrno(errno));
+  }
+  if (!S_ISREG(named.st_mode)) return ends;
   const HostFile file(entry);
   if (file.fd() < 0) RaiseRunTimeError(DosErrorOfErrno(errno));
-  FileEnds ends;
   struct stat info {};
   if (::fstat(file.fd(), &info) == 0 && S_ISREG(info.st_mode)) {
     ends.regular = true;
     ends.size = static_cast<std::uint64_t>(info.st_size);
   }
-  ends.head.resize(head_bytes);
-  const ssize_t head = ReadUpTo(file.fd(), ends.head.data(), head_bytes, ends.regular ? 0 : -1);
-  if (head < 0) RaiseRunTimeError(error::kDiskRead);
-  ends.head.resize(static_cast<std::size_t>(head));
   if (ends.regular) {
+    ends.head.resize(head_bytes);
+    const ssize_t head = ReadUpTo(file.fd(), ends.head.data(), head_bytes, 0);
+    if (head < 0) RaiseRunTimeError(error::kDiskRead);
+    ends.head.resize(static_cast<std::size_t>(head));
     const std::size_t tail = static_cast<std::size_t>(std::min<std::uint64_t>(ends.size, tail_bytes));
     ends.tail.resize(tail);
     const ssize_t got = ReadUpTo(file.fd(), ends.tail.data(), tail,

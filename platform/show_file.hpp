@@ -24,8 +24,8 @@ void ShowFile(Pc& pc, const HostEntry& entry);
 // A host path as an entry (relative to the current directory).
 HostEntry HostPathEntry(const std::string& path);
 
-// What is read of a file to choose how to show it: its first `head_bytes` and, when it
-// is a regular file, its size and its last `tail_bytes`. A file that can't be opened is
+// What is read of a file to choose how to show it: when it is a regular file, its size,
+// its first `head_bytes` and its last `tail_bytes` (of a pipe or a device, nothing). A file that can't be opened is
 // a run-time error with its DOS number.
 struct FileEnds {
   bool regular = false;
