@@ -74,7 +74,7 @@ std::uint64_t WebHost::NextLookChangeMicros(std::uint64_t now_micros) const {
   const platform::CursorShape shape =
       CursorShown() ? pc->Video().GetCursorShape() : platform::CursorShape{0x20, 0};
   return picture::NextLookChangeMicros(now_micros, ShownCells(),
-                                       picture::ShownBlinkMode(blink_, pc.Video()), shape);
+                                       picture::ShownBlinkMode(blink_, pc->Video()), shape);
 }
 
 picture::FrameLook WebHost::LookOf(const platform::Pc& pc, std::uint64_t now_micros) const {
