@@ -66,6 +66,13 @@ if ! python3 "$here/break_latency.py" "$build/main/zarneview" "$here/../demo/pac
   status=1
 fi
 tail -n 4 "$out/break.txt"
+echo "== Ctrl-C while the program waits on the clock (${WAIT_BREAK_RUNS:-5} rounds, interleaved)"
+if ! python3 "$here/wait_break_latency.py" "$build/main/zarneview" "$here/../demo/pack" \
+    "${WAIT_BREAK_RUNS:-5}" > "$out/wait_break.txt"; then
+  echo "run-all.sh: wait_break_latency.py failed" >&2
+  status=1
+fi
+tail -n 5 "$out/wait_break.txt"
 echo "== made pack start (${MADE_PACK_RUNS:-30} runs each, interleaved)"
 if ! python3 "$here/made_pack_startup.py" "$build/main/zarneview" \
     "$build/tools/zarnepack/zarnepack" "${MADE_PACK_RUNS:-30}" > "$out/made_pack.txt"; then

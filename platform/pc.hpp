@@ -101,6 +101,8 @@ class Pc {
   std::string ReadLine();
 
   // --- timer
+  // Both waits end the run at once, as a Ctrl-Break does at a key read, when the break
+  // check asks to break (EndOnBreak).
   // Waits `delay_ms` milliseconds; 0 returns at once.
   void Delay(std::uint32_t delay_ms);
   // Waits for the end of the next vertical retrace (bit 3 of port 0x3DA set, then clear).

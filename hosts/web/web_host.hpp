@@ -39,6 +39,10 @@ class WebHost final : public host_common::ScreenHost {
   bool Draw(const platform::Pc& pc, std::uint64_t now_micros) override;
   void TakeInput(std::uint64_t now_micros, host_common::KeyQueue& keys) override;
   void WaitForInput(std::uint64_t now_micros, std::uint64_t wake_micros) override;
+  // The page's keys reach the inbox whenever the browser has the page (at every wait), so
+  // a break check's look needs no turn of its own; nor is it a poll of the keyboard, at
+  // which alone a script's token is taken.
+  void LookForInput(std::uint64_t /*now_micros*/) override {}
   bool LookChanged(std::uint64_t now_micros) const override;
   std::uint64_t NextLookChangeMicros(std::uint64_t now_micros) const override;
   // Every wake of a page's wait puts the program's stack back, so an idle key loop naps
