@@ -24,13 +24,14 @@ bool HasGroupExtension(const platform::DriveEntry& entry) {
 }  // namespace
 
 void ConversionNotes::Add(std::string_view host_name, const std::vector<std::string>& notes) {
-  for (const std::string& note : notes) lines_.push_back("'" + std::string(host_name) + "': " + note);
+  for (const std::string& note : notes)
+    lines_.push_back("'" + std::string(host_name) + "': " + note);
 }
 
 platform::EntryContent ConsoleContent(std::string host_name,
                                       std::shared_ptr<ConversionNotes> notes) {
-  return [host_name = std::move(host_name), notes = std::move(notes)](
-             std::span<const std::uint8_t> stored) {
+  return [host_name = std::move(host_name),
+          notes = std::move(notes)](std::span<const std::uint8_t> stored) {
     const artformats::ArtPiece piece = artformats::ReadArtPiece(host_name, stored);
     if (piece.Decoded() && notes) {
       std::vector<std::string> told;
@@ -46,9 +47,9 @@ platform::EntryContent ConsoleContent(std::string host_name,
 bool IsDecodedFormat(platform::PackDrive& drive, const platform::DriveEntry& entry,
                      std::span<const std::uint8_t> tail) {
   const artformats::SauceRecord sauce = artformats::ReadSauce(tail);
-  const std::vector<std::uint8_t> head =
-      drive.IsArchive() ? std::vector<std::uint8_t>{}
-                        : drive.ReadHead(entry, artformats::kSignatureBytes);
+  const std::vector<std::uint8_t> head = drive.IsArchive()
+                                             ? std::vector<std::uint8_t>{}
+                                             : drive.ReadHead(entry, artformats::kSignatureBytes);
   return artformats::FormatOf(entry.host_name, head, sauce) != artformats::ArtFormat::kAnsi;
 }
 

@@ -43,7 +43,8 @@ std::vector<std::uint8_t> CellBytes(const artformats::DecodedArt& art, int colum
   bytes.reserve(2 * static_cast<std::size_t>(columns) * static_cast<std::size_t>(art.height));
   for (int y = 0; y < art.height; ++y) {
     for (int x = 0; x < columns; ++x) {
-      const artformats::Cell cell = x < art.width ? art.At(x, y) : artformats::Cell{' ', blank_attribute};
+      const artformats::Cell cell =
+          x < art.width ? art.At(x, y) : artformats::Cell{' ', blank_attribute};
       bytes.push_back(cell.character);
       bytes.push_back(cell.attribute);
     }
@@ -78,8 +79,7 @@ void ShowPiece(platform::Pc& pc, const platform::HostEntry& file, const std::str
   const std::vector<std::uint8_t> bytes = platform::ReadFileBytes(file, kMaxDecodedFileBytes);
   artformats::ArtPiece piece = artformats::ReadArtPiece(name, bytes);
   if (bytes.size() == kMaxDecodedFileBytes && (!ends.regular || ends.size > bytes.size())) {
-    piece.notes.push_back("the file is larger than " +
-                          std::to_string(kMaxDecodedFileBytes >> 20) +
+    piece.notes.push_back("the file is larger than " + std::to_string(kMaxDecodedFileBytes >> 20) +
                           " MiB: what lies behind is left out");
   }
   TellNotes(name, piece, notes);

@@ -28,9 +28,8 @@ int CellHeightOf(const platform::Vga& vga);
 
 // Draws rows of `columns` cells (two bytes a cell, row after row) into `out`, within
 // kMaxPicturePixels: `rows_kept` (when given) says how many rows were drawn.
-void RasteriseLookCells(std::span<const std::uint8_t> cells, int columns,
-                        const platform::Vga& vga, const VgaFont& font,
-                        const RasterOptions& options, ColourNumberImage& out,
+void RasteriseLookCells(std::span<const std::uint8_t> cells, int columns, const platform::Vga& vga,
+                        const VgaFont& font, const RasterOptions& options, ColourNumberImage& out,
                         std::size_t* rows_kept = nullptr);
 
 // Stretches the picture to `height` rows of pixels, each taken from the row above it that

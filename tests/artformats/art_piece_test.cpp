@@ -29,7 +29,9 @@ ByteString Record(int data_type, int file_type, int t_info1, int comments, int f
   return record + name;
 }
 
-ByteString CommentBlock(int lines) { return Of("COMNT") + Repeat('c', 64 * static_cast<std::size_t>(lines)); }
+ByteString CommentBlock(int lines) {
+  return Of("COMNT") + Repeat('c', 64 * static_cast<std::size_t>(lines));
+}
 
 TEST(SauceRecord, TheBytesItTakesAtTheEnd) {
   struct Case {
@@ -75,7 +77,8 @@ TEST(SauceRecord, FlagsOfTheTypesThatHaveThem) {
       {"XBin has no ANSiFlags", 6, 0x0F, false, LetterSpacing::kNone, AspectRatio::kNone},
   };
   for (const Case& c : cases) {
-    const artformats::SauceRecord sauce = artformats::ReadSauce(Record(c.data_type, 1, 80, 0, c.flags));
+    const artformats::SauceRecord sauce =
+        artformats::ReadSauce(Record(c.data_type, 1, 80, 0, c.flags));
     EXPECT_EQ(sauce.IceColours(), c.ice) << c.name;
     EXPECT_EQ(sauce.Spacing(), c.spacing) << c.name;
     EXPECT_EQ(sauce.Aspect(), c.aspect) << c.name;
@@ -99,18 +102,49 @@ TEST(ArtPiece, WhatItAsksForAndWhatCantBeDone) {
   const ByteString xbin_odd_font = Of(std::string_view("XBIN\x1A", 5)) + Word(1) + Word(1) +
                                    ByteString{20, 0x02} + Repeat(0x11, 20 * 256) + Of("Q\x01");
   const std::vector<Case> cases = {
-      {"ANSI with its width and iCE", "a.ans", Of("x\x1A") + Record(1, 1, 160, 0, 0x01),
-       artformats::ArtFormat::kAnsi, true, 160, {}},
-      {"a font name not at hand", "a.ans", Of("x\x1A") + Record(1, 1, 80, 0, 0, "Amiga Topaz 1"),
-       artformats::ArtFormat::kAnsi, false, 80, {"SAUCE font 'Amiga Topaz 1' is not at hand"}},
-      {"the VGA's own name", "a.ans", Of("x\x1A") + Record(1, 1, 80, 0, 0, "IBM VGA"),
-       artformats::ArtFormat::kAnsi, false, 80, {}},
-      {"spacing bits both set", "a.ans", Of("x\x1A") + Record(1, 1, 80, 0, 0x06),
-       artformats::ArtFormat::kAnsi, false, 80, {"letter spacing has both bits set"}},
-      {"binary text by SAUCE, its record left out", "a.dat",
-       Of("A\x01" "B\x02\x1A") + Record(5, 1, 0, 0, 0x01), artformats::ArtFormat::kBinaryText, true,
-       2, {}},
-      {"an XBin font of 20 rows", "a.xb", xbin_odd_font, artformats::ArtFormat::kXBin, false, 1,
+      {"ANSI with its width and iCE",
+       "a.ans",
+       Of("x\x1A") + Record(1, 1, 160, 0, 0x01),
+       artformats::ArtFormat::kAnsi,
+       true,
+       160,
+       {}},
+      {"a font name not at hand",
+       "a.ans",
+       Of("x\x1A") + Record(1, 1, 80, 0, 0, "Amiga Topaz 1"),
+       artformats::ArtFormat::kAnsi,
+       false,
+       80,
+       {"SAUCE font 'Amiga Topaz 1' is not at hand"}},
+      {"the VGA's own name",
+       "a.ans",
+       Of("x\x1A") + Record(1, 1, 80, 0, 0, "IBM VGA"),
+       artformats::ArtFormat::kAnsi,
+       false,
+       80,
+       {}},
+      {"spacing bits both set",
+       "a.ans",
+       Of("x\x1A") + Record(1, 1, 80, 0, 0x06),
+       artformats::ArtFormat::kAnsi,
+       false,
+       80,
+       {"letter spacing has both bits set"}},
+      {"binary text by SAUCE, its record left out",
+       "a.dat",
+       Of("A\x01"
+          "B\x02\x1A") +
+           Record(5, 1, 0, 0, 0x01),
+       artformats::ArtFormat::kBinaryText,
+       true,
+       2,
+       {}},
+      {"an XBin font of 20 rows",
+       "a.xb",
+       xbin_odd_font,
+       artformats::ArtFormat::kXBin,
+       false,
+       1,
        {"its font is 20 rows high"}},
   };
   for (const Case& c : cases) {
@@ -120,14 +154,17 @@ TEST(ArtPiece, WhatItAsksForAndWhatCantBeDone) {
     EXPECT_EQ(piece.width, c.width) << c.name;
     ASSERT_EQ(piece.notes.size(), c.notes.size()) << c.name;
     for (std::size_t i = 0; i < c.notes.size(); ++i) {
-      EXPECT_NE(piece.notes[i].find(c.notes[i]), std::string::npos) << c.name << ": " << piece.notes[i];
+      EXPECT_NE(piece.notes[i].find(c.notes[i]), std::string::npos)
+          << c.name << ": " << piece.notes[i];
     }
     if (piece.Decoded()) {
       EXPECT_EQ(piece.art.height, 1) << c.name;
     }
   }
   // The stream a converted piece is seen as leaves its SAUCE behind; ANSI goes as it is.
-  const ByteString bin = Of("A\x01" "B\x02\x1A") + Record(5, 1, 0, 0, 0);
+  const ByteString bin = Of("A\x01"
+                            "B\x02\x1A") +
+                         Record(5, 1, 0, 0, 0);
   const std::vector<std::uint8_t> stream =
       artformats::ConsoleBytes(artformats::ReadArtPiece("a.bin", bin), bin);
   EXPECT_EQ(std::string(stream.begin(), stream.end()).find("SAUCE"), std::string::npos);

@@ -73,42 +73,83 @@ std::string Repeat(char byte, std::size_t count) { return std::string(count, byt
 
 std::vector<FormatCase> FormatCases() {
   std::string adf_palette;
-  for (int entry = 0; entry < 64; ++entry) adf_palette += std::string{char(entry), 0, char(63 - entry)};
+  for (int entry = 0; entry < 64; ++entry)
+    adf_palette += std::string{char(entry), 0, char(63 - entry)};
   return {
       // Binary text four columns wide (SAUCE: half the width), holding the glyphs of the
       // bytes the console acts on.
       {"glyphs.bin",
-       std::string("\x07\x1F\x1B\x2E" "A\x9C\x0D\x07" "\x0A\x4F\x08\x5E\x09\x61\x1A\x72", 16) +
+       std::string("\x07\x1F\x1B\x2E"
+                   "A\x9C\x0D\x07"
+                   "\x0A\x4F\x08\x5E\x09\x61\x1A\x72",
+                   16) +
            Sauce(kSauceBinaryText, 2, 0, 0),
-       {std::string("\x07\x1B" "A\x0D", 4), std::string("\x0A\x08\x09\x1A", 4)},
+       {std::string("\x07\x1B"
+                    "A\x0D",
+                    4),
+        std::string("\x0A\x08\x09\x1A", 4)},
        {"1F2E9C07", "4F5E6172"}},
       // XBin: pairs as they are, a character repeated, one character in several
       // attributes, one attribute for one character.
       {"runs.xb",
        std::string("XBIN\x1A", 5) + Word(4) + Word(2) + std::string{16, 0x04} +
-           std::string("\x01" "A\x01" "B\x02" "\xC1" "C\x03" "\x42" "D\x05\x06\x07" "\x80\x08" "E",
+           std::string("\x01"
+                       "A\x01"
+                       "B\x02"
+                       "\xC1"
+                       "C\x03"
+                       "\x42"
+                       "D\x05\x06\x07"
+                       "\x80\x08"
+                       "E",
                        18),
        {"ABCC", "DDDE"},
        {"01020303", "05060708"}},
       // Artworx: version, a 64-colour palette, a font, then 80-column pairs.
-      {"pairs.adf", std::string(1, '\x01') + adf_palette + Repeat('\x3C', 4096) + "Q\x1E" "R\x2F" +
-                           [] { std::string rest; for (int i = 0; i < 78; ++i) rest += " \x07"; return rest; }(),
-       {"QR"}, {"1E2F"}},
+      {"pairs.adf",
+       std::string(1, '\x01') + adf_palette + Repeat('\x3C', 4096) +
+           "Q\x1E"
+           "R\x2F" +
+           [] {
+             std::string rest;
+             for (int i = 0; i < 78; ++i) rest += " \x07";
+             return rest;
+           }(),
+       {"QR"},
+       {"1E2F"}},
       // iCE Draw: a pair, then a run of three.
       {"run.idf",
-       std::string("\x04" "1.4", 4) + Word(0) + Word(0) + Word(3) + Word(0) + "A\x07" +
-           std::string("\x01\x00", 2) + Word(3) + "B\x1F" + Repeat('\x81', 4096) +
-           Repeat('\x10', 48),
-       {"ABBB"}, {"071F1F1F"}},
+       std::string("\x04"
+                   "1.4",
+                   4) +
+           Word(0) + Word(0) + Word(3) + Word(0) + "A\x07" + std::string("\x01\x00", 2) + Word(3) +
+           "B\x1F" + Repeat('\x81', 4096) + Repeat('\x10', 48),
+       {"ABBB"},
+       {"071F1F1F"}},
       // Tundra: a plain character, then characters with new colours.
       {"colours.tnd",
-       std::string("\x18TUNDRA24", 9) + "A" + "\x02" "B" + BigEndian32(0xFF5555) + "\x04" "C" +
-           BigEndian32(0x0000AA) + "\x06" "D" + BigEndian32(0xFFFFFF) + BigEndian32(0xAA5500) + "E",
-       {"ABCDE"}, {"070C1C6F6F"}},
+       std::string("\x18TUNDRA24", 9) + "A" +
+           "\x02"
+           "B" +
+           BigEndian32(0xFF5555) +
+           "\x04"
+           "C" +
+           BigEndian32(0x0000AA) +
+           "\x06"
+           "D" +
+           BigEndian32(0xFFFFFF) + BigEndian32(0xAA5500) + "E",
+       {"ABCDE"},
+       {"070C1C6F6F"}},
       // PCBoard: @X and two hex digits, background first.
       {"codes.pcb", "@X1EA@X07B@Xc0C", {"ABC"}, {"1E07C0"}},
       // Avatar: ^V^A sets the attribute without blink, ^V^B makes it blink.
-      {"codes.avt", std::string("\x16\x01\x1F" "B\x16\x02" "C", 7), {"BC"}, {"1F9F"}},
+      {"codes.avt",
+       std::string("\x16\x01\x1F"
+                   "B\x16\x02"
+                   "C",
+                   7),
+       {"BC"},
+       {"1F9F"}},
   };
 }
 
@@ -128,13 +169,27 @@ void ExpectCells(const Screen& screen, const FormatCase& c, bool look_alikes) {
     if (look_alikes) {
       for (char& ch : row) {
         switch (static_cast<std::uint8_t>(ch)) {
-          case 7: ch = '\xF9'; break;
-          case 8: case 10: ch = '\xDB'; break;
-          case 9: ch = 'o'; break;
-          case 13: ch = '\x0E'; break;
-          case 26: ch = '\x10'; break;
-          case 27: ch = '\x11'; break;
-          default: break;
+          case 7:
+            ch = '\xF9';
+            break;
+          case 8:
+          case 10:
+            ch = '\xDB';
+            break;
+          case 9:
+            ch = 'o';
+            break;
+          case 13:
+            ch = '\x0E';
+            break;
+          case 26:
+            ch = '\x10';
+            break;
+          case 27:
+            ch = '\x11';
+            break;
+          default:
+            break;
         }
       }
     }
@@ -209,7 +264,10 @@ TEST(SceneShow, BadFilesAreToldByNameAndShownAsFarAsSound) {
   };
   const std::vector<Case> cases = {
       {"cut.xb", std::string("XBIN\x1A\x50", 6), "'cut.xb': XBin: the XBin header is cut short"},
-      {"lies.xb", std::string("XBIN\x1A", 5) + Word(2) + Word(50) + std::string{16, 0} + "A\x01" "B\x02",
+      {"lies.xb",
+       std::string("XBIN\x1A", 5) + Word(2) + Word(50) + std::string{16, 0} +
+           "A\x01"
+           "B\x02",
        "'lies.xb': XBin: the header says 50 rows, the data holds 1"},
       {"named.idf", "plain text", "'named.idf': iCE Draw: not an iCE Draw file"},
       {"font.ans", "ANSI\r\n" + Sauce(1, 1, 80, 0, "Amiga Topaz 1"),
@@ -273,23 +331,55 @@ TEST(SceneShow, SauceFlagsShapeThePng) {
   const std::string blanks = BlinkingBlanks();
   const std::vector<Case> cases = {
       {"no flags", "a.bin", blanks + Sauce(kSauceBinaryText, 40, 0, 0), {}, 720, 400, {0xAA, 0, 0}},
-      {"iCE and 8 pixels", "b.bin", blanks + Sauce(kSauceBinaryText, 40, 0, kIce | kEightPixels),
-       {}, 640, 400, kBrightRed},
-      {"9 pixels", "c.bin", blanks + Sauce(kSauceBinaryText, 40, 0, kIce | kNinePixels), {}, 720,
-       400, kBrightRed},
-      {"--blink over iCE", "d.bin", blanks + Sauce(kSauceBinaryText, 40, 0, kIce),
-       {"--blink", "blink"}, 720, 400, {0xAA, 0, 0}},
-      {"the CRT's shape asked, square by default", "e.bin",
-       blanks + Sauce(kSauceBinaryText, 40, 0, kEightPixels | kLegacyAspect), {}, 640, 400,
+      {"iCE and 8 pixels",
+       "b.bin",
+       blanks + Sauce(kSauceBinaryText, 40, 0, kIce | kEightPixels),
+       {},
+       640,
+       400,
+       kBrightRed},
+      {"9 pixels",
+       "c.bin",
+       blanks + Sauce(kSauceBinaryText, 40, 0, kIce | kNinePixels),
+       {},
+       720,
+       400,
+       kBrightRed},
+      {"--blink over iCE",
+       "d.bin",
+       blanks + Sauce(kSauceBinaryText, 40, 0, kIce),
+       {"--blink", "blink"},
+       720,
+       400,
        {0xAA, 0, 0}},
-      {"--aspect sauce stretches it to 4:3", "f.bin",
-       blanks + Sauce(kSauceBinaryText, 40, 0, kEightPixels | kLegacyAspect), {"--aspect", "sauce"},
-       640, 480, {0xAA, 0, 0}},
-      {"--aspect sauce at 720 pixels", "g.bin",
-       blanks + Sauce(kSauceBinaryText, 40, 0, kLegacyAspect), {"--aspect", "sauce"}, 720, 540,
+      {"the CRT's shape asked, square by default",
+       "e.bin",
+       blanks + Sauce(kSauceBinaryText, 40, 0, kEightPixels | kLegacyAspect),
+       {},
+       640,
+       400,
        {0xAA, 0, 0}},
-      {"an ANSI file's iCE flag", "h.ans", "\x1B[5;41m\x1B[2J" + Sauce(1, 1, 80, kIce), {}, 720,
-       400, kBrightRed},
+      {"--aspect sauce stretches it to 4:3",
+       "f.bin",
+       blanks + Sauce(kSauceBinaryText, 40, 0, kEightPixels | kLegacyAspect),
+       {"--aspect", "sauce"},
+       640,
+       480,
+       {0xAA, 0, 0}},
+      {"--aspect sauce at 720 pixels",
+       "g.bin",
+       blanks + Sauce(kSauceBinaryText, 40, 0, kLegacyAspect),
+       {"--aspect", "sauce"},
+       720,
+       540,
+       {0xAA, 0, 0}},
+      {"an ANSI file's iCE flag",
+       "h.ans",
+       "\x1B[5;41m\x1B[2J" + Sauce(1, 1, 80, kIce),
+       {},
+       720,
+       400,
+       kBrightRed},
   };
   const TempDir dir("zarne-scene");
   for (const Case& c : cases) {
@@ -313,9 +403,10 @@ TEST(SceneShow, TheWholeOfAWidePieceIsDrawn) {
   for (int x = 0; x < 160; ++x) cells += x < 80 ? " \x10" : " \x40";
   const TempDir dir("zarne-scene");
   WriteFile(dir.Path() / "wide.bin", cells + Sauce(kSauceBinaryText, 80, 0, 0));
-  ASSERT_EQ(RunBinary({"--headless", "--show", "wide.bin", "--png", "out.png", "--whole"}, dir.Str())
-                .exit_code,
-            0);
+  ASSERT_EQ(
+      RunBinary({"--headless", "--show", "wide.bin", "--png", "out.png", "--whole"}, dir.Str())
+          .exit_code,
+      0);
   const Picture picture = ReadPng(dir.File("out.png"));
   EXPECT_EQ(picture.width, 160 * 9);
   EXPECT_EQ(picture.height, 16);
@@ -323,9 +414,9 @@ TEST(SceneShow, TheWholeOfAWidePieceIsDrawn) {
     EXPECT_EQ(picture.At(10, 8), (std::array<std::uint8_t, 3>{0, 0, 0xAA}));
     EXPECT_EQ(picture.At(150 * 9, 8), (std::array<std::uint8_t, 3>{0xAA, 0, 0}));
   }
-  ASSERT_EQ(RunBinary({"--headless", "--show", "wide.bin", "--png", "screen.png"}, dir.Str())
-                .exit_code,
-            0);
+  ASSERT_EQ(
+      RunBinary({"--headless", "--show", "wide.bin", "--png", "screen.png"}, dir.Str()).exit_code,
+      0);
   EXPECT_EQ(ReadPng(dir.File("screen.png")).width, 720);
 }
 

@@ -17,9 +17,14 @@ std::string SauceFlags(const artformats::ArtPiece& piece) {
   std::vector<std::string> flags;
   if (sauce.IceColours()) flags.emplace_back("iCE colours");
   switch (sauce.Spacing()) {
-    case artformats::LetterSpacing::kEight: flags.emplace_back("8-pixel letters"); break;
-    case artformats::LetterSpacing::kNine: flags.emplace_back("9-pixel letters"); break;
-    default: break;
+    case artformats::LetterSpacing::kEight:
+      flags.emplace_back("8-pixel letters");
+      break;
+    case artformats::LetterSpacing::kNine:
+      flags.emplace_back("9-pixel letters");
+      break;
+    default:
+      break;
   }
   if (sauce.Aspect() == artformats::AspectRatio::kLegacy) flags.emplace_back("4:3 aspect");
   if (sauce.Aspect() == artformats::AspectRatio::kSquare) flags.emplace_back("square pixels");
@@ -53,7 +58,8 @@ FileFormat CheckFileFormat(platform::PackDrive& drive, const platform::DriveEntr
                    (piece.notes.size() == 1 ? " problem" : " problems");
   }
   for (const std::string& note : piece.notes) {
-    result.warnings.push_back(QuotedHostName(entry.host_name) + ": " + format + ": " + Printable(note));
+    result.warnings.push_back(QuotedHostName(entry.host_name) + ": " + format + ": " +
+                              Printable(note));
   }
   return result;
 }
