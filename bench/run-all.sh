@@ -42,6 +42,17 @@ if command -v ansilove >/dev/null; then
 else
   echo "run-all.sh: no ansilove (tools/install-deps.sh bench installs it); PNG sizes left out"
 fi
+echo "== PNG time against ansilove (${PNG_TIME_RUNS:-5} rounds a file, interleaved)"
+if command -v ansilove >/dev/null; then
+  if ! python3 "$here/png_time.py" "$build/main/zarneview" \
+      "${ZARNE_ART_CORPUS:-$here/../../shared/art-corpus}" "${PNG_TIME_RUNS:-5}" \
+      > "$out/png_time.txt"; then
+    echo "run-all.sh: png_time.py failed" >&2
+    status=1
+  fi
+else
+  echo "run-all.sh: no ansilove (tools/install-deps.sh bench installs it); PNG times left out"
+fi
 echo "== start-up (${STARTUP_RUNS:-200} runs each, interleaved)"
 if ! python3 "$here/startup.py" "$build/main/zarneview" "$build/bench/bench_empty_program" \
     "${STARTUP_RUNS:-200}" > "$out/startup.txt"; then

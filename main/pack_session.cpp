@@ -6,6 +6,7 @@
 #include <string>
 
 #include "hosts/common/layer_signals.hpp"
+#include "madepack/console_content.hpp"
 #include "madepack/made_pack.hpp"
 #include "platform/escaped_text.hpp"
 #include "platform/pack_drive.hpp"
@@ -68,9 +69,13 @@ int RunOnPack(const PackRun& run, const std::function<int()>& run_host) {
                    why);
       return kExitBadPack;
     }
-  } else if (art_as_found) {
+  }
+  // Files in the scene formats reach the program as streams its console draws.
+  std::shared_ptr<madepack::ConversionNotes> notes;
+  if (!run.assign_mode) {
     try {
-      madepack::LayMadePack(*drive, madepack::PackNameOf(run.pack_path));
+      notes = art_as_found ? madepack::LayMadePack(*drive, madepack::PackNameOf(run.pack_path)).notes
+                           : madepack::ConvertGroupFiles(*drive);
     } catch (const platform::PackError& error) {
       PrintMessage(error.what());
       return kExitBadPack;
@@ -80,6 +85,9 @@ int RunOnPack(const PackRun& run, const std::function<int()>& run_host) {
   }
   const Mounted mounted(drive);
   const int exit_code = run_host();
+  for (const std::string& note : notes ? notes->Lines() : std::vector<std::string>{}) {
+    std::fprintf(stderr, "zarneview: %s\n", platform::EscapedText(note).c_str());
+  }
   if (!drive->Failure().empty()) {
     PrintMessage(drive->Failure());
     return kExitBadPack;

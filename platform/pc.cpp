@@ -71,6 +71,7 @@ void Pc::GotoXY(int x, int y) { console_.SetCursor(x, y); }
 void Pc::ClrScr() {
   screen_.Fill(' ', clear_attribute_);
   console_.ForgetKeptRows();
+  piece_.reset();
   console_.SetCursor(1, 1);
   host_.display.AfterOutput({});
 }

@@ -21,7 +21,7 @@ namespace web {
 struct Options {
   std::string font_path;
   std::string key_script;  // the headless host's tokens; empty for none
-  picture::BlinkMode blink = picture::BlinkMode::kBlink;
+  picture::BlinkChoice blink;
 };
 
 // Runs `program` on a new machine in the current directory, shown on the page. The exit
@@ -32,7 +32,7 @@ class WebHost final : public host_common::ScreenHost {
  public:
   static constexpr std::uint64_t kIdleNapMicros = 100'000;
 
-  WebHost(const picture::VgaFont& font, picture::BlinkMode blink,
+  WebHost(const picture::VgaFont& font, picture::BlinkChoice blink,
           std::vector<headless::ScriptToken> script);
 
  private:
@@ -58,7 +58,7 @@ class WebHost final : public host_common::ScreenHost {
   void Show();
 
   const picture::VgaFont& font_;
-  picture::BlinkMode blink_ = picture::BlinkMode::kBlink;
+  picture::BlinkChoice blink_;
   std::vector<headless::ScriptToken> script_;
   std::size_t next_token_ = 0;
   std::uint64_t last_token_micros_ = 0;

@@ -37,13 +37,14 @@ void PrintError(const char* message) {
 }  // namespace
 
 WindowHost::WindowHost(SdlWindow& window, const picture::VgaFont& font,
-                       picture::BlinkMode blink)
+                       picture::BlinkChoice blink)
     : window_(window), font_(font), blink_(blink) {}
 
 bool WindowHost::Draw(const platform::Pc& pc, std::uint64_t now_micros) {
   const picture::FrameLook look = LookOf(pc, now_micros);
   if (!Drawn()) picture_.Forget();
-  const auto bands = picture_.Update(ShownCells(), pc.Video(), font_, blink_, look);
+  const auto bands = picture_.Update(ShownCells(), pc.Video(), font_,
+                                     picture::ShownBlinkMode(blink_, pc.Video()), look);
   window_.Show(picture_.Image(), bands);
   shown_look_ = look;
   return true;
@@ -66,7 +67,8 @@ bool WindowHost::LookChanged(std::uint64_t now_micros) const {
 }
 
 picture::FrameLook WindowHost::LookOf(const platform::Pc& pc, std::uint64_t now_micros) const {
-  return picture::LookAt(now_micros, ShownCells(), blink_, pc.Console().Cursor(),
+  return picture::LookAt(now_micros, ShownCells(), picture::ShownBlinkMode(blink_, pc.Video()),
+                         pc.Console().Cursor(),
                          ShownCursorShape(pc));
 }
 
@@ -78,7 +80,9 @@ platform::CursorShape WindowHost::ShownCursorShape(const platform::Pc& pc) const
 std::uint64_t WindowHost::NextLookChangeMicros(std::uint64_t now_micros) const {
   const platform::Pc* pc = Machine();
   if (pc == nullptr) return platform::kForever;
-  return picture::NextLookChangeMicros(now_micros, ShownCells(), blink_, ShownCursorShape(*pc));
+  return picture::NextLookChangeMicros(now_micros, ShownCells(),
+                                       picture::ShownBlinkMode(blink_, pc->Video()),
+                                       ShownCursorShape(*pc));
 }
 
 void WindowHost::TakeEvent(const SDL_Event& event, host_common::KeyQueue& keys) {

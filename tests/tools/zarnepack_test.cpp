@@ -832,6 +832,32 @@ TEST(ZarnepackCheck, ArtAsFoundShowsTheMadePack) {
   EXPECT_EQ(dir.Names(), names);
 }
 
+// Each file's format, its SAUCE flags, a width beyond the console's, and whether it
+// converts cleanly; what is wrong with a file is a warning, never a problem.
+TEST(ZarnepackCheck, NamesEachFilesFormatSauceFlagsAndConversion) {
+  const ScratchDir dir;
+  std::string wide;
+  for (int i = 0; i < 160; ++i) wide += "W\x1F";
+  wide += std::string("\x1A") + "SAUCE00" + std::string(75, ' ') + "19960501" + std::string(4, '\0');
+  wide += std::string("\x05\x50", 2) + std::string(9, '\0') + "\x0B" + std::string(22, '\0');
+  WriteText(dir / "wide.bin", wide);
+  WriteText(dir / "lies.xb", std::string("XBIN\x1A\x02\x00\x32\x00\x10\x00" "A\x01" "B\x02", 15));
+  WriteText(dir / "plain.ans", "\x1B[31mred\r\n");
+  const ToolRun check = RunTool({"check", "."}, dir.Str());
+  EXPECT_EQ(check.exit_code, 0) << check.out;
+  for (const std::string part : {
+           "      WIDE    .ZAR  \"wide.bin\"  (no artist)  wide.bin\n"
+           "          Binary text, SAUCE: iCE colours, 8-pixel letters, 4:3 aspect, 160 columns "
+           "(the viewer shows the left 80); converts cleanly\n",
+           "          XBin, no SAUCE; converts with 1 problem\n",
+           "          ANSI, no SAUCE; drawn by the console as it is\n",
+           "1 warning:\n  - \"lies.xb\": XBin: the header says 50 rows, the data holds 1\n",
+           "No problems found.",
+       }) {
+    EXPECT_TRUE(Contains(check.out, part)) << part << "\n" << check.out;
+  }
+}
+
 TEST(ZarnepackCheck, WarnsOfUtf8NewsAndLeftoverTemporaryFiles) {
   struct Case {
     std::string name;
