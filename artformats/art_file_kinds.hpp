@@ -1,6 +1,7 @@
 #pragma once
 // Which files are art: known by their extension, as art is found in folders and archives.
-// The extensions of the viewer's ten groups and the other text-art extensions in use.
+// The extensions of the viewer's ten groups, the other text-art extensions in use, and
+// the scene formats' that the decoders read (.BIN .XB .PCB .AVT .ADF .IDF .TND).
 
 #include <string_view>
 

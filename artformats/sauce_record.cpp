@@ -11,7 +11,13 @@ constexpr std::string_view kCommentId = "COMNT";
 constexpr std::size_t kTitleAt = 7;
 constexpr std::size_t kAuthorAt = kTitleAt + kSauceTitleSize;
 constexpr std::size_t kGroupAt = kAuthorAt + kSauceAuthorSize;
+constexpr std::size_t kDataTypeAt = 94;
+constexpr std::size_t kFileTypeAt = 95;
+constexpr std::size_t kTInfo1At = 96;
 constexpr std::size_t kCommentCountAt = 104;
+constexpr std::size_t kTFlagsAt = 105;
+constexpr std::size_t kTInfoSAt = 106;
+constexpr std::uint8_t kEndOfText = 26;
 constexpr std::uint8_t kEscape = 27;
 
 bool StartsWith(std::span<const std::uint8_t> bytes, std::string_view id) {
@@ -55,17 +61,22 @@ std::string CleanField(std::span<const std::uint8_t> field, bool& cleaned) {
   return text.substr(first, text.find_last_not_of(' ') + 1 - first);
 }
 
-void ReadComments(std::span<const std::uint8_t> before_record, std::size_t count,
-                  SauceRecord& record) {
+std::uint16_t WordAt(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+}
+
+// Reads the comment block in front of the record; returns its size, 0 when it isn't there.
+std::size_t ReadComments(std::span<const std::uint8_t> before_record, std::size_t count,
+                         SauceRecord& record) {
   const std::size_t block_size = kCommentId.size() + count * kSauceCommentLineSize;
   if (before_record.size() < block_size) {
     record.comments_missing = true;
-    return;
+    return 0;
   }
   const auto block = before_record.subspan(before_record.size() - block_size);
   if (!StartsWith(block, kCommentId)) {
     record.comments_missing = true;
-    return;
+    return 0;
   }
   for (std::size_t line = 0; line < count; ++line) {
     std::string text = CleanField(
@@ -73,6 +84,7 @@ void ReadComments(std::span<const std::uint8_t> before_record, std::size_t count
         record.cleaned);
     if (!text.empty()) record.comments.push_back(std::move(text));
   }
+  return block_size;
 }
 
 }  // namespace
@@ -97,11 +109,38 @@ SauceRecord ReadSauce(std::span<const std::uint8_t> file_end) {
   record.title = CleanField(bytes.subspan(kTitleAt, kSauceTitleSize), record.cleaned);
   record.author = CleanField(bytes.subspan(kAuthorAt, kSauceAuthorSize), record.cleaned);
   record.group = CleanField(bytes.subspan(kGroupAt, kSauceGroupSize), record.cleaned);
-  const std::size_t comment_count = bytes[kCommentCountAt];
-  if (comment_count > 0) {
-    ReadComments(file_end.first(file_end.size() - kSauceRecordSize), comment_count, record);
+  record.data_type = bytes[kDataTypeAt];
+  record.file_type = bytes[kFileTypeAt];
+  record.t_info1 = WordAt(bytes, kTInfo1At);
+  record.t_info2 = WordAt(bytes, kTInfo1At + 2);
+  record.t_info3 = WordAt(bytes, kTInfo1At + 4);
+  record.t_info4 = WordAt(bytes, kTInfo1At + 6);
+  record.comment_lines = bytes[kCommentCountAt];
+  record.t_flags = bytes[kTFlagsAt];
+  record.font_name = CleanField(bytes.subspan(kTInfoSAt, kSauceFontNameSize), record.cleaned);
+  record.sauce_bytes = kSauceRecordSize;
+  if (record.comment_lines > 0) {
+    record.sauce_bytes += ReadComments(file_end.first(file_end.size() - kSauceRecordSize),
+                                       record.comment_lines, record);
+  }
+  if (file_end.size() > record.sauce_bytes &&
+      file_end[file_end.size() - record.sauce_bytes - 1] == kEndOfText) {
+    ++record.sauce_bytes;
   }
   return record;
+}
+
+SauceHints HintsOf(const SauceRecord& record) {
+  SauceHints hints;
+  if (record.state != SauceState::kFound) return hints;
+  hints.present = true;
+  hints.data_type = record.data_type;
+  hints.file_type = record.file_type;
+  hints.t_info1 = record.t_info1;
+  hints.t_info2 = record.t_info2;
+  hints.t_flags = record.t_flags;
+  hints.sauce_bytes = record.sauce_bytes;
+  return hints;
 }
 
 }  // namespace artformats

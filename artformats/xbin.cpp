@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,18 @@ constexpr std::uint8_t kCompressed = 0x04;
 constexpr std::uint8_t kNonBlink = 0x08;
 constexpr std::uint8_t kFiveTwelve = 0x10;
 
-// One compressed row from `p` into `row` (`width` cells): returns the cells made, fewer
+constexpr int kLongestRun = 64;
+
+// kLongestRun copies of `cell` at `at`, as whole 8-byte words of four cells.
+void FillRun(Cell* at, Cell cell) {
+  static_assert(sizeof(Cell) == 2);
+  const std::uint64_t pair = cell.character | (std::uint64_t{cell.attribute} << 8);
+  const std::uint64_t four = pair * 0x0001000100010001ULL;
+  auto* bytes = reinterpret_cast<unsigned char*>(at);
+  for (int i = 0; i < kLongestRun / 4; ++i) std::memcpy(bytes + 8 * i, &four, sizeof four);
+}
+
+// One compressed row from `p` into `row` (`width` cells and kLongestRun of slack): returns the cells made, fewer
 // than `width` when the data ends inside the row. A run that would carry over into the
 // next row is cut at the row's end and counted in `overruns`. All state is local, so the
 // cell stores need no reloads.
@@ -60,7 +72,9 @@ int DecodeRow(const std::uint8_t*& p, const std::uint8_t* end, Cell* row, int wi
         for (int i = 0; i < kept; ++i) row[x + i] = Cell{p[1 + i], p[0]};
         break;
       default:
-        std::fill(row + x, row + x + kept, Cell{p[0], p[1]});
+        // A fixed 64 cells (the longest run) into the row's slack, so that the store
+        // doesn't branch on the run's length; the cells past the run are written again.
+        FillRun(row + x, Cell{p[0], p[1]});
         break;
     }
     p += size;
@@ -80,7 +94,7 @@ void DecodeCells(Bytes data, bool compressed, int width, int height, DecodedArt&
     rows.PutPairs(data.data(), pairs);
     cut = pairs < claimed;
   } else {
-    std::vector<Cell> row(static_cast<std::size_t>(width));
+    std::vector<Cell> row(static_cast<std::size_t>(width + kLongestRun));
     const std::uint8_t* p = data.data();
     const std::uint8_t* const end = p + data.size();
     while (rows.Rows() < height && rows.Accepts()) {

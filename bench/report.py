@@ -183,6 +183,41 @@ for set_name in ("corpus", "demo"):
                  "x%.2f of ansilove%s" % (ratio_all, " (<= 1)" if set_name == "corpus" else ""),
                  verdict(ratio_all <= 1) if set_name == "corpus" else ""))
 
+# 2f. Converting 1 MiB of binary text and of XBin (decode and stream, bench_art_decode)
+# against the console drawing the stream of the same cells, which --show of an ANSI file
+# of those cells costs.
+for kind, label in (("bin", "binary text"), ("xbin_raw", "XBin, raw"),
+                    ("xbin_compressed", "XBin, compressed")):
+    convert, draw = find("Decode/" + kind), find("DrawStream/" + kind)
+    if not convert or not draw:
+        missing("converting 1 MiB of " + label)
+        continue
+    factor = ms(convert) / ms(draw)
+    rows.append(("converting 1 MiB of " + label, "%.2f ms" % ms(convert), noise(convert),
+                 "the console drawing it: %.2f ms" % ms(draw), "x%.2f (<= 2)" % factor,
+                 verdict(factor <= 2)))
+
+# 2e. --png time against ansilove (png_time.py), file by file over the corpus.
+png_times = {}
+png_time_file = os.path.join(out_dir, "png_time.txt")
+if os.path.exists(png_time_file):
+    with open(png_time_file) as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) == 3 and parts[0].startswith("png_time/"):
+                png_times[parts[0][9:]] = [float(v) for v in parts[1:3]]
+file_times = {k: v for k, v in png_times.items() if k != "aggregate"}
+if file_times:
+    ratios = [v[0] / v[1] for v in file_times.values()]
+    rows.append(("--png --whole time, corpus (%d files)" % len(file_times),
+                 "median %.1f ms" % statistics.median(v[0] for v in file_times.values()),
+                 "files x%.2f..%.2f" % (min(ratios), max(ratios)),
+                 "ansilove -b 9: median %.1f ms" % statistics.median(
+                     v[1] for v in file_times.values()),
+                 "worst x%.2f of ansilove (<= 1)" % max(ratios), verdict(max(ratios) <= 1)))
+else:
+    missing("--png time against ansilove")
+
 # 3. File list, info lookup, transcoding.
 for prefix, label, goal_ms in (("file_list/build_list_100000", "BuildList, 100,000 files", 1000),
                                ("file_list/scroll_step_at_end_100000",

@@ -42,6 +42,17 @@ if command -v ansilove >/dev/null; then
 else
   echo "run-all.sh: no ansilove (tools/install-deps.sh bench installs it); PNG sizes left out"
 fi
+echo "== PNG time against ansilove (${PNG_TIME_RUNS:-5} rounds a file, interleaved)"
+if command -v ansilove >/dev/null; then
+  if ! python3 "$here/png_time.py" "$build/main/zarneview" \
+      "${ZARNE_ART_CORPUS:-$here/../../shared/art-corpus}" "${PNG_TIME_RUNS:-5}" \
+      > "$out/png_time.txt"; then
+    echo "run-all.sh: png_time.py failed" >&2
+    status=1
+  fi
+else
+  echo "run-all.sh: no ansilove (tools/install-deps.sh bench installs it); PNG times left out"
+fi
 echo "== start-up (${STARTUP_RUNS:-200} runs each, interleaved)"
 if ! python3 "$here/startup.py" "$build/main/zarneview" "$build/bench/bench_empty_program" \
     "${STARTUP_RUNS:-200}" "$here/../demo/pack" > "$out/startup.txt"; then
@@ -55,6 +66,13 @@ if ! python3 "$here/break_latency.py" "$build/main/zarneview" "$here/../demo/pac
   status=1
 fi
 tail -n 4 "$out/break.txt"
+echo "== Ctrl-C while the program waits on the clock (${WAIT_BREAK_RUNS:-5} rounds, interleaved)"
+if ! python3 "$here/wait_break_latency.py" "$build/main/zarneview" "$here/../demo/pack" \
+    "${WAIT_BREAK_RUNS:-5}" > "$out/wait_break.txt"; then
+  echo "run-all.sh: wait_break_latency.py failed" >&2
+  status=1
+fi
+tail -n 5 "$out/wait_break.txt"
 echo "== made pack start (${MADE_PACK_RUNS:-30} runs each, interleaved)"
 if ! python3 "$here/made_pack_startup.py" "$build/main/zarneview" \
     "$build/tools/zarnepack/zarnepack" "${MADE_PACK_RUNS:-30}" > "$out/made_pack.txt"; then

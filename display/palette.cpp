@@ -1,5 +1,7 @@
 #include "display/palette.hpp"
 
+#include "display/animation_pace.hpp"
+
 namespace display {
 namespace {
 
@@ -29,6 +31,10 @@ void PaletteControl::WhitePalette(platform::Pc& pc) {
 
 void PaletteControl::FadePalette(platform::Pc& pc, std::uint8_t step_delay_ms,
                                  std::uint8_t step_count) {
+  if (CurrentAnimationPace() == AnimationPace::kEndStatesOnly) {
+    FadeAtOnce(pc, step_delay_ms, step_count);
+    return;
+  }
   for (int step = 0; step <= step_count; ++step) {
     // The palette in force now, not a kept copy: a fade works on whatever is loaded.
     pc.WaitRetrace();
@@ -40,6 +46,21 @@ void PaletteControl::FadePalette(platform::Pc& pc, std::uint8_t step_delay_ms,
     pc.Video().WriteDac(FadeBuffer);
     pc.Delay(step_delay_ms);
   }
+}
+
+// The palette the fade ends in, each component lowered by the number of steps (or to 0),
+// after the fade's whole pause.
+void PaletteControl::FadeAtOnce(platform::Pc& pc, std::uint8_t step_delay_ms,
+                                std::uint8_t step_count) {
+  const int steps = step_count + 1;
+  pc.WaitRetrace();
+  pc.Video().ReadDac(FadeBuffer);
+  for (std::uint8_t& component : FadeBuffer) {
+    component = static_cast<std::uint8_t>(component > steps ? component - steps : 0);
+  }
+  pc.WaitRetrace();
+  pc.Video().WriteDac(FadeBuffer);
+  pc.Delay(static_cast<std::uint32_t>(step_delay_ms) * static_cast<std::uint32_t>(steps));
 }
 
 void HideCursor(platform::Pc& pc) {

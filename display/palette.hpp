@@ -18,6 +18,8 @@ class PaletteControl {
   void FadePalette(platform::Pc& pc, std::uint8_t step_delay_ms, std::uint8_t step_count);
 
  private:
+  void FadeAtOnce(platform::Pc& pc, std::uint8_t step_delay_ms, std::uint8_t step_count);
+
   platform::DacTable SavedPalette{};
   platform::DacTable FadeBuffer{};
 };

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "display/animation_pace.hpp"
 #include "display/draw_image.hpp"
 #include "display/images/images.hpp"
 
@@ -43,13 +44,21 @@ void PlayTitleOutro(platform::Pc& pc, PaletteControl& palette) {
   const ScreenImage title = images::TitleLine();
   // OutroPosition is odd; frame k stands at start cell k. No frame is erased: the cell the
   // title leaves keeps the title's first cell, a blank.
+  const bool every_frame = CurrentAnimationPace() == AnimationPace::kFull;
+  std::uint32_t pauses_ms = 0;  // the pauses not taken yet (all, at the end-state pace)
   int outro_position = 1;
   do {
-    DrawImage(pc, title, static_cast<std::uint16_t>((outro_position - 1) / 2));
+    if (every_frame || outro_position == kLastOutroPosition) {
+      DrawImage(pc, title, static_cast<std::uint16_t>((outro_position - 1) / 2));
+    }
     outro_position += 2;
-    pc.Delay(OutroPauseMs(outro_position));
+    pauses_ms += OutroPauseMs(outro_position);
+    if (every_frame) {
+      pc.Delay(pauses_ms);
+      pauses_ms = 0;
+    }
   } while (outro_position <= kLastOutroPosition);
-  pc.Delay(kHoldMs);
+  pc.Delay(pauses_ms + kHoldMs);
   palette.FadePalette(pc, 0, kFadeSteps);
   pc.ClrScr();
   palette.RestorePalette(pc);

@@ -6,10 +6,12 @@
 #include <numeric>
 #include <optional>
 #include <random>
+#include <set>
 #include <unordered_map>
 
 #include "artformats/art_file_kinds.hpp"
 #include "artformats/sauce_record.hpp"
+#include "madepack/console_content.hpp"
 #include "madepack/news_line.hpp"
 #include "madepack/panel_texts.hpp"
 #include "packdata/crypt_file.hpp"
@@ -108,17 +110,24 @@ bool IsArtAsFound(platform::PackDrive& drive) {
 }
 
 MadePack LayMadePack(platform::PackDrive& drive, std::string_view pack_name) {
+  MadePack pack;
+  pack.notes = std::make_shared<ConversionNotes>();
   drive.SeeOnly(ArtAliases(drive));
   // SAUCE sits in a file's last 128 bytes: that is all that is read of each.
   std::unordered_map<std::string, artformats::SauceRecord> sauce_of;
+  std::set<std::string> decoded;
   drive.ReadTails(artformats::kSauceRecordSize,
                   [&](const platform::DriveEntry& entry, std::span<const std::uint8_t> tail) {
+                    if (IsDecodedFormat(drive, entry, tail)) decoded.insert(entry.dos_name);
                     artformats::SauceRecord sauce = artformats::ReadSauce(tail);
                     if (sauce.state == artformats::SauceState::kFound) {
                       sauce_of.emplace(entry.dos_name, std::move(sauce));
                     }
                   });
-  MadePack pack;
+  // A file in a scene format the console can't draw is converted when it is opened.
+  SupplyConsoleContent(
+      drive, [&](const platform::DriveEntry& entry) { return decoded.count(entry.dos_name) != 0; },
+      pack.notes);
   std::vector<std::uint8_t> database;
   for (const platform::DriveEntry& entry : drive.Entries()) {
     const auto sauce = sauce_of.find(entry.dos_name);

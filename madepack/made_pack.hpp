@@ -4,14 +4,17 @@
 // under a *.ZAR name made by the short-name rules from its name without its extension, and
 // under that name only, so that the list shows it at start as the house group. The layer
 // gets ZARNE.DAT, a record for each of them from its SAUCE record (or its long name), and
-// ZARNE.TRN, the news line. Nothing is copied or converted at start, and nothing is
-// written anywhere but the layer.
+// ZARNE.TRN, the news line. A file in a scene format the console can't draw is seen as an
+// ANSI stream of its cells (console_content.hpp). Nothing is copied or converted at
+// start, and nothing is written anywhere but the layer.
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "madepack/console_content.hpp"
 #include "packdata/info_record.hpp"
 #include "platform/pack_drive.hpp"
 
@@ -31,6 +34,8 @@ struct MadePack {
   std::vector<MadeFile> files;  // in the drive's order
   std::string description_file;  // the pack's file the news line quotes (UTF-8), if any
   std::string news;               // the plain news text
+  // What converting its files for the console finds wrong with them, as they are opened.
+  std::shared_ptr<ConversionNotes> notes;
 };
 
 // Lays the made pack on `drive`: sees its art files only, under their *.ZAR names, and

@@ -47,7 +47,8 @@ int Main(int argc, char** argv) {
   const auto hosts = zarne_main::MakeHostTable();
   zarne_main::ParseResult parsed = zarne_main::ParseHostOptions(args, hosts);
   if (!parsed.error.empty()) {
-    std::fprintf(stderr, "zarneview: %s\n(try zarneview --help)\n", parsed.error.c_str());
+    std::fprintf(stderr, "zarneview: %s\n(try zarneview --help)\n",
+                 platform::EscapedText(parsed.error).c_str());
     return kExitBadCommandLine;
   }
   zarne_main::HostOptions& options = parsed.options;

@@ -3,9 +3,12 @@
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 #include "hosts/common/layer_signals.hpp"
+#include "madepack/console_content.hpp"
 #include "madepack/made_pack.hpp"
+#include "platform/escaped_text.hpp"
 #include "platform/pack_drive.hpp"
 #include "platform/program_end.hpp"
 
@@ -16,6 +19,12 @@ constexpr int kExitBadPack = 2;
 constexpr int kExitCommitFailed = 3;
 constexpr int kExitMissingDataFile = 1;
 constexpr const char* kDatabaseName = "ZARNE.DAT";
+
+// A message on standard error. The pack's path and the names it quotes come from outside,
+// so the message is escaped: no control code in it reaches the terminal.
+void PrintMessage(const std::string& message) {
+  std::fprintf(stderr, "zarneview: %s\n", platform::EscapedText(message).c_str());
+}
 
 // Unmounts and removes the layer however the run ends.
 struct Mounted {
@@ -37,13 +46,13 @@ int RunOnPack(const PackRun& run, const std::function<int()>& run_host) {
     try {
       drive = std::make_shared<platform::PackDrive>(run.pack_path);
     } catch (const std::runtime_error& error) {  // PackError, or no private layer
-      std::fprintf(stderr, "zarneview: %s\n", error.what());
+      PrintMessage(error.what());
       return kExitBadPack;
     } catch (const platform::ProgramEnd& end) {  // a break while the archive was listed
       return end.exit_code;
     }
   }
-  for (const std::string& note : drive->LayerNotes()) {
+  for (const std::string& note : drive->LayerNotes()) {  // their names escaped already
     std::fprintf(stderr, "zarneview: %s\n", note.c_str());
   }
   if (run.window_host) host_common::HandOverIntAndTerm();
@@ -56,16 +65,19 @@ int RunOnPack(const PackRun& run, const std::function<int()>& run_host) {
             "writes one)";
     }
     if (!why.empty()) {
-      std::fprintf(stderr,
-                   "zarneview: the assign mode writes the pack's ZARNE.DAT, but '%s' %s\n",
-                   run.pack_path.c_str(), why.c_str());
+      PrintMessage("the assign mode writes the pack's ZARNE.DAT, but '" + run.pack_path + "' " +
+                   why);
       return kExitBadPack;
     }
-  } else if (art_as_found) {
+  }
+  // Files in the scene formats reach the program as streams its console draws.
+  std::shared_ptr<madepack::ConversionNotes> notes;
+  if (!run.assign_mode) {
     try {
-      madepack::LayMadePack(*drive, madepack::PackNameOf(run.pack_path));
+      notes = art_as_found ? madepack::LayMadePack(*drive, madepack::PackNameOf(run.pack_path)).notes
+                           : madepack::ConvertGroupFiles(*drive);
     } catch (const platform::PackError& error) {
-      std::fprintf(stderr, "zarneview: %s\n", error.what());
+      PrintMessage(error.what());
       return kExitBadPack;
     } catch (const platform::ProgramEnd& end) {  // a break while the archive was read
       return end.exit_code;
@@ -73,15 +85,18 @@ int RunOnPack(const PackRun& run, const std::function<int()>& run_host) {
   }
   const Mounted mounted(drive);
   const int exit_code = run_host();
+  for (const std::string& note : notes ? notes->Lines() : std::vector<std::string>{}) {
+    std::fprintf(stderr, "zarneview: %s\n", platform::EscapedText(note).c_str());
+  }
   if (!drive->Failure().empty()) {
-    std::fprintf(stderr, "zarneview: %s\n", drive->Failure().c_str());
+    PrintMessage(drive->Failure());
     return kExitBadPack;
   }
   if (run.assign_mode && exit_code == 0) {
     try {
       drive->CommitFile(kDatabaseName);
     } catch (const platform::PackError& error) {
-      std::fprintf(stderr, "zarneview: %s\n", error.what());
+      PrintMessage(error.what());
       return kExitCommitFailed;
     }
   }
@@ -89,11 +104,9 @@ int RunOnPack(const PackRun& run, const std::function<int()>& run_host) {
       drive->Lookup(kDatabaseName) == nullptr) {
     // zarnepack builds into a directory only: an archive's files must be unpacked first.
     const std::string build_target = drive->IsArchive() ? "DIR" : run.pack_path;
-    std::fprintf(stderr,
-                 "zarneview: '%s' holds no ZARNE.DAT: make one with %s'zarnepack build %s "
-                 "SOURCE.tsv', or draw a single file with 'zarneview --show FILE'\n",
-                 run.pack_path.c_str(), drive->IsArchive() ? "its files unpacked and " : "",
-                 build_target.c_str());
+    PrintMessage("'" + run.pack_path + "' holds no ZARNE.DAT: make one with " +
+                 (drive->IsArchive() ? "its files unpacked and " : "") + "'zarnepack build " +
+                 build_target + " SOURCE.tsv', or draw a single file with 'zarneview --show FILE'");
   }
   return exit_code;
 }

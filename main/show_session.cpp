@@ -8,6 +8,7 @@
 #include "hosts/common/layer_signals.hpp"
 #include "hosts/common/show_sequence.hpp"
 #include "main/command_path.hpp"
+#include "main/piece_show.hpp"
 #include "platform/directory_search.hpp"
 #include "platform/escaped_text.hpp"
 #include "platform/pack_drive.hpp"
@@ -34,13 +35,19 @@ const platform::DriveEntry* FindEntry(platform::PackDrive& drive, const std::str
   return nullptr;
 }
 
-host_common::Show EntryShow(const DrivePtr& drive, const platform::DriveEntry& entry) {
-  return {drive->PackPath() + "/" + entry.host_name,
-          [drive, entry](platform::Pc& pc) { platform::ShowFile(pc, drive->ReadableEntry(entry)); }};
+using NotesPtr = std::shared_ptr<madepack::ConversionNotes>;
+
+host_common::Show EntryShow(const DrivePtr& drive, const platform::DriveEntry& entry,
+                            const NotesPtr& notes) {
+  return {drive->PackPath() + "/" + entry.host_name, [drive, entry, notes](platform::Pc& pc) {
+            ShowPiece(pc, drive->ReadableEntry(entry), entry.host_name, *notes);
+          }};
 }
 
-host_common::Show FileShow(const std::string& path) {
-  return {path, [path](platform::Pc& pc) { platform::ShowFile(pc, path); }};
+host_common::Show FileShow(const std::string& path, const NotesPtr& notes) {
+  return {path, [path, notes](platform::Pc& pc) {
+            ShowPiece(pc, platform::HostPathEntry(path), path, *notes);
+          }};
 }
 
 // What is to be shown, and the messages for what is not, gathered before the run.
@@ -53,7 +60,7 @@ class ShowPlan {
     } else if (IsFolder(*entry)) {
       Skip(Quoted(name) + " is a folder of " + Quoted(drive->PackPath()));
     } else {
-      shows_.push_back(EntryShow(drive, *entry));
+      shows_.push_back(EntryShow(drive, *entry, notes_));
     }
   }
 
@@ -61,7 +68,7 @@ class ShowPlan {
     OpenedPath opened = OpenPath(path);
     switch (opened.kind) {
       case OpenedPath::Kind::kNothing: Skip(opened.error); break;
-      case OpenedPath::Kind::kFile: shows_.push_back(FileShow(path)); break;
+      case OpenedPath::Kind::kFile: shows_.push_back(FileShow(path, notes_)); break;
       case OpenedPath::Kind::kPack: WholePack(opened.drive); break;
     }
   }
@@ -71,7 +78,7 @@ class ShowPlan {
     const std::size_t before = shows_.size();
     for (const platform::DriveEntry& entry : drive->Entries()) {
       if (!IsFolder(entry) && artformats::IsArtFileName(entry.host_name)) {
-        shows_.push_back(EntryShow(drive, entry));
+        shows_.push_back(EntryShow(drive, entry, notes_));
       }
     }
     if (shows_.size() == before) Skip(Quoted(drive->PackPath()) + " holds no art file");
@@ -90,6 +97,12 @@ class ShowPlan {
   }
 
   const std::vector<host_common::Show>& Shows() const { return shows_; }
+  // What the files shown have wrong with them.
+  void TellNotes() const {
+    for (const std::string& note : notes_->Lines()) {
+      std::fprintf(stderr, "zarneview: %s\n", platform::EscapedText(note).c_str());
+    }
+  }
   // Tells what was not shown; whether anything was not.
   bool TellSkipped() const {
     for (const std::string& message : messages_) {
@@ -106,6 +119,7 @@ class ShowPlan {
   std::vector<DrivePtr> drives_;  // open for the run
   std::vector<host_common::Show> shows_;
   std::vector<std::string> messages_;
+  NotesPtr notes_ = std::make_shared<madepack::ConversionNotes>();
 };
 
 }  // namespace
@@ -141,6 +155,7 @@ int RunShows(const ShowRun& run, const std::function<int(const platform::Program
   const int exit_code = run_host([&plan, &skipped_at_run](platform::Pc& pc) {
     skipped_at_run = host_common::DrawShows(pc, plan.Shows());
   });
+  plan.TellNotes();
   plan.SkippedAtRun(skipped_at_run);
   plan.DriveFailures();
   const bool skipped = plan.TellSkipped();

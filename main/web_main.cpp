@@ -66,13 +66,15 @@ EMSCRIPTEN_KEEPALIVE int zarne_web_run(const char* pack_directory, const char* k
                                        const char* listing_order, const char* pack_name) {
   constexpr int kExitBadPack = 2;
   std::shared_ptr<platform::PackDrive> drive;
+  std::shared_ptr<madepack::ConversionNotes> notes;
   try {
     drive = std::make_shared<platform::PackDrive>(pack_directory == nullptr ? "" : pack_directory);
     drive->SetListingOrder(Lines(listing_order == nullptr ? "" : listing_order));
-    // The made pack is listed in the order just given.
-    if (madepack::IsArtAsFound(*drive)) {
-      madepack::LayMadePack(*drive, pack_name == nullptr ? "" : pack_name);
-    }
+    // The made pack is listed in the order just given. Files in the scene formats reach
+    // the program as streams its console draws.
+    notes = madepack::IsArtAsFound(*drive)
+                ? madepack::LayMadePack(*drive, pack_name == nullptr ? "" : pack_name).notes
+                : madepack::ConvertGroupFiles(*drive);
   } catch (const std::runtime_error& error) {  // PackError, or no private layer
     EndMessage() = std::string("zarneview: ") + error.what() + "\n";
     return kExitBadPack;
@@ -88,6 +90,7 @@ EMSCRIPTEN_KEEPALIVE int zarne_web_run(const char* pack_directory, const char* k
   if (!drive->Failure().empty()) {
     result = {kExitBadPack, "zarneview: " + drive->Failure() + "\n"};
   }
+  for (const std::string& note : notes->Lines()) result.message += "zarneview: " + note + "\n";
   EndMessage() = result.message;
   return result.exit_code;
 }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -27,6 +28,14 @@ enum class BlinkMode {
   kSteady,  // bit 7 ignored: background from bits 4-6, foreground always shown
   kBright,  // bit 7 selects the bright backgrounds 8-15 (no blinking)
 };
+
+// The mode chosen for a run (--blink), or none: the VGA's own, blink, or the bright
+// backgrounds where a viewer set them for a piece (Vga::BlinkEnabled).
+using BlinkChoice = std::optional<BlinkMode>;
+inline BlinkMode ShownBlinkMode(BlinkChoice chosen, const platform::Vga& vga) {
+  if (chosen) return *chosen;
+  return vga.BlinkEnabled() ? BlinkMode::kBlink : BlinkMode::kBright;
+}
 
 // The VGA blinks at one cycle per 32 frames of 70 Hz: 16 frames shown, 16 hidden.
 inline constexpr int kBlinkHalfPeriodFrames = 16;

@@ -27,7 +27,8 @@ class Clock {
   // The wall-clock time of day in microseconds since midnight: the random generator's seed.
   virtual std::uint64_t TimeOfDayMicros() = 0;
   // Waits until the clock reads `deadline_micros` (a delay or a retrace wait). Keys that
-  // arrive meanwhile are left for a later poll.
+  // arrive meanwhile are left for a later poll. A host whose break check asks to break
+  // may end the wait early: the Pc then ends the run (EndOnBreak).
   virtual void SleepUntil(std::uint64_t deadline_micros) = 0;
 };
 

@@ -12,9 +12,11 @@
 #include <random>
 
 #include "platform/archive_pack.hpp"
+#include "platform/commit_new_file.hpp"
 #include "platform/cp437.hpp"
 #include "platform/directory_search.hpp"
 #include "platform/file_tails.hpp"
+#include "platform/pending_file.hpp"
 #include "platform/program_end.hpp"
 #include "platform/short_names.hpp"
 
@@ -476,17 +478,12 @@ bool PackDrive::CommitFile(std::string_view dos_name) {
     mode &= ~mask;
   }
 
-  std::mt19937 random(std::random_device{}());
+  RemoveOwnLeftovers(dir.fd, target);
   std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    temp = "." + target + "." + std::to_string(random() % 1000000) + ".new";
-    fd = ::openat(dir.fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                  0600);
-    if (fd < 0 && errno != EEXIST) break;
-  }
+  const int fd = CreateLockedNewFile(dir.fd, target, temp);
   if (fd < 0) throw PackError("can't write in '" + pack_path_ + "': " + std::strerror(errno));
-  Fd out(fd);
+  Fd out(fd);  // its lock goes with the descriptor, once the file has its name
+  const PendingFile pending(dir.fd, temp);
   std::uint64_t copied = 0;
   const bool done = CopyBytes(in.fd, out.fd, UINT64_MAX, copied) && ::fchmod(out.fd, mode) == 0 &&
                     ::fsync(out.fd) == 0 &&

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/break_check.hpp"
 #include "platform/pack_drive.hpp"
 
 namespace platform {
@@ -70,6 +71,7 @@ void Pc::GotoXY(int x, int y) { console_.SetCursor(x, y); }
 void Pc::ClrScr() {
   screen_.Fill(' ', clear_attribute_);
   console_.ForgetKeptRows();
+  piece_.reset();
   console_.SetCursor(1, 1);
   host_.display.AfterOutput({});
 }
@@ -135,6 +137,7 @@ void Pc::Delay(std::uint32_t delay_ms) {
   if (delay_ms == 0) return;
   host_.display.Present();
   host_.clock.SleepUntil(host_.clock.NowMicros() + std::uint64_t{delay_ms} * 1000);
+  EndOnBreak();
 }
 
 std::uint64_t Pc::NextRetraceEndMicros(std::uint64_t now_micros) {
@@ -146,6 +149,7 @@ std::uint64_t Pc::NextRetraceEndMicros(std::uint64_t now_micros) {
 void Pc::WaitRetrace() {
   host_.display.Present();
   host_.clock.SleepUntil(NextRetraceEndMicros(host_.clock.NowMicros()));
+  EndOnBreak();
 }
 
 void Pc::Randomize() {

@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <random>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/console_driver.hpp"
 #include "platform/console_output.hpp"
@@ -53,6 +55,16 @@ class Pc {
   // as after output through the driver.
   void CellsWritten();
 
+  // A piece whose cells are known whole, drawn on the screen in its left 80 columns
+  // (wider pieces) and its last rows (longer ones): the whole of it, for a picture of the
+  // whole piece. Clearing the screen forgets it.
+  struct WholePiece {
+    int width = 0;                    // columns
+    std::vector<std::uint8_t> cells;  // two bytes a cell (character, attribute), row by row
+  };
+  const std::shared_ptr<const WholePiece>& Piece() const { return piece_; }
+  void SetPiece(std::shared_ptr<const WholePiece> piece) { piece_ = std::move(piece); }
+
   // --- standard output, bound to the console driver through DOS's cooked write (a 26
   // ends a write, a TAB expands from DOS's column count): text and cursor placement take
   // effect in program order.
@@ -89,6 +101,8 @@ class Pc {
   std::string ReadLine();
 
   // --- timer
+  // Both waits end the run at once, as a Ctrl-Break does at a key read, when the break
+  // check asks to break (EndOnBreak).
   // Waits `delay_ms` milliseconds; 0 returns at once.
   void Delay(std::uint32_t delay_ms);
   // Waits for the end of the next vertical retrace (bit 3 of port 0x3DA set, then clear).
@@ -111,6 +125,7 @@ class Pc {
   Vga vga_;
   DosDirectory dos_;
   std::uint8_t clear_attribute_ = 0x07;
+  std::shared_ptr<const WholePiece> piece_;
   bool scan_code_pending_ = false;
   std::uint8_t pending_scan_ = 0;
   std::mt19937 random_;

@@ -1,6 +1,7 @@
 #include "platform/vga.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -52,6 +53,29 @@ std::uint8_t Vga::DacIndexOfColour(int colour) {
 std::array<std::uint8_t, 3> Vga::ColourRgb(int colour) const {
   const std::size_t entry = DacIndexOfColour(colour);
   return {dac_[3 * entry], dac_[3 * entry + 1], dac_[3 * entry + 2]};
+}
+
+void Vga::SetBlinkEnabled(bool enabled) {
+  if (enabled != blink_enabled_) ++changes_;
+  blink_enabled_ = enabled;
+}
+
+void Vga::SetCharacterWidth(int pixels) {
+  const int width = pixels == kEightPixelCharacters ? kEightPixelCharacters : kNinePixelCharacters;
+  if (width != character_width_) ++changes_;
+  character_width_ = width;
+}
+
+void Vga::LoadFont(std::shared_ptr<const TextFont> font) {
+  if (font != font_) ++changes_;
+  font_ = std::move(font);
+}
+
+void Vga::ResetTextLook() {
+  SetBlinkEnabled(true);
+  SetCharacterWidth(kNinePixelCharacters);
+  LoadFont(nullptr);
+  legacy_aspect_ = false;
 }
 
 }  // namespace platform

@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <vector>
 
 namespace platform {
 
@@ -22,6 +24,18 @@ struct CursorShape {
   bool Visible() const { return (start_line & 0x20) == 0; }
   friend bool operator==(const CursorShape&, const CursorShape&) = default;
 };
+
+// A text font loaded into the character generator (BIOS video service 11h, 10h): `count`
+// glyphs (256, or 512 where attribute bit 3 picks the second set) of `height` rows (8 to
+// 16), one byte a row, top row first, bit 7 the leftmost pixel.
+struct TextFont {
+  int height = 16;
+  int count = 256;
+  std::vector<std::uint8_t> glyphs;  // count * height bytes
+};
+
+inline constexpr int kNinePixelCharacters = 9;
+inline constexpr int kEightPixelCharacters = 8;
 
 class Vga {
  public:
@@ -45,12 +59,34 @@ class Vga {
     cursor_shape_ = shape;
   }
 
+  // What a viewer sets for a piece of art, as a DOS viewer that reads SAUCE programs the
+  // VGA, and what the text mode set puts back (ResetTextLook): whether attribute bit 7
+  // blinks (the default) or selects the bright backgrounds (BIOS video service 10h, 03h);
+  // characters 9 pixels wide (the default, 720 across) or 8 (640: the sequencer's clocking
+  // mode); the font loaded, null for the ROM's 8x16.
+  bool BlinkEnabled() const { return blink_enabled_; }
+  void SetBlinkEnabled(bool enabled);
+  int CharacterWidth() const { return character_width_; }
+  void SetCharacterWidth(int pixels);  // 8 or 9; anything else is taken as 9
+  const std::shared_ptr<const TextFont>& LoadedFont() const { return font_; }
+  void LoadFont(std::shared_ptr<const TextFont> font);
+  // The piece was drawn for the CRT's picture, which stretched the 400 scan lines to a 4:3
+  // screen (SAUCE's aspect ratio): no register of the VGA, but what its monitor did; a
+  // picture file may be stretched so.
+  bool LegacyAspect() const { return legacy_aspect_; }
+  void SetLegacyAspect(bool legacy) { legacy_aspect_ = legacy; }
+  void ResetTextLook();
+
   // Moves with every DAC write and cursor shape set that changed what the VGA holds.
   std::uint64_t ChangeCount() const { return changes_; }
 
  private:
   DacTable dac_{};
   CursorShape cursor_shape_{};
+  bool blink_enabled_ = true;
+  int character_width_ = kNinePixelCharacters;
+  std::shared_ptr<const TextFont> font_;
+  bool legacy_aspect_ = false;
   std::uint64_t changes_ = 0;
 };
 

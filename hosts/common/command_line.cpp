@@ -64,7 +64,8 @@ std::string PictureUsage() {
   return "  --blink MODE      attribute bit 7 blinks (blink, the default; a PNG shows the\n"
          "                    visible phase), is ignored (steady) or selects the bright\n"
          "                    backgrounds 8-15 (bright: for iCE colour art, which shows\n"
-         "                    blinking where its artist meant bright backgrounds)\n"
+         "                    blinking where its artist meant bright backgrounds); without\n"
+         "                    it, a piece whose SAUCE says iCE colours gets bright ones\n"
          "  --font PATH       pictures: the 8x16 PSF1 console font (plain or .gz), default\n"
          "                    " + std::string(picture::VgaFont::kDefaultPath) + "\n";
 }

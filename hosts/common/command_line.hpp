@@ -45,7 +45,7 @@ class OptionReader {
 
 // How the screen is drawn: --blink (every host) and --font (the window, the PNGs).
 struct PictureOptions {
-  picture::BlinkMode blink = picture::BlinkMode::kBlink;
+  picture::BlinkChoice blink;  // none: as the VGA is set (a piece's SAUCE may ask for bright)
   std::string font_path = picture::VgaFont::kDefaultPath;
 };
 // Takes the option if it is one of the pictures'; false if it is not.

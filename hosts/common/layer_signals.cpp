@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "platform/pending_file.hpp"
 #include "platform/private_layer.hpp"
 
 namespace host_common {
@@ -16,6 +17,7 @@ constexpr std::array kEndingSignals{
 
 void OnEndingSignal(int signal_number) {
   platform::RemoveLayerNow();
+  platform::RemovePendingFilesNow();
   ::signal(signal_number, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);

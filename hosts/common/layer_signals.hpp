@@ -1,9 +1,11 @@
 #pragma once
 // The private layer removed when a signal ends the process: a handler for every signal
 // whose default action ends it, installed where nothing else handles that signal yet.
-// The handler removes the run's own layer (async-signal-safe; the user's directory of
-// layers, shared with other runs, stays) and ends the process as the signal would. Hosts
-// that install handlers of their own call platform::RemoveLayerNow() there.
+// The handler removes the run's own layer (the user's directory of layers, shared with
+// other runs, stays) and the files being written beside the user's (a commit's new file, a
+// numbered snap), async-signal-safe, and ends the process as the signal would. Hosts that
+// install handlers of their own call platform::RemoveLayerNow() and
+// platform::RemovePendingFilesNow() there.
 
 namespace host_common {
 

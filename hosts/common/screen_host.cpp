@@ -20,8 +20,20 @@ void ScreenHost::SleepUntil(std::uint64_t deadline_micros) {
   idle_.Reset();
   HoldWhileLookingBack();
   DrawIfChanged(HostNowMicros());
-  while (!clock_.SleepUntil(deadline_micros + held_micros_)) {
-    TakeScreenEvents();  // a resize or a resume redraws at once, then the sleep goes on
+  // A slice at a time, looking for a break between the slices: a break ends the sleep at
+  // once (the Pc then ends the run), other keys wait for the program's next poll. A look
+  // back asked for meanwhile holds the program here.
+  for (;;) {
+    if (BreakAsked()) return;
+    HoldWhileLookingBack();
+    const std::uint64_t end = deadline_micros + held_micros_;
+    const std::uint64_t now = HostNowMicros();
+    if (now >= end) return;
+    // A retrace wait and a short delay are one slice.
+    const std::uint64_t wake = end - now < 2 * kBreakLookMicros ? end : now + kBreakLookMicros;
+    if (!clock_.SleepUntil(wake)) {
+      TakeScreenEvents();  // a resize or a resume redraws at once, then the sleep goes on
+    }
   }
 }
 
@@ -90,7 +102,7 @@ bool ScreenHost::BreakAsked() {
   const std::uint64_t now = HostNowMicros();
   if (now - break_looked_micros_ >= kBreakLookMicros) {
     break_looked_micros_ = now;
-    WaitForInput(now, now);  // a look, no wait
+    LookForInput(now);
     TakeInput(now, keys_);
     AfterInput(now);
   }

@@ -10,8 +10,11 @@
 // writes without waiting, and while it waits for keys. Waits block in the kernel, so a
 // waiting program costs no CPU; a program that only polls the keyboard, with the machine
 // unchanged and little written between its polls, naps a few milliseconds inside each
-// poll (IdlePolls). Keys wait in a KeyQueue beyond the BIOS buffer's 15. After a stop or a
-// run-time error the program's last text is its end message (OutputTail).
+// poll (IdlePolls). A delay or a retrace wait looks at the input between slices of its
+// sleep: a break (Ctrl-Break, the window closed) ends the run there at once, as it would
+// at a key read; other keys wait for the program. Keys wait in a KeyQueue beyond the BIOS
+// buffer's 15. After a stop or a run-time error the program's last text is its end
+// message (OutputTail).
 //
 // Looking back (LookBack): the host's look-back keys move a view over the rows kept above
 // the screen, and never reach the program. While the view is up the program is held at
@@ -51,7 +54,8 @@ class ScreenHost : public platform::Host {
   // The platform's break check while the host shows the machine (RunOnScreen installs
   // it): whether a Ctrl-Break (or a close of the window) has come. It looks at the input
   // without waiting, at most once every kBreakLookMicros, and keeps the keys it finds for
-  // the program; long work asks it between its steps.
+  // the program; long work asks it between its steps, and a sleep between its slices (a
+  // break ends the sleep at once, and the Pc ends the run).
   static constexpr std::uint64_t kBreakLookMicros = 10'000;
   bool BreakAsked();
 
@@ -66,6 +70,8 @@ class ScreenHost : public platform::Host {
   // Blocks until input may have arrived or the clock reads `wake_micros` (kForever: no
   // end; not later than now: only a look).
   virtual void WaitForInput(std::uint64_t now_micros, std::uint64_t wake_micros) = 0;
+  // Looks at the input without waiting, for a break check (TakeInput follows).
+  virtual void LookForInput(std::uint64_t now_micros) { WaitForInput(now_micros, now_micros); }
   // Acts on what the screen itself noted (a resize, a resume); at waits and while the
   // program writes, and when a signal cut a sleep short.
   virtual void TakeScreenEvents() {}

@@ -23,6 +23,15 @@ class HeadlessChoice final : public host_common::HostChoice {
       options_.png_file = reader.Value("--png");
     } else if (reader.Arg() == "--whole") {
       options_.whole = true;
+    } else if (reader.Is("--aspect")) {
+      if (const auto value = reader.Value("--aspect")) {
+        if (*value == "sauce" || *value == "square") {
+          options_.sauce_aspect = *value == "sauce";
+          aspect_given_ = true;
+        } else {
+          reader.Fail("unknown aspect '" + *value + "' (square or sauce)");
+        }
+      }
     } else {
       return false;
     }
@@ -37,6 +46,7 @@ class HeadlessChoice final : public host_common::HostChoice {
     }
     if (options_.png_file) return "--png belongs to the headless host: add --headless";
     if (options_.whole) return "--whole belongs to the headless host's --png: add --headless";
+    if (aspect_given_) return "--aspect belongs to the headless host's --png: add --headless";
     return {};
   }
 
@@ -51,7 +61,10 @@ class HeadlessChoice final : public host_common::HostChoice {
            "  --whole           headless: each PNG shows the whole piece, from its first row\n"
            "                    (kept above the screen) to its last written row, as one\n"
            "                    tall picture: --headless --show FILE --png OUT --whole\n"
-           "                    renders an art file\n";
+           "                    renders an art file\n"
+           "  --aspect SHAPE    headless: the PNGs' pixels are square (square, the default),\n"
+           "                    or stretched to the 4:3 picture of a CRT where the piece's\n"
+           "                    SAUCE asks for it (sauce)\n";
   }
 
   int Run(const host_common::RunRequest& request, const platform::ProgramFn& program) override {
@@ -67,6 +80,7 @@ class HeadlessChoice final : public host_common::HostChoice {
 
  private:
   bool chosen_ = false;
+  bool aspect_given_ = false;
   Options options_;
 };
 

@@ -9,6 +9,7 @@
 #include "hosts/headless/screen_dump.hpp"
 #include "hosts/headless/scripted_host.hpp"
 #include "hosts/headless/whole_piece.hpp"
+#include "picture/text_look.hpp"
 #include "platform/escaped_text.hpp"
 
 namespace headless {
@@ -17,9 +18,13 @@ namespace {
 // The PNGs of a session: one for each snap, numbered, and the final one.
 class PngPictures {
  public:
-  PngPictures(std::string final_path, picture::VgaFont font, picture::BlinkMode blink, bool whole)
-      : final_path_(std::move(final_path)), font_(std::move(font)), whole_(whole) {
-    options_.blink = blink;
+  PngPictures(std::string final_path, picture::VgaFont font, picture::BlinkChoice blink, bool whole,
+              bool sauce_aspect)
+      : final_path_(std::move(final_path)),
+        font_(std::move(font)),
+        blink_(blink),
+        whole_(whole),
+        sauce_aspect_(sauce_aspect) {
     options_.blink_visible = true;
   }
 
@@ -37,11 +42,26 @@ class PngPictures {
   using Writer = std::string (*)(const std::string&, const picture::ColourNumberImage&);
   bool Write(const platform::Pc& pc, const platform::ScreenBuffer& shown, const std::string& path,
              Writer write) {
-    if (whole_) {
-      picture::RasteriseCellRows(WholePieceCells(pc, options_.blink), pc.Video(), font_,
-                                 options_, image_);
+    const platform::Vga& vga = pc.Video();
+    options_.blink = picture::ShownBlinkMode(blink_, vga);
+    if (whole_ && pc.Piece() != nullptr) {
+      // A piece whose cells are known is drawn whole, however wide.
+      const platform::Pc::WholePiece& piece = *pc.Piece();
+      picture::RasteriseLookCells(piece.cells, piece.width, vga, font_, options_, image_);
+    } else if (whole_) {
+      const std::vector<std::uint8_t> cells = WholePieceCells(pc, options_.blink);
+      if (picture::HasOwnLook(vga)) {
+        picture::RasteriseLookCells(cells, platform::kColumns, vga, font_, options_, image_);
+      } else {
+        picture::RasteriseCellRows(cells, vga, font_, options_, image_);
+      }
+    } else if (picture::HasOwnLook(vga)) {
+      picture::RasteriseLookCells(shown.Bytes(), platform::kColumns, vga, font_, options_, image_);
     } else {
-      picture::RasteriseScreen(shown, pc.Video(), font_, options_, image_);
+      picture::RasteriseScreen(shown, vga, font_, options_, image_);
+    }
+    if (sauce_aspect_ && vga.LegacyAspect()) {
+      picture::StretchRows(image_, picture::LegacyAspectHeight(image_.width, image_.height));
     }
     error_ = write(path, image_);
     return error_.empty();
@@ -49,7 +69,9 @@ class PngPictures {
 
   std::string final_path_;
   picture::VgaFont font_;
+  picture::BlinkChoice blink_;
   bool whole_ = false;
+  bool sauce_aspect_ = false;
   picture::RasterOptions options_;
   picture::ColourNumberImage image_;
   int snaps_ = 0;
@@ -118,7 +140,7 @@ int Run(const Options& options, const platform::ProgramFn& program) {
     }
     try {
       pictures.emplace(*options.png_file, picture::VgaFont::Load(options.font_path),
-                       options.blink, options.whole);
+                       options.blink, options.whole, options.sauce_aspect);
     } catch (const picture::FontError& error) {
       PrintError(std::string("zarneview: ") + error.what());
       return kExitBadInput;

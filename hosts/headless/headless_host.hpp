@@ -24,8 +24,11 @@ struct Options {
   // The PNGs show the whole piece (the rows kept above the screen and the screen, up to
   // its last row that shows anything), not one screen.
   bool whole = false;
+  // The PNGs of a piece whose SAUCE asks for the CRT's 4:3 picture are stretched to it
+  // (--aspect sauce); else their pixels are square.
+  bool sauce_aspect = false;
   // How the PNGs show blinking cells; kBlink shows them in their visible phase.
-  picture::BlinkMode blink = picture::BlinkMode::kBlink;
+  picture::BlinkChoice blink;
   std::string font_path = picture::VgaFont::kDefaultPath;
 };
 

@@ -1,6 +1,7 @@
 #include "hosts/headless/png_snapshot.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +25,7 @@
 
 #if ZARNE_HAVE_PNG
 #include "hosts/headless/packed_rows.hpp"
+#include "platform/pending_file.hpp"
 #include "picture/indexed_colours.hpp"
 #include "picture/zlib_compressor.hpp"
 #endif
@@ -265,6 +267,22 @@ std::string Write(const std::string& path, const Image& image) {
   return error;
 }
 
+// Makes the file `pattern` names (mkostemp's XXXXXX replaced) and names it to the signal
+// path; the ending signals wait meanwhile, so that none comes between the two and leaves
+// the file. The descriptor, or -1 with errno.
+int MakePendingFile(std::string& pattern, std::optional<platform::PendingFile>& pending) {
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &before);
+  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  const int made_errno = errno;
+  if (fd >= 0) pending.emplace(pattern);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  errno = made_errno;
+  return fd;
+}
+
 // A name the host made beside the user's path may be taken by anything the directory
 // holds (a pack's link to a file elsewhere). The picture goes to a new file of its own
 // (O_EXCL: no link followed, nothing that exists opened), which replaces the name once
@@ -277,7 +295,8 @@ std::string WriteBeside(const std::string& path, const Image& image) {
     return Failure(path, "something that is not a regular file stands there");
   }
   std::string temporary = path + ".XXXXXX";
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  std::optional<platform::PendingFile> pending;
+  const int fd = MakePendingFile(temporary, pending);
   if (fd < 0) return Failure(path, std::strerror(errno));
   // mkostemp makes the file for its owner alone; a picture gets the modes any new file gets.
   const mode_t mask = ::umask(0);

@@ -53,6 +53,10 @@ class FrameWriter {
   explicit FrameWriter(ColourMode mode, picture::BlinkMode blink = picture::BlinkMode::kBlink,
                        Erasing erasing = Erasing::kInBackground);
 
+  // What attribute bit 7 shows as from the next frame on (a piece may ask for bright
+  // backgrounds); the cells it changes are sent again.
+  void SetBlinkMode(picture::BlinkMode blink) { blink_ = blink; }
+
   // The terminal column and row (from 0; the row may be -1) of the picture's top left
   // cell; a new origin draws the whole picture again.
   void SetOrigin(int column, int row);

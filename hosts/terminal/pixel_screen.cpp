@@ -22,7 +22,7 @@ pixels::TerminalRoom RoomOf(TerminalSize size, const pixels::GraphicsSupport& re
 }
 
 PixelScreen::PixelScreen(pixels::Protocol protocol, const pixels::GraphicsSupport& reports,
-                         picture::VgaFont font, picture::BlinkMode blink,
+                         picture::VgaFont font, picture::BlinkChoice blink,
                          pixels::Alignment alignment)
     : protocol_(protocol),
       reports_(reports),
@@ -90,7 +90,7 @@ std::optional<pixels::RowBand> PixelScreen::Rasterise(const platform::Pc& pc,
     }
   }
   if (first < end) {
-    picture::RasteriseRows(shown, pc.Video(), font_, {blink_, look.blink_visible}, first,
+    picture::RasteriseRows(shown, pc.Video(), font_, {picture::ShownBlinkMode(blink_, pc.Video()), look.blink_visible}, first,
                            end - first, image_);
     // The cursor goes over its cell again wherever its row was drawn.
     if (look.cursor_drawn && CursorRow(look) >= first && CursorRow(look) < end) {
@@ -110,7 +110,8 @@ constexpr platform::CursorShape kNoCursor{0x20, 0};
 
 picture::FrameLook PixelScreen::LookOf(const platform::Pc& pc, const platform::ScreenBuffer& shown,
                                        bool cursor_shown, std::uint64_t now_micros) const {
-  return picture::LookAt(now_micros, shown, blink_, pc.Console().Cursor(),
+  return picture::LookAt(now_micros, shown, picture::ShownBlinkMode(blink_, pc.Video()),
+                         pc.Console().Cursor(),
                          cursor_shown ? pc.Video().GetCursorShape() : kNoCursor);
 }
 
@@ -125,7 +126,8 @@ std::uint64_t PixelScreen::NextLookChangeMicros(const platform::Pc& pc,
                                                 std::uint64_t now_micros) const {
   const platform::CursorShape shape =
       cursor_shown ? pc.Video().GetCursorShape() : platform::CursorShape{0x20, 0};
-  return picture::NextLookChangeMicros(now_micros, shown, blink_, shape);
+  return picture::NextLookChangeMicros(now_micros, shown,
+                                       picture::ShownBlinkMode(blink_, pc.Video()), shape);
 }
 
 std::string PixelScreen::ToldSizes(TerminalSize size) const {

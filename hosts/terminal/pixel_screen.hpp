@@ -26,7 +26,7 @@ class PixelScreen {
  public:
   // `reports` are the terminal's answers to the probe (its cell size and image limits).
   PixelScreen(pixels::Protocol protocol, const pixels::GraphicsSupport& reports,
-              picture::VgaFont font, picture::BlinkMode blink, pixels::Alignment alignment);
+              picture::VgaFont font, picture::BlinkChoice blink, pixels::Alignment alignment);
 
   // Lays the picture out for a terminal of `size`; false when it doesn't fit. The next
   // Draw sends the whole picture.
@@ -66,7 +66,7 @@ class PixelScreen {
   pixels::Protocol protocol_;
   pixels::GraphicsSupport reports_;
   picture::VgaFont font_;
-  picture::BlinkMode blink_;
+  picture::BlinkChoice blink_;
   pixels::Alignment alignment_;
   pixels::PixelLayout layout_;
   pixels::PixelDisplay display_;

@@ -19,9 +19,13 @@ timespec ToTimespec(std::uint64_t nanos) {
 }  // namespace
 
 RealHost::RealHost(TerminalSession& session, ColourMode mode, std::unique_ptr<PixelScreen> pixels,
-                   std::string_view early_input, picture::BlinkMode blink, Align align,
+                   std::string_view early_input, picture::BlinkChoice blink, Align align,
                    FrameWriter::Erasing erasing)
-    : session_(session), writer_(mode, blink, erasing), pixels_(std::move(pixels)), align_(align) {
+    : session_(session),
+      writer_(mode, blink.value_or(picture::BlinkMode::kBlink), erasing),
+      blink_(blink),
+      pixels_(std::move(pixels)),
+      align_(align) {
   if (pixels_) session_.SetLeaveBytes(pixels_->LeaveBytes());
   if (!early_input.empty()) {
     decoder_.Feed(std::span(reinterpret_cast<const std::uint8_t*>(early_input.data()),
@@ -65,6 +69,7 @@ bool RealHost::Draw(const platform::Pc& pc, std::uint64_t now_micros) {
       std::span<const std::uint8_t, platform::kDacBytes>(vga.Dac()),
       pc.Console().Cursor(), vga.GetCursorShape().Visible() && CursorShown()};
   frame_.clear();
+  writer_.SetBlinkMode(picture::ShownBlinkMode(blink_, vga));
   writer_.Write(source, frame_);
   if (!frame_.empty()) session_.Write(frame_);  // an unchanged look sends nothing
   return true;

@@ -29,7 +29,7 @@ class RealHost final : public host_common::ScreenHost {
   // frames may paint blanks by erasing them in their background colour.
   RealHost(TerminalSession& session, ColourMode mode,
            std::unique_ptr<PixelScreen> pixels = nullptr, std::string_view early_input = {},
-           picture::BlinkMode blink = picture::BlinkMode::kBlink, Align align = Align::kCentre,
+           picture::BlinkChoice blink = std::nullopt, Align align = Align::kCentre,
            FrameWriter::Erasing erasing = FrameWriter::Erasing::kNone);
 
   // Whether the screen's top row was ever left out (a terminal of 24 rows).
@@ -54,6 +54,7 @@ class RealHost final : public host_common::ScreenHost {
 
   TerminalSession& session_;
   FrameWriter writer_;
+  picture::BlinkChoice blink_;  // --blink; none: as the VGA is set
   std::unique_ptr<PixelScreen> pixels_;
   KeyDecoder decoder_;
   Align align_ = Align::kCentre;

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "platform/pending_file.hpp"
 #include "platform/private_layer.hpp"
 
 namespace terminal {
@@ -170,6 +171,7 @@ void Unblock(int signal_number) {
 void OnEndingSignal(int signal_number) {
   GiveBack();
   platform::RemoveLayerNow();
+  platform::RemovePendingFilesNow();
   std::signal(signal_number, SIG_DFL);
   Unblock(signal_number);
   std::raise(signal_number);

@@ -22,13 +22,14 @@ bool KeyboardEmpty(const platform::Keyboard& keyboard) {
 
 }  // namespace
 
-WebHost::WebHost(const picture::VgaFont& font, picture::BlinkMode blink,
+WebHost::WebHost(const picture::VgaFont& font, picture::BlinkChoice blink,
                  std::vector<headless::ScriptToken> script)
     : font_(font), blink_(blink), script_(std::move(script)) {}
 
 bool WebHost::Draw(const platform::Pc& pc, std::uint64_t now_micros) {
   const picture::FrameLook look = LookOf(pc, now_micros);
-  picture::DrawFrame(ShownCells(), pc.Video(), font_, blink_, look, image_);
+  picture::DrawFrame(ShownCells(), pc.Video(), font_, picture::ShownBlinkMode(blink_, pc.Video()),
+                     look, image_);
   Show();
   shown_look_ = look;
   return true;
@@ -72,14 +73,16 @@ std::uint64_t WebHost::NextLookChangeMicros(std::uint64_t now_micros) const {
   if (pc == nullptr) return platform::kForever;
   const platform::CursorShape shape =
       CursorShown() ? pc->Video().GetCursorShape() : platform::CursorShape{0x20, 0};
-  return picture::NextLookChangeMicros(now_micros, ShownCells(), blink_, shape);
+  return picture::NextLookChangeMicros(now_micros, ShownCells(),
+                                       picture::ShownBlinkMode(blink_, pc->Video()), shape);
 }
 
 picture::FrameLook WebHost::LookOf(const platform::Pc& pc, std::uint64_t now_micros) const {
   // The cursor shows only on the live screen (a start line with bit 5 set shows none).
   const platform::CursorShape shape =
       CursorShown() ? pc.Video().GetCursorShape() : platform::CursorShape{0x20, 0};
-  return picture::LookAt(now_micros, ShownCells(), blink_, pc.Console().Cursor(), shape);
+  return picture::LookAt(now_micros, ShownCells(), picture::ShownBlinkMode(blink_, pc.Video()),
+                         pc.Console().Cursor(), shape);
 }
 
 std::uint64_t WebHost::NextTokenDueMicros() const {
@@ -112,7 +115,7 @@ void WebHost::TakeScriptToken(std::uint64_t now_micros, host_common::KeyQueue& k
 // cursor), on the canvas for the watcher; then the live picture again.
 void WebHost::Snap(const platform::Pc& pc) {
   picture::RasterOptions options;
-  options.blink = blink_;
+  options.blink = picture::ShownBlinkMode(blink_, pc.Video());
   options.blink_visible = true;
   picture::RasteriseScreen(ShownCells(), pc.Video(), font_, options, image_);
   Show();

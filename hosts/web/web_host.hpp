@@ -21,7 +21,7 @@ namespace web {
 struct Options {
   std::string font_path;
   std::string key_script;  // the headless host's tokens; empty for none
-  picture::BlinkMode blink = picture::BlinkMode::kBlink;
+  picture::BlinkChoice blink;
 };
 
 // Runs `program` on a new machine in the current directory, shown on the page. The exit
@@ -32,13 +32,17 @@ class WebHost final : public host_common::ScreenHost {
  public:
   static constexpr std::uint64_t kIdleNapMicros = 100'000;
 
-  WebHost(const picture::VgaFont& font, picture::BlinkMode blink,
+  WebHost(const picture::VgaFont& font, picture::BlinkChoice blink,
           std::vector<headless::ScriptToken> script);
 
  private:
   bool Draw(const platform::Pc& pc, std::uint64_t now_micros) override;
   void TakeInput(std::uint64_t now_micros, host_common::KeyQueue& keys) override;
   void WaitForInput(std::uint64_t now_micros, std::uint64_t wake_micros) override;
+  // The page's keys reach the inbox whenever the browser has the page (at every wait), so
+  // a break check's look needs no turn of its own; nor is it a poll of the keyboard, at
+  // which alone a script's token is taken.
+  void LookForInput(std::uint64_t /*now_micros*/) override {}
   bool LookChanged(std::uint64_t now_micros) const override;
   std::uint64_t NextLookChangeMicros(std::uint64_t now_micros) const override;
   // Every wake of a page's wait puts the program's stack back, so an idle key loop naps
@@ -54,7 +58,7 @@ class WebHost final : public host_common::ScreenHost {
   void Show();
 
   const picture::VgaFont& font_;
-  picture::BlinkMode blink_ = picture::BlinkMode::kBlink;
+  picture::BlinkChoice blink_;
   std::vector<headless::ScriptToken> script_;
   std::size_t next_token_ = 0;
   std::uint64_t last_token_micros_ = 0;

@@ -7,6 +7,9 @@
 #include <limits>
 #include <optional>
 
+#include "hosts/common/layer_signals.hpp"
+#include "platform/escaped_text.hpp"
+
 namespace window {
 namespace {
 
@@ -25,16 +28,23 @@ int WheelNotches(const SDL_MouseWheelEvent& wheel) {
   return wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -wheel.y : wheel.y;
 }
 
+// A message on standard error. It may quote what came from outside (a font's path, the
+// system's words), so it is escaped: no control code in it reaches the terminal.
+void PrintError(const char* message) {
+  std::fprintf(stderr, "zarneview: %s\n", platform::EscapedText(message).c_str());
+}
+
 }  // namespace
 
 WindowHost::WindowHost(SdlWindow& window, const picture::VgaFont& font,
-                       picture::BlinkMode blink)
+                       picture::BlinkChoice blink)
     : window_(window), font_(font), blink_(blink) {}
 
 bool WindowHost::Draw(const platform::Pc& pc, std::uint64_t now_micros) {
   const picture::FrameLook look = LookOf(pc, now_micros);
   if (!Drawn()) picture_.Forget();
-  const auto bands = picture_.Update(ShownCells(), pc.Video(), font_, blink_, look);
+  const auto bands = picture_.Update(ShownCells(), pc.Video(), font_,
+                                     picture::ShownBlinkMode(blink_, pc.Video()), look);
   window_.Show(picture_.Image(), bands);
   shown_look_ = look;
   return true;
@@ -57,7 +67,8 @@ bool WindowHost::LookChanged(std::uint64_t now_micros) const {
 }
 
 picture::FrameLook WindowHost::LookOf(const platform::Pc& pc, std::uint64_t now_micros) const {
-  return picture::LookAt(now_micros, ShownCells(), blink_, pc.Console().Cursor(),
+  return picture::LookAt(now_micros, ShownCells(), picture::ShownBlinkMode(blink_, pc.Video()),
+                         pc.Console().Cursor(),
                          ShownCursorShape(pc));
 }
 
@@ -69,7 +80,9 @@ platform::CursorShape WindowHost::ShownCursorShape(const platform::Pc& pc) const
 std::uint64_t WindowHost::NextLookChangeMicros(std::uint64_t now_micros) const {
   const platform::Pc* pc = Machine();
   if (pc == nullptr) return platform::kForever;
-  return picture::NextLookChangeMicros(now_micros, ShownCells(), blink_, ShownCursorShape(*pc));
+  return picture::NextLookChangeMicros(now_micros, ShownCells(),
+                                       picture::ShownBlinkMode(blink_, pc->Video()),
+                                       ShownCursorShape(*pc));
 }
 
 void WindowHost::TakeEvent(const SDL_Event& event, host_common::KeyQueue& keys) {
@@ -116,7 +129,7 @@ int Run(const Options& options, const platform::ProgramFn& program) {
   try {
     font = picture::VgaFont::Load(options.font_path);
   } catch (const picture::FontError& error) {
-    std::fprintf(stderr, "zarneview: %s\n", error.what());
+    PrintError(error.what());
     return kExitNoWindow;
   }
   host_common::ScreenRunResult result;
@@ -126,9 +139,12 @@ int Run(const Options& options, const platform::ProgramFn& program) {
     result = host_common::RunOnScreen(host, program, options.wait_for_key_at_end);
   } catch (const std::exception& error) {
     // The window is closed and SDL shut down by now.
-    std::fprintf(stderr, "zarneview: %s\n", error.what());
+    PrintError(error.what());
     return kExitNoWindow;
   }
+  // SDL no longer turns SIGINT and SIGTERM into a close of the window: from here they end
+  // the process as the other ending signals do, the layer and a commit's new file removed.
+  host_common::RemoveLayerOnEndingSignals(false);
   // The window is closed: the program's message goes where the user started it.
   return host_common::FinishRun(result);
 }

@@ -19,7 +19,7 @@ namespace window {
 
 struct Options {
   WindowOptions window{};
-  picture::BlinkMode blink = picture::BlinkMode::kBlink;
+  picture::BlinkChoice blink;
   std::string font_path = picture::VgaFont::kDefaultPath;
   // After the program ends normally, wait for one key before closing the window (--show).
   bool wait_for_key_at_end = false;
@@ -32,7 +32,7 @@ int Run(const Options& options, const platform::ProgramFn& program);
 
 class WindowHost final : public host_common::ScreenHost {
  public:
-  WindowHost(SdlWindow& window, const picture::VgaFont& font, picture::BlinkMode blink);
+  WindowHost(SdlWindow& window, const picture::VgaFont& font, picture::BlinkChoice blink);
 
  private:
   bool Draw(const platform::Pc& pc, std::uint64_t now_micros) override;
@@ -47,7 +47,7 @@ class WindowHost final : public host_common::ScreenHost {
 
   SdlWindow& window_;
   const picture::VgaFont& font_;
-  picture::BlinkMode blink_ = picture::BlinkMode::kBlink;
+  picture::BlinkChoice blink_;
   KeyTranslator translator_;
   std::vector<platform::BiosKey> text_keys_;
   picture::FrameLook shown_look_{};

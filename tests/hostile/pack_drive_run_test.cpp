@@ -1,8 +1,9 @@
 // The zarneview program on the pack drive: packs as directories and archives, names held
 // by links, every way out leaving no private layer and the pack as it was (signals and a
-// killed run included), the assign mode's commit and refusals, a compression bomb, and
-// the layer's place: a shared parent without the sticky bit passed over, none safe, and a
-// live layer that a start in another PID namespace leaves alone.
+// killed run included), the assign mode's commit (a signal in its middle included) and
+// refusals, a compression bomb, and the layer's place: a shared parent without the sticky
+// bit passed over, none safe, and a live layer that a start in another PID namespace
+// leaves alone.
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -30,6 +31,7 @@
 #include "tests/support/directory_state.hpp"
 #include "tests/support/layers.hpp"
 #include "tests/support/run_binary.hpp"
+#include "tests/support/slowed_child.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/viewer/viewer_fixture.hpp"
 
@@ -520,6 +522,53 @@ TEST_F(PackRun, CtrlCDuringArchiveWorkEndsAsCtrlBreakDoes) {
       << "the terminal was not given back";
   EXPECT_TRUE(NoLayer());
   EXPECT_EQ(test_support::DirectoryState(archives.Path()), before);
+}
+
+// A signal while the assign mode's commit syncs its new file (held there by the slow-calls
+// shim): the handled ones leave the pack as it was and no layer; a SIGKILL leaves the new
+// file and the layer, and the next commit removes the new file and puts its own in place.
+TEST_F(PackRun, ASignalDuringTheCommitLeavesNoNewFile) {
+  struct Case {
+    int signal_number;
+    bool leaves_files;
+  };
+  const std::vector<Case> cases = {
+      {SIGTERM, false}, {SIGINT, false}, {SIGHUP, false}, {SIGKILL, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.signal_number);
+    FixturePack pack;
+    MakePack(pack);
+    const auto before = test_support::DirectoryState(pack.Dir());
+    const auto names = NamesIn(pack.Dir());
+    test_support::SlowedChild run(
+        {ZARNE_BINARY, "--headless", "--keys", "enter enter enter enter", "/ASSIGN"},
+        pack.Dir(), ".ZARNE.DAT.*.new", layers_.Path());
+    const std::string held = run.HeldAt();
+    ASSERT_FALSE(held.empty()) << "the commit was not reached: " << run.Output();
+    const std::string new_file = fs::path(held).filename().string();
+    EXPECT_TRUE(fs::exists(pack.Dir() / new_file)) << held;
+    const int status = run.Signal(c.signal_number);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status << " " << run.Output();
+    EXPECT_EQ(WTERMSIG(status), c.signal_number);
+    if (!c.leaves_files) {
+      EXPECT_EQ(NamesIn(pack.Dir()), names);
+      EXPECT_TRUE(test_support::DirectoryState(pack.Dir()) == before) << "the pack changed";
+      EXPECT_TRUE(NoLayer());
+      continue;
+    }
+    EXPECT_TRUE(fs::exists(pack.Dir() / new_file));
+    EXPECT_FALSE(NoLayer());
+    const ChildRun next = Run(pack.Dir(), "enter enter enter enter", {"/ASSIGN"});
+    EXPECT_EQ(next.exit_code, 0) << next.error;
+    EXPECT_EQ(NamesIn(pack.Dir()), names) << "the killed commit's new file is gone";
+    auto after = test_support::DirectoryState(pack.Dir());
+    EXPECT_NE(after["ZARNE.DAT"], before.at("ZARNE.DAT"));
+    after.erase("ZARNE.DAT");
+    auto unchanged = before;
+    unchanged.erase("ZARNE.DAT");
+    EXPECT_TRUE(after == unchanged) << "a file other than the database changed";
+    EXPECT_TRUE(NoLayer());
+  }
 }
 
 }  // namespace

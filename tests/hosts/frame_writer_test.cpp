@@ -75,6 +75,22 @@ TEST(FrameWriter, OneCellChangeSendsOnlyThatCell) {
   EXPECT_EQ(Render(writer, machine), "Y");
 }
 
+// A piece that asks for bright backgrounds (the VGA set so) turns its bit-7 cells from
+// blinking to bright backgrounds at the next frame, and back.
+TEST(FrameWriter, ABlinkModeChangeSendsTheCellsItChanges) {
+  FrameWriter writer(ColourMode::kTrueColour);
+  Machine machine;
+  machine.Set(0, 'X', 0xC0);  // black on red, blinking
+  Render(writer, machine);
+  writer.SetBlinkMode(picture::BlinkMode::kBright);
+  const std::string bright = Render(writer, machine);
+  EXPECT_NE(bright.find("48;2;255;85;85m"), std::string::npos) << bright;
+  EXPECT_NE(bright.find("\x1b[25;"), std::string::npos) << bright;  // blink off
+  writer.SetBlinkMode(picture::BlinkMode::kBlink);
+  const std::string back = Render(writer, machine);
+  EXPECT_NE(back.find("48;2;170;0;0"), std::string::npos) << back;
+}
+
 TEST(FrameWriter, ColourNumbersInEachMode) {
   struct Case {
     ColourMode mode;

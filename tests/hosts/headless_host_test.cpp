@@ -504,18 +504,42 @@ TEST(ZarneviewBinary, OnlyARegularFileIsAKeyFile) {
   }
 }
 
-// A message that quotes a name from outside (here a key file's token) prints it escaped.
+// Every message that quotes a name from outside prints it escaped: a key file's token, the
+// pack's path (missing, or a folder without a database), the file to show, an argument
+// echoed back, the window host's font. So no terminal sequence in a name reaches the
+// terminal (a title, a clear screen, the clipboard).
 TEST(ZarneviewBinary, MessagesQuoteNamesEscaped) {
   if (!HaveBinary()) GTEST_SKIP() << "no zarneview binary at " << ZARNE_BINARY;
+  const std::string hostile = "\x1B]0;PWNED\x07\xC2\x9B" "2J";
+  const std::string escaped = "\\x1B]0;PWNED\\x07\\xC2\\x9B2J";
   const TempDir dir;
   dir.Put("a.ans", "abc");
-  dir.Put("k.keys", "up \x1B]0;PWNED\x07\xC2\x9B" "2J");
-  const Outcome outcome =
-      RunBinary({"--headless", "--keys", "@k.keys", "--show", "a.ans"}, dir.Str());
-  EXPECT_EQ(outcome.exit_code, 2);
-  EXPECT_NE(outcome.err.find("'\\x1B]0;PWNED\\x07\\xC2\\x9B2J'"), std::string::npos)
-      << outcome.err;
-  EXPECT_EQ(outcome.err.find_first_of("\x1B\x07\x9B"), std::string::npos) << outcome.err;
+  dir.Put("k.keys", "up " + hostile);
+  ::mkdir(dir.File("folder-" + hostile).c_str(), 0755);
+  dir.Put("folder-" + hostile + "/ZARNE.TRN", "news");  // a pack, with no ZARNE.DAT
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+  };
+  const std::vector<Case> cases = {
+      {{"--headless", "--keys", "@k.keys", "--show", "a.ans"}, 2},
+      {{"--headless", "--keys", "esc", "--pack", "missing-" + hostile}, 2},
+      {{"--headless", "--keys", "esc", "--pack", "folder-" + hostile}, 1},
+      {{"--headless", "--show", "missing-" + hostile}, 2},
+      {{"--headless", "--" + hostile}, 2},
+      {{"--window", "--font", "missing-" + hostile}, 2},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE("case " + std::to_string(i));  // the names themselves would act on the terminal
+    const Case& c = cases[i];
+    const Outcome outcome = RunBinary(c.args, dir.Str());
+    EXPECT_EQ(outcome.err.find_first_of("\x1B\x07\x9B"), std::string::npos) << outcome.err;
+    if (c.args.front() == "--window" && outcome.err.find("lacks") != std::string::npos) {
+      continue;  // a build without the window host
+    }
+    EXPECT_EQ(outcome.exit_code, c.exit_code) << outcome.err;
+    EXPECT_NE(outcome.err.find(escaped), std::string::npos) << outcome.err;
+  }
 }
 
 TEST(ZarneviewBinary, HelpAndVersion) {

@@ -2,6 +2,7 @@
 // through the zarneview binary and read back with libpng.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,7 +22,9 @@
 #include "picture/vga_font.hpp"
 #include "platform/screen_buffer.hpp"
 #include "platform/vga.hpp"
+#include "tests/support/layers.hpp"
 #include "tests/support/run_binary.hpp"
+#include "tests/support/slowed_child.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/viewer/viewer_fixture.hpp"
 
@@ -463,6 +466,31 @@ TEST_F(PngBinaryTest, SnapsNeverWriteThroughWhatThePackPutAtTheirNames) {
   for (const auto& entry : std::filesystem::directory_iterator(pack.Dir())) {
     EXPECT_EQ(entry.path().filename().string().find(".png."), std::string::npos)
         << "a temporary left: " << entry.path();
+  }
+}
+
+// A signal while a numbered snap is written (held at its rename by the slow-calls shim)
+// ends the run with its new file removed, beside the layer.
+TEST_F(PngBinaryTest, ASignalWhileASnapIsWrittenLeavesNoTemporaryFile) {
+  if (!headless::PngWritingAvailable()) GTEST_SKIP() << "a build without libpng";
+  for (const int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(signal_number);
+    viewer_test::FixturePack pack;
+    const TempDir layers("zarne-layers");
+    const std::vector<std::string> args = {ZARNE_BINARY, "--headless", "--keys", "snap esc",
+                                           "--png", "shot.png"};
+    test_support::SlowedChild run(args, pack.Dir(), "shot-001.png.*", layers.Path());
+    const std::string held = run.HeldAt();
+    ASSERT_FALSE(held.empty()) << "no snap was written: " << run.Output();
+    EXPECT_TRUE(std::filesystem::exists(pack.Dir() / held)) << held;
+    const int status = run.Signal(signal_number);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status << " " << run.Output();
+    EXPECT_EQ(WTERMSIG(status), signal_number);
+    for (const auto& entry : std::filesystem::directory_iterator(pack.Dir())) {
+      EXPECT_EQ(entry.path().filename().string().find(".png"), std::string::npos)
+          << "left: " << entry.path();
+    }
+    EXPECT_TRUE(test_support::LayersUnder(layers.Path()).empty()) << "a private layer was left";
   }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -114,6 +115,48 @@ TEST(ScreenHost, AtTheEndOfAShowOneKeyOrACtrlBreakEndsTheDisplay) {
   CountingHost break_host;
   break_host.break_typed = true;
   EXPECT_EQ(RunOnScreen(break_host, program, true).exit_code, platform::kExitCtrlBreak);
+}
+
+// A break that comes while the program sleeps ends the run there, long before the sleep
+// would end; nothing after the sleep runs.
+TEST(ScreenHost, ABreakEndsTheRunAtADelayOrARetraceWait) {
+  struct Case {
+    const char* what;
+    std::function<void(Pc&)> sleep;
+  };
+  const Case cases[] = {
+      {"a delay", [](Pc& pc) { pc.Delay(10'000); }},
+      {"retrace waits",
+       [](Pc& pc) {
+         for (int frame = 0; frame < 10 * 70; ++frame) pc.WaitRetrace();
+       }},
+  };
+  for (const Case& c : cases) {
+    CountingHost host;
+    host.break_typed = true;
+    bool slept = false;
+    const auto program = [&](Pc& pc) {
+      c.sleep(pc);
+      slept = true;
+    };
+    EXPECT_EQ(RunOnScreen(host, program, false).exit_code, platform::kExitCtrlBreak) << c.what;
+    EXPECT_FALSE(slept) << c.what;
+  }
+}
+
+// Other keys that come during a delay neither end it nor reach the program before it
+// polls, and are not lost.
+TEST(ScreenHost, KeysTypedDuringADelayWaitForTheProgram) {
+  CountingHost host;
+  Pc pc(host);
+  host.typed = {OrdinaryKey('k'), OrdinaryKey('e')};
+  const std::uint64_t before = host.NowMicros();
+  pc.Delay(50);
+  EXPECT_GE(host.NowMicros() - before, 50'000u);
+  EXPECT_TRUE(host.typed.empty()) << "the sleep looked at the input";
+  EXPECT_FALSE(pc.Keys().HasKey());
+  EXPECT_EQ(pc.ReadKey(), 'k');
+  EXPECT_EQ(pc.ReadKey(), 'e');
 }
 
 }  // namespace

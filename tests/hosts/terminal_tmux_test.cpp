@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -18,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/layers.hpp"
 #include "tests/support/run_binary.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -200,6 +202,46 @@ TEST(TerminalInTmux, ShowOfAnEndlessFileCanBeLeft) {
     pane.Keys({c.key});
     EXPECT_EQ(pane.ExitStatus(), c.status) << c.key;
     EXPECT_TRUE(pane.SettingsKept()) << c.key;
+  }
+}
+
+// A Ctrl-C ends the viewer at once also while it only waits on the clock: in the start's
+// flash and fade (the pane's output, recorded from the first byte, never reaches the
+// fade's last grey), and in the closing animation, which would otherwise end with 0.
+// Neither leaves the private layer.
+TEST(TerminalInTmux, CtrlCDuringTheStartOrTheClosingAnimationEndsTheRunAtOnce) {
+  REQUIRE_TMUX();
+  const std::string kBrowserText = "ESC=Quit";
+  const std::string kWhite = "\x1b[48;2;255;255;255m";  // the flash
+  const std::string kLastGrey = "\x1b[48;2;4;4;4m";     // the fade's step before black
+  for (const bool closing : {false, true}) {
+    SCOPED_TRACE(closing ? "closing animation" : "start");
+    const test_support::TempDir layers("zarne-layers");
+    TmuxPane pane("while [ ! -e go ]; do sleep 0.01; done\n" + ShellQuote(ZARNE_BINARY),
+                  "export TMPDIR=" + ShellQuote(layers.Str()) + "; unset XDG_RUNTIME_DIR");
+    for (const auto& entry : std::filesystem::directory_iterator(ZARNE_DEMO_PACK)) {
+      std::filesystem::copy_file(entry.path(), pane.Dir() + "/" + entry.path().filename().string());
+    }
+    const std::string sent = pane.Dir() + "/sent";
+    pane.Start();
+    pane.Tmux("pipe-pane -o -t t " + ShellQuote("cat >> " + ShellQuote(sent)));
+    std::ofstream(pane.Dir() + "/go").close();
+    if (closing) {
+      ASSERT_TRUE(pane.WaitForScreen(kBrowserText)) << pane.Screen();
+      pane.Keys({"Escape"});
+      // The animation clears the screen first.
+      ASSERT_TRUE(
+          pane.WaitFor([&] { return pane.Screen().find(kBrowserText) == std::string::npos; }));
+    } else {
+      ASSERT_TRUE(pane.WaitFor([&] { return ReadFile(sent).find(kWhite) != std::string::npos; }));
+    }
+    pane.Keys({"C-c"});
+    EXPECT_EQ(pane.ExitStatus(), 255);
+    EXPECT_TRUE(pane.SettingsKept());
+    EXPECT_TRUE(test_support::LayersUnder(layers.Path()).empty());
+    if (!closing) {
+      EXPECT_EQ(ReadFile(sent).find(kLastGrey), std::string::npos) << "the fade ran to its end";
+    }
   }
 }
 

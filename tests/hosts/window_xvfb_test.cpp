@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -627,6 +628,76 @@ TEST_F(WindowHost, ACloseOrSigintDuringArchiveWorkEndsTheRunAtOnce) {
       }
       EXPECT_EQ(program.WaitForExit(20s), 255) << ReadText(ErrorPath());
     }
+    EXPECT_TRUE(test_support::LayersUnder(layers.Path()).empty());
+  }
+}
+
+// A Ctrl-C, a close of the window or a SIGINT ends the run at once also while the program
+// only waits on the clock: in the closing animation, which would otherwise end with 0,
+// and in the start's flash and fade, which goes no further (no picture of its second half
+// shows). None leaves the private layer.
+TEST_F(WindowHost, ABreakDuringTheStartOrTheClosingAnimationEndsTheRunAtOnce) {
+  enum class Break { kCtrlC, kClose, kSigint };
+  struct Case {
+    const char* what;
+    bool closing;
+    Break how;
+  };
+  const Case cases[] = {
+      {"Ctrl-C in the closing animation", true, Break::kCtrlC},
+      {"a close in the closing animation", true, Break::kClose},
+      {"SIGINT in the closing animation", true, Break::kSigint},
+      {"Ctrl-C in the start's fade", false, Break::kCtrlC},
+  };
+  // The fade's first half: the blank screen in a light grey, from the flash's white down.
+  const auto fading = [](const Picture& p) {
+    const Rgb corner = p.At(0, 0);
+    return corner[0] >= 128 && corner[0] == corner[1] && corner[1] == corner[2] &&
+           p.At(p.width - 1, p.height - 1) == corner;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const test_support::TempDir layers("zarne-layers");
+    Zarneview program(pack_.Path(), {"--window"}, ErrorPath(),
+                      {{"TMPDIR", layers.Str()}, {"XDG_RUNTIME_DIR", std::nullopt}});
+    if (c.closing) {
+      ASSERT_TRUE(WaitForPicture(
+          [](const Picture& p) {
+            return HighlightOn(p, {0, 0}, 1);
+          },
+          "before-closing"));
+      TypeIntoWindow({XK_Escape});
+      // The animation clears the screen first.
+      ASSERT_TRUE(WaitForPicture(
+          [](const Picture& p) {
+            return !HighlightOn(p, {0, 0}, 1);
+          },
+          "closing"));
+    } else {
+      ASSERT_TRUE(WaitForPicture(fading, "fading"));
+    }
+    switch (c.how) {
+      case Break::kCtrlC:
+        TypeIntoWindow({XK_Control_L, XK_c});
+        break;
+      case Break::kClose:
+        CloseWindow();
+        break;
+      case Break::kSigint:
+        program.Signal(SIGINT);
+        break;
+    }
+    if (!c.closing) {
+      int darkest = 255;  // the grey of the darkest picture of the fade seen from now
+      const auto end = std::chrono::steady_clock::now() + 20s;
+      while (!program.WaitForExit(0ms) && std::chrono::steady_clock::now() < end) {
+        const auto window = x_.WaitForWindow("zarneview", 50ms);
+        const Picture picture = window ? x_.Capture(*window) : Picture{};
+        if (picture.width > 0) darkest = std::min<int>(darkest, picture.At(0, 0)[0]);
+      }
+      EXPECT_GE(darkest, 64) << "the fade went on";
+    }
+    EXPECT_EQ(program.WaitForExit(20s), 255) << ReadText(ErrorPath());
     EXPECT_TRUE(test_support::LayersUnder(layers.Path()).empty());
   }
 }

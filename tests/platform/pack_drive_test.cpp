@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -560,6 +562,79 @@ TEST_F(PackDriveTest, CommitPutsTheNewFileInPlaceWithTheOldPermissions) {
   EXPECT_EQ(test_support::DirectoryState(pack_.Path()).size(), 1u) << "a temporary file was left";
   archive_fixture::Write(pack_.File("pack.zip"), {{"ZARNE.DAT", "db"}});
   EXPECT_FALSE(PackDrive(pack_.File("pack.zip")).WhyNotWritable().empty());
+  EXPECT_TRUE(NoLayerLeft());
+}
+
+// A commit removes the new files that killed commits left beside the database, and only
+// those: the right shape of name, a regular file of this user, its lock free. Whatever
+// else stands there (a file whose lock a live commit holds, another user's, another shape,
+// a link or a folder) stays as it is.
+TEST_F(PackDriveTest, ACommitRemovesOnlyLeftoversProvablyOfDeadCommits) {
+  struct Case {
+    std::string what;
+    std::string name;
+    bool removed;
+    enum class Kind : std::uint8_t { kFile, kLocked, kOtherOwner, kLink, kFolder } kind =
+        Kind::kFile;
+  };
+  using Kind = Case::Kind;
+  const std::vector<Case> cases = {
+      {"a dead commit's", ".ZARNE.DAT.123456.new", true},
+      {"another dead commit's", ".ZARNE.DAT.000000.new", true},
+      {"a live commit's (locked)", ".ZARNE.DAT.234567.new", false, Kind::kLocked},
+      {"another user's", ".ZARNE.DAT.345678.new", false, Kind::kOtherOwner},
+      {"a link", ".ZARNE.DAT.456789.new", false, Kind::kLink},
+      {"a folder", ".ZARNE.DAT.567890.new", false, Kind::kFolder},
+      {"five digits", ".ZARNE.DAT.12345.new", false},
+      {"seven digits", ".ZARNE.DAT.1234567.new", false},
+      {"a letter among the digits", ".ZARNE.DAT.12345x.new", false},
+      {"no leading dot", "ZARNE.DAT.123456.new", false},
+      {"another end", ".ZARNE.DAT.123456.old", false},
+      {"another file's", ".ZARNE.TRN.123456.new", false},
+      {"the name in another case", ".zarne.dat.123456.new", false},
+  };
+  pack_.Put("ZARNE.DAT", "old database");
+  pack_.Put("outside", "a link's target");
+  // Only root can give a file away.
+  const auto applies = [](const Case& c) {
+    return c.kind != Kind::kOtherOwner || ::geteuid() == 0;
+  };
+  std::vector<int> locks;
+  for (const Case& c : cases) {
+    if (!applies(c)) continue;
+    const fs::path at = pack_ / c.name;
+    switch (c.kind) {
+      case Kind::kLink: fs::create_symlink(pack_ / "outside", at); break;
+      case Kind::kFolder: fs::create_directory(at); break;
+      default: pack_.Put(c.name, "left over");
+    }
+    if (c.kind == Kind::kOtherOwner) {
+      ASSERT_EQ(::chown(at.c_str(), 65534, 65534), 0);
+    }
+    if (c.kind == Kind::kLocked) {
+      locks.push_back(::open(at.c_str(), O_RDONLY | O_CLOEXEC));
+      ASSERT_EQ(::flock(locks.back(), LOCK_EX | LOCK_NB), 0);
+    }
+  }
+  {
+    const auto drive = std::make_shared<PackDrive>(pack_.Str());
+    DosDirectory dir(drive);
+    WriteNew(dir, "ZARNEDB.NEW", "new database");
+    dir.Replace("ZARNEDB.NEW", "ZARNE.DAT");
+    EXPECT_TRUE(drive->CommitFile("ZARNE.DAT"));
+  }
+  for (const int fd : locks) ::close(fd);
+  EXPECT_EQ(pack_.Get("ZARNE.DAT"), "new database");
+  for (const Case& c : cases) {
+    if (applies(c)) {
+      EXPECT_EQ(pack_.Has(c.name), !c.removed) << c.what << ": " << c.name;
+    }
+  }
+  EXPECT_EQ(pack_.Get("outside"), "a link's target");
+  // The commit's own new file took the database's name: nothing else is new.
+  std::size_t kept = 0;
+  for (const Case& c : cases) kept += applies(c) && !c.removed ? 1 : 0;
+  EXPECT_EQ(pack_.Names().size(), kept + 2);
   EXPECT_TRUE(NoLayerLeft());
 }
 

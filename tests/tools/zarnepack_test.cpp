@@ -2,6 +2,7 @@
 // database built from a source list and listed again, every problem that check finds, bad
 // command lines, and the demo pack passing check.
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +32,7 @@
 #include "tests/support/archive_fixture.hpp"
 #include "tests/support/encrypted_pack.hpp"
 #include "tests/support/layers.hpp"
+#include "tests/support/slowed_child.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace {
@@ -424,6 +426,39 @@ TEST(ZarnepackBuild, AFaultySourceNamesItsLineAndKeepsTheOldDatabase) {
   }
 }
 
+// A signal while build syncs the new database (held there by the slow-calls shim): a
+// SIGTERM leaves the directory as it was and no private layer; a SIGKILL leaves the new
+// file, and the next build removes it.
+TEST(ZarnepackBuild, ASignalDuringTheCommitLeavesNoNewFile) {
+  for (const int signal_number : {SIGTERM, SIGKILL}) {
+    SCOPED_TRACE(signal_number);
+    const ScratchDir dir;
+    const ScratchDir layers("zarne-layers");
+    MakeArtFiles(dir, {"ALPHA.ZAR"});
+    WriteBytes(dir / "ZARNE.DAT", {1, 2, 3});
+    WriteBytes(dir / "ZARNE.TRN", {4, 5, 6});  // so that build writes the database alone
+    WriteText(dir / "src.tsv", "ALPHA.ZAR\t1\tone\n");
+    const std::vector<std::string> names = dir.Names();
+    test_support::SlowedChild build({ZARNEPACK_BINARY, "build", ".", "src.tsv"}, dir.Path(),
+                                    ".ZARNE.DAT.*.new", layers.Path());
+    const std::string held = build.HeldAt();
+    ASSERT_FALSE(held.empty()) << "the commit was not reached: " << build.Output();
+    const int status = build.Signal(signal_number);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status << " " << build.Output();
+    EXPECT_EQ(WTERMSIG(status), signal_number);
+    EXPECT_EQ(ReadBytes(dir / "ZARNE.DAT"), (Bytes{1, 2, 3}));
+    if (signal_number == SIGKILL) {
+      EXPECT_TRUE(fs::exists(held));
+      const ToolRun again = RunTool({"build", ".", "src.tsv"}, dir.Str());
+      EXPECT_EQ(again.exit_code, 0) << again.err;
+      EXPECT_NE(ReadBytes(dir / "ZARNE.DAT"), (Bytes{1, 2, 3}));
+    } else {
+      EXPECT_TRUE(test_support::LayersUnder(layers.Path()).empty()) << "a private layer was left";
+    }
+    EXPECT_EQ(dir.Names(), names);
+  }
+}
+
 // The artist field of record `index` of the database in `dir`.
 std::string StoredArtistOf(const ScratchDir& dir, std::size_t index) {
   const std::optional<Decoded> database = Decode(ReadBytes(dir / "ZARNE.DAT"));
@@ -795,6 +830,32 @@ TEST(ZarnepackCheck, ArtAsFoundShowsTheMadePack) {
     EXPECT_TRUE(Contains(check.out, part)) << part << "\n" << check.out;
   }
   EXPECT_EQ(dir.Names(), names);
+}
+
+// Each file's format, its SAUCE flags, a width beyond the console's, and whether it
+// converts cleanly; what is wrong with a file is a warning, never a problem.
+TEST(ZarnepackCheck, NamesEachFilesFormatSauceFlagsAndConversion) {
+  const ScratchDir dir;
+  std::string wide;
+  for (int i = 0; i < 160; ++i) wide += "W\x1F";
+  wide += std::string("\x1A") + "SAUCE00" + std::string(75, ' ') + "19960501" + std::string(4, '\0');
+  wide += std::string("\x05\x50", 2) + std::string(9, '\0') + "\x0B" + std::string(22, '\0');
+  WriteText(dir / "wide.bin", wide);
+  WriteText(dir / "lies.xb", std::string("XBIN\x1A\x02\x00\x32\x00\x10\x00" "A\x01" "B\x02", 15));
+  WriteText(dir / "plain.ans", "\x1B[31mred\r\n");
+  const ToolRun check = RunTool({"check", "."}, dir.Str());
+  EXPECT_EQ(check.exit_code, 0) << check.out;
+  for (const std::string part : {
+           "      WIDE    .ZAR  \"wide.bin\"  (no artist)  wide.bin\n"
+           "          Binary text, SAUCE: iCE colours, 8-pixel letters, 4:3 aspect, 160 columns "
+           "(the viewer shows the left 80); converts cleanly\n",
+           "          XBin, no SAUCE; converts with 1 problem\n",
+           "          ANSI, no SAUCE; drawn by the console as it is\n",
+           "1 warning:\n  - \"lies.xb\": XBin: the header says 50 rows, the data holds 1\n",
+           "No problems found.",
+       }) {
+    EXPECT_TRUE(Contains(check.out, part)) << part << "\n" << check.out;
+  }
 }
 
 TEST(ZarnepackCheck, WarnsOfUtf8NewsAndLeftoverTemporaryFiles) {

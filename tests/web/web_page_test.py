@@ -187,6 +187,86 @@ def test_typed_keys(browser, base, zarneview, work):
     check(state["exitCode"] == 0, f"Esc typed on the page ends the viewer with 0 ({state})")
 
 
+# What the test watches on the page from the run it starts: the grey of the canvas's top
+# left pixel every 10 ms, and the exit code of every run of the program.
+WATCH_RUNS = """(() => {
+  window.zarneGreys = [];
+  setInterval(() => window.zarneGreys.push(
+      document.getElementById('screen').getContext('2d').getImageData(0, 0, 1, 1).data[0]), 10);
+  window.zarneCodes = [];
+  const call = Module.ccall;
+  Module.ccall = function (name, ...rest) {
+    const result = call.call(this, name, ...rest);
+    if (name === 'zarne_web_run') Promise.resolve(result).then((code) => zarneCodes.push(code));
+    return result;
+  };
+})()"""
+# The layers left in the program's file system (its /tmp).
+LAYERS_LEFT = """
+FS.readdir('/tmp').filter((name) => name.startsWith('zarneview')).flatMap((user) =>
+    FS.readdir('/tmp/' + user).filter((name) => name !== '.' && name !== '..')
+      .map((name) => user + '/' + name))
+"""
+# The canvas's two bottom rows of text are black: the closing animation has begun.
+BOTTOM_BLACK = ("document.getElementById('screen').getContext('2d')"
+                ".getImageData(0, 368, 720, 32).data.every((v, i) => i % 4 === 3 || v === 0)")
+
+
+def choose_pack(browser, path):
+    document = browser.call("DOM.getDocument", session=True)["root"]["nodeId"]
+    picker = browser.call("DOM.querySelector", session=True, nodeId=document,
+                          selector="#picker")["nodeId"]
+    browser.call("DOM.setFileInputFiles", session=True, nodeId=picker, files=[str(path)])
+
+
+def press_ctrl_c(browser):
+    for kind in ("rawKeyDown", "keyUp"):
+        browser.call("Input.dispatchKeyEvent", session=True, type=kind, key="c", code="KeyC",
+                     windowsVirtualKeyCode=67, modifiers=2)
+
+
+def test_break_in_waits(browser, base, work):
+    """A Ctrl-C typed on the page, or a pack opened in place of the running one (the page's
+    stop), ends the run at once also while the program only waits on the clock: in the
+    closing animation, which would otherwise end with 0, and in the start's fade, which
+    goes no further. No layer is left in the program's file system."""
+    cases = [("Ctrl-C in the closing animation", True, "ctrl-c"),
+             ("a pack opened in the closing animation", True, "open"),
+             ("Ctrl-C in the start's fade", False, "ctrl-c")]
+    for what, closing, how in cases:
+        # A first run that ends at once, so that the watch is there before the next starts.
+        browser.navigate(page_url(base, pack="nodat.zip"))
+        browser.wait_for("window.zarneState.phase === 'ended'", timeout=30)
+        browser.evaluate(WATCH_RUNS)
+        choose_pack(browser, work / "site" / "quiet.zip")
+        if closing:
+            browser.wait_for("window.zarneState.phase === 'running' && !(%s)" % BOTTOM_BLACK,
+                             timeout=30)
+            time.sleep(2.5)  # the browser waits for keys
+            press(browser, "Escape", "Escape", 27)
+            browser.wait_for(BOTTOM_BLACK, timeout=10)
+        else:
+            browser.wait_for("window.zarneGreys.some((grey) => grey >= 128)", timeout=30)
+        since = browser.evaluate("window.zarneGreys.length")
+        if how == "ctrl-c":
+            press_ctrl_c(browser)
+        else:
+            choose_pack(browser, work / "site" / "nodat.zip")
+        runs = 2 if how == "open" else 1
+        codes = browser.wait_for(f"window.zarneCodes.length >= {runs} && window.zarneState.phase "
+                                 "=== 'ended' && window.zarneCodes", timeout=30)
+        check(codes == [255, 1][:runs], f"{what}: the run ends with 255 ({codes})")
+        if not closing:
+            # The samples since the Ctrl-C (none when the run ended at once), and the
+            # canvas as the run left it.
+            darkest = browser.evaluate(
+                f"Math.min(...window.zarneGreys.slice({since}), document.getElementById("
+                "'screen').getContext('2d').getImageData(0, 0, 1, 1).data[0])")
+            check(darkest >= 64, f"{what}: the fade went no further (down to grey {darkest})")
+        left = browser.evaluate(LAYERS_LEFT)
+        check(left == [], f"{what}: no layer left ({left})")
+
+
 def canvas_becomes(browser, pixels, timeout=10.0):
     """Whether the canvas comes to hold `pixels` (RGB bytes) within `timeout` seconds."""
     end = time.monotonic() + timeout
@@ -414,6 +494,7 @@ def main():
             test_pixels(browser, base, zarneview, work)
             test_made_pack(browser, base, zarneview, work)
             test_typed_keys(browser, base, zarneview, work)
+            test_break_in_waits(browser, base, work)
             test_look_back_keys(browser, base, zarneview, work)
             test_small_screens(browser, base, zarneview, work)
             test_messages(browser, base)

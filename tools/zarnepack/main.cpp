@@ -59,7 +59,8 @@ constexpr std::string_view kUsage =
     "                         FILE_ID.DIZ (--no-news: none)\n"
     "  check PACK             lists what the viewer would show of PACK (a directory or an\n"
     "                         archive: ZIP, LHA, 7z, RAR, tar...) and every problem\n"
-    "                         found, long names beside their short names; for art as\n"
+    "                         found, long names beside their short names, each file's\n"
+    "                         format, SAUCE flags and conversion; for art as\n"
     "                         found (neither ZARNE.DAT nor ZARNE.TRN), the pack the viewer\n"
     "                         makes of it on the fly. Writes nothing\n"
     "  --help, --version\n"
@@ -318,8 +319,8 @@ int Dispatch(const std::vector<std::string>& args) {
 // Names zarnepack did not make (paths, a pack's host names, messages that quote them) are
 // printed through platform::EscapedText, so that no control code reaches the terminal.
 int main(int argc, char** argv) {
-  // A Ctrl-C (SIGINT) ends a long check at once, as the signal does, without leaving the
-  // private layer behind.
+  // A signal that ends the command (a Ctrl-C in a long check) removes its private layers
+  // and a build's new file at once.
   host_common::RemoveLayerOnEndingSignals(false);
   const std::vector<std::string> args(argv + 1, argv + argc);
   try {

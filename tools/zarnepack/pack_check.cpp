@@ -15,6 +15,7 @@
 #include "platform/directory_search.hpp"
 #include "platform/escaped_text.hpp"
 #include "tools/zarnepack/crypt_io.hpp"
+#include "tools/zarnepack/format_check.hpp"
 #include "tools/zarnepack/leftover_files.hpp"
 #include "tools/zarnepack/news_text.hpp"
 #include "tools/zarnepack/records.hpp"
@@ -31,6 +32,7 @@ struct ListedFile {
   std::string key;   // 12 characters
   bool is_directory = false;
   std::string long_name;  // the pack's own name (UTF-8) when it is not the DOS name
+  std::string format;     // what the viewer makes of it (format_check.hpp)
 };
 
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -64,7 +66,7 @@ std::vector<Group> ListGroups(platform::Pc& pc, platform::PackDrive& drive) {
       const platform::FoundEntry& entry = search.Entry();
       group.files.push_back({entry.name, packdata::FileKeyOf(entry.name).Str(),
                              (entry.attributes & platform::attribute::kDirectory) != 0,
-                             LongNameOf(drive, entry.name)});
+                             LongNameOf(drive, entry.name), {}});
     }
     groups.push_back(std::move(group));
   }
@@ -153,6 +155,7 @@ void ListFiles(const std::vector<Group>& groups, const std::optional<Database>& 
         listing += "  " + ArtistText(*record) + "  " + Printable(record->Description);
       }
       listing += "\n";
+      if (!file.format.empty()) listing += "          " + file.format + "\n";
     }
   }
 }
@@ -189,6 +192,21 @@ void CheckRecords(const std::vector<Group>& groups, const Database& database,
     if (record_of_key.count(file.key) == 0) {
       problems.push_back(Quoted(file.name) + " has no record: its artist and description "
                          "stay blank");
+    }
+  }
+}
+
+// Each listed file's format, SAUCE flags and conversion; what is wrong with them as
+// warnings (the viewer shows them as far as they are sound).
+void CheckFormats(platform::PackDrive& drive, std::vector<Group>& groups,
+                  std::vector<std::string>& warnings) {
+  for (Group& group : groups) {
+    for (ListedFile& file : group.files) {
+      const platform::PackDrive::Entry* entry = drive.Lookup(file.name);
+      if (file.is_directory || entry == nullptr) continue;
+      FileFormat format = CheckFileFormat(drive, *entry);
+      file.format = std::move(format.line);
+      warnings.insert(warnings.end(), format.warnings.begin(), format.warnings.end());
     }
   }
 }
@@ -233,6 +251,7 @@ CheckReport CheckPack(const std::string& pack) {
   machine.Run("listing the files", [&] { groups = ListGroups(machine.Pc(), *drive); });
   CheckHostNames(*drive, report.problems);
   machine.Run("listing the files", [&] { report.warnings = LeftoverFiles(machine.Pc()); });
+  CheckFormats(*drive, groups, report.warnings);
 
   std::optional<Database> database;
   try {

@@ -1,0 +1,27 @@
+#pragma once
+// One art file of --show drawn as a viewer that knows the scene's formats and SAUCE draws
+// it: ANSI through the console; binary text, XBin, PCBoard, Avatar, Artworx, iCE Draw and
+// Tundra decoded and their cells placed straight into the screen buffer, so that every
+// glyph is exact (also the seven the console acts on). What the piece's SAUCE or format
+// asks for is set on the VGA for it: bright backgrounds for iCE colours, 8-pixel letters,
+// its font and its palette.
+
+#include <cstddef>
+#include <string>
+
+#include "madepack/console_content.hpp"
+#include "platform/dos_directory.hpp"
+#include "platform/pc.hpp"
+
+namespace zarne_main {
+
+// The most of a file in a decoded format that is read: its cells are within the
+// decoders' budget long before.
+inline constexpr std::size_t kMaxDecodedFileBytes = std::size_t{64} << 20;
+
+// Draws `file`, named `name` (its extension can name its format); what is wrong with it
+// goes to `notes`. A run-time error when it can't be read.
+void ShowPiece(platform::Pc& pc, const platform::HostEntry& file, const std::string& name,
+               madepack::ConversionNotes& notes);
+
+}  // namespace zarne_main
