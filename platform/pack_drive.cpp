@@ -165,6 +165,9 @@ void PackDrive::ListDirectory() {
     return;
   }
   entries_ = {};
+  // The names of the listing before stay: a copy of one of its entries (a show's, say)
+  // still reads its host name.
+  if (names_.Bytes() > 0) retired_names_.push_back(std::move(names_));
   names_ = NameArena();
   unseen_.clear();
   listed_ = true;

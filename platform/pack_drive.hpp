@@ -49,7 +49,8 @@ class PackError : public std::runtime_error {
 };
 
 // One entry of the pack as the drive shows it, kept compactly (platform/entry_names.hpp):
-// its names read as strings do.
+// its names read as strings do, and a copy's host name stays readable for the drive's
+// life, listings again included.
 struct DriveEntry {
   HostName host_name;     // the name in the pack (UTF-8 for a directory), kept by the drive
   std::uint32_t source = 0;  // its place in the archive's list
@@ -167,6 +168,7 @@ class PackDrive {
   PrivateLayer layer_;
   std::vector<Entry> entries_;
   NameArena names_;  // a directory's host names (an archive's are its pack's)
+  std::vector<NameArena> retired_names_;  // those of the listings before
   std::vector<std::string> unseen_;
   std::vector<std::uint32_t> by_name_;  // the entries' places in the order of their DOS names
   std::unordered_map<std::string, std::size_t> listing_rank_;  // see SetListingOrder
