@@ -451,9 +451,11 @@ TEST_F(PackRun, NoSafePlaceForTheLayerEndsWithCodeTwo) {
   const test_support::TempDir open("zarne-open");
   fs::permissions(open.Path(), fs::perms(0777));
   const test_support::TempDir scratch("zarne-scratch");
-  // In a mount namespace of its own, the open directory is /tmp.
+  // In a mount namespace of its own, the open directory is /tmp. The program is opened
+  // before the mount and run from that descriptor, as a build under /tmp is hidden then.
   const std::string command = HeadlessCommand(
-      unshare + " sh -c 'mount --bind \"$0\" /tmp && exec \"$@\"' " +
+      unshare +
+          " sh -c 'exec 3<\"$1\"; shift; mount --bind \"$0\" /tmp && exec /proc/self/fd/3 \"$@\"' " +
           test_support::ShellQuote(open.Str()),
       pack.Dir(), "/tmp", scratch / "err");
   EXPECT_EQ(Shell(command), 2);
