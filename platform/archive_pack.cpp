@@ -300,7 +300,7 @@ bool ArchivePack::ListZip() {
   Count(0);
   entries_ = listing.Entries();
   zip_places_ = std::move(places);
-  zip_scratch_ = std::make_unique<ZipScratch>();
+  zip_scratch_ = std::make_shared<ZipScratch>();
   zip_ = true;
   return true;
 }

@@ -132,7 +132,7 @@ class ArchivePack {
   };
   bool zip_ = false;
   std::vector<ZipKept> zip_places_;
-  std::unique_ptr<ZipScratch> zip_scratch_;
+  std::shared_ptr<ZipScratch> zip_scratch_;  // shared: its deleter is made where zlib is
   mutable std::unique_ptr<Reader> kept_;  // libarchive's pass kept between read-outs
   std::uint64_t work_budget_ = kWorkBudget;
   mutable std::uint64_t bytes_read_ = 0;

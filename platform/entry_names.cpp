@@ -29,11 +29,11 @@ HostName NameArena::Add(std::string_view name) {
   const std::size_t need = name.size() + 1;
   char* at = nullptr;
   if (need > kBlock / 4) {  // a long name gets a block of its own
-    blocks_.push_back(std::make_unique_for_overwrite<char[]>(need));
+    blocks_.push_back(std::unique_ptr<char[]>(new char[need]));  // not cleared
     at = blocks_.back().get();
   } else {
     if (need > room_) {
-      blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlock));
+      blocks_.push_back(std::unique_ptr<char[]>(new char[kBlock]));
       free_ = blocks_.back().get();
       room_ = kBlock;
     }
