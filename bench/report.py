@@ -362,15 +362,22 @@ if os.path.exists(startup_file):
             parts = line.split()
             if len(parts) == 2 and parts[0].startswith("startup/"):
                 startup.setdefault(parts[0][8:], []).append(float(parts[1]))
-if "zarneview" in startup and "empty" in startup:
-    viewer_ms = statistics.median(startup["zarneview"])
+def interleaved_ratios(cases, name, anchor):
+    """The ratio of each run of `name` to the run of `anchor` beside it: median, min, max."""
+    ratios = sorted(a / b for a, b in zip(cases[name], cases[anchor]) if b > 0)
+    return statistics.median(ratios), ratios[0], ratios[-1]
+
+if "empty" in startup:
     empty_ms = statistics.median(startup["empty"])
-    ratio = viewer_ms / empty_ms
-    quartiles = statistics.quantiles(startup["zarneview"], n=4)
-    rows.append(("start-up, --headless --keys esc in an empty directory (%d runs)"
-                 % len(startup["zarneview"]),
-                 "%.2f ms (%.1fx)" % (viewer_ms, ratio), "IQR %.2f..%.2f" % (quartiles[0], quartiles[2]),
-                 "empty program %.2f ms" % empty_ms, "< 2x", verdict(ratio < 2)))
+    for case, what in (("demo", "on the demo pack"), ("zarneview", "in a pack that stops at once")):
+        if case not in startup:
+            continue
+        viewer_ms = statistics.median(startup[case])
+        r = interleaved_ratios(startup, case, "empty")
+        rows.append(("start-up, --headless --keys esc %s (%d runs)" % (what, len(startup[case])),
+                     "%.2f ms" % viewer_ms, "%.2f..%.2f" % (min(startup[case]), max(startup[case])),
+                     "empty program %.2f ms" % empty_ms, spread(r) + " (< 1.5)",
+                     verdict(r[0] < 1.5)))
 else:
     missing("start-up")
 
@@ -388,14 +395,44 @@ if "built" in made_pack:
         if case not in made_pack:
             continue
         case_ms = statistics.median(made_pack[case])
-        quartiles = statistics.quantiles(made_pack[case], n=4)
+        r = interleaved_ratios(made_pack, case, "built")
         rows.append(("made pack start, 1,000 files with SAUCE, from a %s (%d runs)"
                      % (case, len(made_pack[case])),
-                     "%.2f ms (%.2fx)" % (case_ms, case_ms / built_ms),
-                     "IQR %.2f..%.2f" % (quartiles[0], quartiles[2]),
-                     "built pack %.2f ms" % built_ms, "< 1.5x", verdict(case_ms / built_ms < 1.5)))
+                     "%.2f ms" % case_ms, "%.2f..%.2f" % (min(made_pack[case]), max(made_pack[case])),
+                     "built pack %.2f ms" % built_ms, spread(r) + " (< 1.5)", verdict(r[0] < 1.5)))
 else:
     missing("made pack start")
+
+# A pack of many files, directory against ZIP, end to end; and its memory per file.
+large = {}
+large_file = os.path.join(out_dir, "large_pack.txt")
+if os.path.exists(large_file):
+    with open(large_file) as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) == 2 and parts[0].startswith("largepack/"):
+                large.setdefault(parts[0][10:], []).append(float(parts[1]))
+for step, what in (("first_screen", "to the first screen"), ("piece", "to a piece shown by Enter")):
+    zip_case, dir_case = "zip/" + step, "directory/" + step
+    if zip_case in large and dir_case in large:
+        r = interleaved_ratios(large, zip_case, dir_case)
+        rows.append(("large pack from a ZIP, %s (%d runs)" % (what, len(large[zip_case])),
+                     "%.1f ms" % statistics.median(large[zip_case]),
+                     "%.1f..%.1f" % (min(large[zip_case]), max(large[zip_case])),
+                     "directory %.1f ms" % statistics.median(large[dir_case]),
+                     spread(r) + " (< 1.5)", verdict(r[0] < 1.5)))
+    elif os.path.exists(large_file):
+        missing("large pack " + what)
+for kind in ("directory", "zip"):
+    base = large.get("memory/%s/0" % kind)
+    for key in sorted(k for k in large if k.startswith("memory/%s/" % kind) and not k.endswith("/0")):
+        files = int(key.rsplit("/", 1)[1])
+        per_file = sorted((p - statistics.median(base)) * 1024 / files for p in large[key])
+        rows.append(("memory above the base, %s files in a %s" % ("{:,}".format(files), kind),
+                     "%.0f B a file" % statistics.median(per_file),
+                     "%.0f..%.0f" % (per_file[0], per_file[-1]),
+                     "base %d KiB, peak %d KiB" % (statistics.median(base), statistics.median(large[key])),
+                     "<= 150 B", verdict(statistics.median(per_file) <= 150)))
 
 widths = [max(len(str(row[i])) for row in rows + [("figure", "median", "noise", "reference",
                                                    "goal", "")]) for i in range(6)]

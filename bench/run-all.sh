@@ -55,7 +55,7 @@ else
 fi
 echo "== start-up (${STARTUP_RUNS:-200} runs each, interleaved)"
 if ! python3 "$here/startup.py" "$build/main/zarneview" "$build/bench/bench_empty_program" \
-    "${STARTUP_RUNS:-200}" > "$out/startup.txt"; then
+    "${STARTUP_RUNS:-200}" "$here/../demo/pack" > "$out/startup.txt"; then
   echo "run-all.sh: startup.py failed" >&2
   status=1
 fi
@@ -77,6 +77,12 @@ echo "== made pack start (${MADE_PACK_RUNS:-30} runs each, interleaved)"
 if ! python3 "$here/made_pack_startup.py" "$build/main/zarneview" \
     "$build/tools/zarnepack/zarnepack" "${MADE_PACK_RUNS:-30}" > "$out/made_pack.txt"; then
   echo "run-all.sh: made_pack_startup.py failed" >&2
+  status=1
+fi
+echo "== a pack of ${LARGE_PACK_FILES:-100000} files, directory and ZIP (${LARGE_PACK_RUNS:-20} runs each, interleaved; memory also at 1,000,000 unless MILLION=0)"
+if ! python3 "$here/large_pack_startup.py" "$build/main/zarneview" "$build/bench/bench_make_pack" \
+    "${LARGE_PACK_RUNS:-20}" "${LARGE_PACK_FILES:-100000}" > "$out/large_pack.txt"; then
+  echo "run-all.sh: large_pack_startup.py failed" >&2
   status=1
 fi
 echo

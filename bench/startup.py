@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
-"""Start-up of `zarneview --headless --keys esc` in a directory holding only an empty
-ZARNE.TRN (a pack without ZARNE.DAT: the program stops at once) against an empty C++ program linked the same way as far as libc and libstdc++ go: RUNS runs of each,
-interleaved (A B A B), wall time from spawn to exit. Prints one line per run:
-"startup/<program> <ms>". Usage: startup.py ZARNEVIEW EMPTY_PROGRAM [RUNS]"""
+"""Start-up of `zarneview --headless --keys esc` on the demo pack (DEMO_PACK: the start,
+the first screen, where the Esc is taken at the browser's first keyboard poll, and the
+closing animation on the virtual clock) and in a directory holding only an empty
+ZARNE.TRN (a pack without ZARNE.DAT: the program stops at once), against an empty C++
+program linked the same way as far as libc and libstdc++ go: RUNS runs of each,
+interleaved (A B C A B C), wall time from spawn to exit. Prints one line per run:
+"startup/<case> <ms>" (cases demo, zarneview, empty). Usage: startup.py ZARNEVIEW
+EMPTY_PROGRAM [RUNS] [DEMO_PACK]"""
 import os
 import sys
 import tempfile
@@ -11,6 +15,9 @@ import time
 zarneview, empty = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 runs = int(sys.argv[3]) if len(sys.argv) > 3 else 200
 cases = [("zarneview", [zarneview, "--headless", "--keys", "esc"]), ("empty", [empty])]
+if len(sys.argv) > 4:
+    cases.insert(0, ("demo", [zarneview, "--headless", "--pack", os.path.abspath(sys.argv[4]),
+                              "--keys", "esc"]))
 
 
 def once(argv, devnull):

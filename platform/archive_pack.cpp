@@ -1,7 +1,5 @@
 #include "platform/archive_pack.hpp"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,39 +9,22 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <map>
-#include <memory>
-#include <set>
 #include <string_view>
 
+#include "platform/archive_listing.hpp"
+#include "platform/archive_signature.hpp"
 #include "platform/break_check.hpp"
+#include "platform/libarchive_library.hpp"
 
 namespace platform {
 namespace {
 
 constexpr std::size_t kBlock = 64 * 1024;
 
-// The components of an entry's path that name something: no empty ones, "." or "..".
-std::vector<std::string_view> Components(std::string_view path) {
-  std::vector<std::string_view> parts;
-  while (!path.empty()) {
-    const std::size_t slash = path.find('/');
-    const std::string_view part = path.substr(0, slash);
-    if (!part.empty() && part != "." && part != "..") parts.push_back(part);
-    if (slash == std::string_view::npos) break;
-    path.remove_prefix(slash + 1);
-  }
-  return parts;
-}
-
-const char* PathOf(archive_entry* entry) {
-  const char* utf8 = archive_entry_pathname_utf8(entry);
-  return utf8 != nullptr ? utf8 : archive_entry_pathname(entry);
-}
-
 // The C library looks at /etc/localtime again on every local-time conversion while TZ is
-// unset, and the readers convert each entry's DOS time: two file lookups an entry, most
-// of a long listing's time. Naming the same zone in TZ while listing makes it one lookup.
+// unset, and libarchive's readers convert each header's time: two file lookups a header,
+// most of a long walk's time. Naming the same zone in TZ while libarchive works makes it
+// one lookup. Held around every call into libarchive.
 class LocalTimeZoneNamed {
  public:
   LocalTimeZoneNamed() : named_(std::getenv("TZ") == nullptr) {
@@ -71,50 +52,60 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
   return true;
 }
 
+ArchiveListing::Type TypeOfZipMember(const ZipMember& member) {
+  switch (member.type) {
+    case ZipMember::Type::kFile: return ArchiveListing::Type::kFile;
+    case ZipMember::Type::kFolder: return ArchiveListing::Type::kFolder;
+    case ZipMember::Type::kOther: break;
+  }
+  return ArchiveListing::Type::kOther;
+}
+
 }  // namespace
 
-// One pass over the archive through its own callbacks on the open file: reads by pread at
-// its own offset, and seeks, so that formats with a directory at the end (ZIP) find an
-// entry without reading the data before it. Next and ReadBlock are the only ways to the
-// archive's headers and data: they count the work and ask the break check, in Count, so
-// that every pass is bounded, whatever it reads.
-struct ArchivePack::Reader {
-  // A block of an entry's data; `offset` is where it starts in the entry (after a hole of
-  // a sparse entry, later than the end of the block before).
-  struct Block {
-    const void* data = nullptr;
-    std::size_t size = 0;
-    la_int64_t offset = 0;
-  };
+// A block of an entry's data; `offset` is where it starts in the entry (after a hole of
+// a sparse entry, later than the end of the block before).
+struct ArchivePack::Block {
+  const void* data = nullptr;
+  std::size_t size = 0;
+  std::int64_t offset = 0;
+};
 
+// One pass of libarchive over the archive through its own callbacks on the open file:
+// reads by pread at its own offset, and seeks, so that formats with a directory at the
+// end find an entry without reading the data before it. Next and ReadBlock are the only
+// ways to the archive's headers and data: they count the work in Count, so that every
+// pass is bounded, whatever it reads.
+struct ArchivePack::Reader {
   explicit Reader(const ArchivePack& pack)
-      : pack_(pack), owner_(archive_read_new(), &archive_read_free), handle(owner_.get()) {
+      : pack_(pack), api(Libarchive()), owner_(api.read_new(), api.read_free),
+        handle(owner_.get()) {
     if (handle == nullptr) throw ArchiveError("out of memory");
-    for (auto* support : {archive_read_support_format_zip_seekable, archive_read_support_format_lha,
-                          archive_read_support_format_7zip, archive_read_support_format_rar,
-                          archive_read_support_format_rar5, archive_read_support_format_tar,
-                          archive_read_support_format_cpio, archive_read_support_format_iso9660,
-                          archive_read_support_format_cab}) {
+    for (auto* support : {api.read_support_format_zip_seekable, api.read_support_format_lha,
+                          api.read_support_format_7zip, api.read_support_format_rar,
+                          api.read_support_format_rar5, api.read_support_format_tar,
+                          api.read_support_format_cpio, api.read_support_format_iso9660,
+                          api.read_support_format_cab}) {
       support(handle);
     }
-    for (auto* support : {archive_read_support_filter_gzip, archive_read_support_filter_bzip2,
-                          archive_read_support_filter_xz, archive_read_support_filter_lzma,
-                          archive_read_support_filter_zstd, archive_read_support_filter_lz4,
-                          archive_read_support_filter_compress}) {
+    for (auto* support : {api.read_support_filter_gzip, api.read_support_filter_bzip2,
+                          api.read_support_filter_xz, api.read_support_filter_lzma,
+                          api.read_support_filter_zstd, api.read_support_filter_lz4,
+                          api.read_support_filter_compress}) {
       support(handle);
     }
-    archive_read_set_read_callback(handle, &Reader::OnRead);
-    archive_read_set_seek_callback(handle, &Reader::OnSeek);
-    archive_read_set_skip_callback(handle, &Reader::OnSkip);
-    archive_read_set_callback_data(handle, this);
-    if (archive_read_open1(handle) != ARCHIVE_OK) Fail("");
-    compressed_stream_ = archive_filter_code(handle, 0) != ARCHIVE_FILTER_NONE;
+    api.read_set_read_callback(handle, &Reader::OnRead);
+    api.read_set_seek_callback(handle, &Reader::OnSeek);
+    api.read_set_skip_callback(handle, &Reader::OnSkip);
+    api.read_set_callback_data(handle, this);
+    if (api.read_open1(handle) != ARCHIVE_OK) Fail("");
+    compressed_stream_ = api.filter_code(handle, 0) != ARCHIVE_FILTER_NONE;
   }
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
 
   [[noreturn]] void Fail(std::string_view doing) const {
-    const char* text = archive_error_string(handle);
+    const char* text = api.error_string(handle);
     std::string message = "is damaged or no archive";
     if (!doing.empty()) message += " (" + std::string(doing) + ")";
     if (text != nullptr) message += ": " + std::string(text);
@@ -124,17 +115,22 @@ struct ArchivePack::Reader {
   // The next header; false at the end. The rest of the entry before is passed over first.
   bool Next(archive_entry*& entry) {
     PassOverEntry();
-    const int result = archive_read_next_header(handle, &entry);
+    const int result = api.read_next_header(handle, &entry);
     if (result == ARCHIVE_EOF) return false;
     if (result != ARCHIVE_OK && result != ARCHIVE_WARN) Fail("reading the list");
+    ++headers_;
     in_entry_ = true;
+    touched_ = false;
     Count(0);
     return true;
   }
 
   // The next block of the current entry's data; false at its end.
   bool ReadBlock(Block& block, std::string_view name) {
-    const int result = archive_read_data_block(handle, &block.data, &block.size, &block.offset);
+    touched_ = true;
+    la_int64_t offset = 0;
+    const int result = api.read_data_block(handle, &block.data, &block.size, &offset);
+    block.offset = offset;
     if (result == ARCHIVE_EOF) {
       in_entry_ = false;
       return false;
@@ -144,6 +140,12 @@ struct ArchivePack::Reader {
     return true;
   }
 
+  // The place among the headers of the one the pass stands at, and whether its data is
+  // still all there to read.
+  bool StandsBefore(std::size_t header) const {
+    return headers_ < header + 1 || (headers_ == header + 1 && !touched_);
+  }
+
   // Gets past what is left of the current entry's data. Left to libarchive, the skip
   // decompresses that data in one call that nothing can count or break off, unless the
   // format seeks over it; so the data is read here, block by block, and counted.
@@ -151,16 +153,17 @@ struct ArchivePack::Reader {
     if (!in_entry_) return;
     in_entry_ = false;
     if (SkipSeeks()) return;
-    Block block;
+    const void* data = nullptr;
+    std::size_t size = 0;
+    la_int64_t offset = 0;
     for (;;) {
-      const int result =
-          archive_read_data_block(handle, &block.data, &block.size, &block.offset);
+      const int result = api.read_data_block(handle, &data, &size, &offset);
       if (result == ARCHIVE_EOF) return;
       if (result == ARCHIVE_FATAL) Fail("reading the list");
       // An entry that can't be read (a method the library lacks) is left to the format,
       // which goes on to the next header as it would have without this pass.
       if (result == ARCHIVE_FAILED) return;
-      Count(block.size);
+      Count(size);
     }
   }
 
@@ -171,7 +174,7 @@ struct ArchivePack::Reader {
   // past an entry means decompressing it.
   bool SkipSeeks() const {
     if (compressed_stream_) return false;
-    switch (archive_format(handle) & ARCHIVE_FORMAT_BASE_MASK) {
+    switch (api.format(handle) & ARCHIVE_FORMAT_BASE_MASK) {
       case ARCHIVE_FORMAT_ZIP:
       case ARCHIVE_FORMAT_TAR:
       case ARCHIVE_FORMAT_CPIO:
@@ -181,24 +184,18 @@ struct ArchivePack::Reader {
     }
   }
 
-  // Counts one step of the pass against the work budget, then asks the break check. The
-  // step's work is the larger of the entry bytes it gave and, inside a compressed stream,
-  // how far that stream was decompressed meanwhile (headers and padding included).
+  // One step of the pass: the larger of the entry bytes it gave and, inside a compressed
+  // stream, how far that stream was decompressed meanwhile (headers and padding included).
   void Count(std::uint64_t entry_bytes) {
     std::uint64_t step = entry_bytes;
     if (compressed_stream_) {
-      const auto stream = static_cast<std::uint64_t>(archive_filter_bytes(handle, 0));
+      const auto stream = static_cast<std::uint64_t>(api.filter_bytes(handle, 0));
       if (stream > stream_counted_) {
         step = std::max(step, stream - stream_counted_);
         stream_counted_ = stream;
       }
     }
-    pack_.work_done_ += step;
-    if (pack_.work_done_ > pack_.work_budget_) {
-      throw ArchiveWorkSpent("needs more than the " + std::to_string(pack_.work_budget_ >> 20) +
-                             " MiB a run may decompress (entries passed over count too)");
-    }
-    EndOnBreak();
+    pack_.Count(step);
   }
 
   static la_ssize_t OnRead(archive*, void* data, const void** block) {
@@ -215,11 +212,9 @@ struct ArchivePack::Reader {
   }
   static la_int64_t OnSeek(archive*, void* data, la_int64_t offset, int whence) {
     auto* self = static_cast<Reader*>(data);
-    struct stat info {};
-    if (::fstat(self->pack_.fd_, &info) != 0) return ARCHIVE_FATAL;
     la_int64_t base = 0;
     if (whence == SEEK_CUR) base = self->offset_;
-    if (whence == SEEK_END) base = info.st_size;
+    if (whence == SEEK_END) base = static_cast<la_int64_t>(self->pack_.file_size_);
     const la_int64_t target = base + offset;
     if (target < 0) return ARCHIVE_FATAL;
     self->offset_ = target;
@@ -232,12 +227,15 @@ struct ArchivePack::Reader {
   }
 
   const ArchivePack& pack_;
+  const LibarchiveApi& api;
   // Freed however the reader ends, a failed open included.
   std::unique_ptr<archive, int (*)(archive*)> owner_;
   archive* handle;
   la_int64_t offset_ = 0;
-  bool compressed_stream_ = false;   // the archive inside gzip, bzip2, xz, ...
-  bool in_entry_ = false;            // a header was read and its data not to the end
+  bool compressed_stream_ = false;    // the archive inside gzip, bzip2, xz, ...
+  bool in_entry_ = false;             // a header was read and its data not to the end
+  bool touched_ = false;              // some of the current entry's data was read
+  std::size_t headers_ = 0;           // headers read so far
   std::uint64_t stream_counted_ = 0;  // how far the compressed stream was counted
   std::array<char, kBlock> buffer_{};
 };
@@ -251,88 +249,137 @@ ArchivePack::ArchivePack(const std::string& path, std::uint64_t work_budget)
     ::close(fd_);
     throw ArchiveError("is neither a directory nor an archive file");
   }
+  file_size_ = static_cast<std::uint64_t>(info.st_size);
   try {
-    List();
+    switch (ArchiveKindOf(fd_, file_size_)) {
+      case ArchiveKind::kNone:
+        throw ArchiveError("is damaged or no archive: not of a kind this program reads");
+      case ArchiveKind::kZip:
+        if (ListZip()) break;
+        [[fallthrough]];
+      case ArchiveKind::kLibarchive: ListWithLibarchive(); break;
+    }
   } catch (...) {
     ::close(fd_);
     throw;
   }
 }
 
-ArchivePack::~ArchivePack() { ::close(fd_); }
+ArchivePack::~ArchivePack() {
+  kept_.reset();
+  ::close(fd_);
+}
 
-void ArchivePack::List() {
-  struct Listed {
-    std::vector<std::string> parts;
-    ArchiveEntry entry;
-  };
-  std::vector<Listed> files;
-  // The folders at the two levels that may be the pack, named or implied by deeper names.
-  std::vector<std::vector<std::string>> folders;
-  std::set<std::vector<std::string>> folders_seen;
-  const auto add_folder = [&](std::vector<std::string> parts) {
-    if (folders_seen.insert(parts).second) folders.push_back(std::move(parts));
-  };
-  bool root_has_files = false;
+void ArchivePack::Count(std::uint64_t step) const {
+  work_done_ += step;
+  if (work_done_ > work_budget_) {
+    throw ArchiveWorkSpent("needs more than the " + std::to_string(work_budget_ >> 20) +
+                           " MiB a run may decompress (entries passed over count too)");
+  }
+  EndOnBreak();
+}
 
+bool ArchivePack::ListZip() {
+  ArchiveListing listing(names_);
+  std::vector<ZipKept> places;
+  bool encrypted = false;
+  const auto expect = [&](std::size_t headers) {
+    listing.Expect(headers);
+    places.reserve(headers);
+  };
+  const bool read = ReadZipDirectory(fd_, file_size_, expect, [&](const ZipMember& member) {
+    encrypted = encrypted || member.encrypted;
+    listing.Add(member.path, TypeOfZipMember(member), member.place.size, places.size());
+    const ZipPlace& place = member.place;
+    places.push_back({place.local_header, place.packed, place.crc, place.method});
+    // The walk over a huge directory breaks off as a pass over data does.
+    if (places.size() % 4096 == 0) Count(0);
+  });
+  if (!read) return false;
+  if (encrypted) throw ArchiveError("is encrypted");
+  Count(0);
+  entries_ = listing.Entries();
+  zip_places_ = std::move(places);
+  zip_scratch_ = std::make_shared<ZipScratch>();
+  zip_ = true;
+  return true;
+}
+
+void ArchivePack::ListWithLibarchive() {
   const LocalTimeZoneNamed time_zone;
+  ArchiveListing listing(names_);
   Reader reader(*this);
+  const LibarchiveApi& api = reader.api;
   archive_entry* entry = nullptr;
   for (std::size_t header = 0; reader.Next(entry); ++header) {
-    if (archive_entry_is_encrypted(entry)) throw ArchiveError("is encrypted");
-    const char* raw = PathOf(entry);
-    const std::vector<std::string_view> views = Components(raw != nullptr ? raw : "");
-    if (views.empty()) continue;
-    const std::vector<std::string> parts(views.begin(), views.end());
-    const mode_t type = archive_entry_filetype(entry);
-    for (std::size_t depth = 1; depth < parts.size() && depth <= 2; ++depth) {
-      add_folder({parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(depth)});
+    if (api.entry_is_encrypted(entry)) throw ArchiveError("is encrypted");
+    const char* utf8 = api.entry_pathname_utf8(entry);
+    const char* raw = utf8 != nullptr ? utf8 : api.entry_pathname(entry);
+    const mode_t type = api.entry_filetype(entry);
+    ArchiveListing::Type kind = ArchiveListing::Type::kOther;
+    if (type == AE_IFDIR) kind = ArchiveListing::Type::kFolder;
+    if (type == AE_IFREG && api.entry_hardlink(entry) == nullptr) {
+      kind = ArchiveListing::Type::kFile;
     }
-    if (type == AE_IFDIR) {
-      if (parts.size() <= 2) add_folder(parts);
-      continue;
-    }
-    if (parts.size() == 1) root_has_files = true;
-    if (type != AE_IFREG || archive_entry_hardlink(entry) != nullptr) continue;
-    const la_int64_t size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0;
-    files.push_back({parts, {parts.back(), static_cast<std::uint64_t>(size < 0 ? 0 : size),
-                             header, false}});
+    const la_int64_t size = api.entry_size_is_set(entry) ? api.entry_size(entry) : 0;
+    listing.Add(raw != nullptr ? raw : "", kind, static_cast<std::uint64_t>(size < 0 ? 0 : size),
+                header);
   }
-  if (archive_read_has_encrypted_entries(reader.handle) > 0) throw ArchiveError("is encrypted");
+  if (api.read_has_encrypted_entries(reader.handle) > 0) throw ArchiveError("is encrypted");
+  entries_ = listing.Entries();
+}
 
-  // One top folder and nothing else at the root: its entries are the pack.
-  std::vector<std::string> top;
-  std::size_t root_folders = 0;
-  for (const auto& folder : folders) {
-    if (folder.size() == 1) {
-      ++root_folders;
-      top = folder;
+ArchivePack::Reader& ArchivePack::ReaderAt(std::size_t header) const {
+  if (!kept_ || !kept_->StandsBefore(header)) {
+    kept_.reset();
+    kept_ = std::make_unique<Reader>(*this);
+  }
+  archive_entry* entry = nullptr;
+  while (kept_->headers_ < header + 1) {
+    if (!kept_->Next(entry)) throw ArchiveError("is damaged: an entry went missing");
+  }
+  return *kept_;
+}
+
+ZipPlace ArchivePack::ZipPlaceOf(const ArchiveEntry& entry) const {
+  const ZipKept& kept = zip_places_.at(entry.header);
+  return {kept.local_header, kept.packed, entry.size, kept.crc, kept.method};
+}
+
+void ArchivePack::StreamEntry(const ArchiveEntry& entry, const BlockSink& take,
+                              bool checked) const {
+  const std::size_t header = entry.header;
+  const std::string_view name = entry.name;
+  if (zip_) {
+    Count(0);
+    ZipEntryData data(fd_, file_size_, ZipPlaceOf(entry), *zip_scratch_);
+    if (!checked) data.LeaveUnchecked();
+    std::int64_t offset = 0;
+    for (;;) {
+      const std::span<const std::uint8_t> bytes = data.Next();
+      Count(bytes.size());
+      if (bytes.empty() || !take({bytes.data(), bytes.size(), offset})) return;
+      offset += static_cast<std::int64_t>(bytes.size());
     }
   }
-  const bool one_top_folder = root_folders == 1 && !root_has_files;
-  const std::size_t depth = one_top_folder ? 2 : 1;
-  const auto inside = [&](const std::vector<std::string>& parts) {
-    return parts.size() == depth && (!one_top_folder || parts.front() == top.front());
-  };
-  for (const auto& folder : folders) {
-    if (inside(folder)) entries_.push_back({folder.back(), 0, 0, true});
-  }
-  for (Listed& listed : files) {
-    if (inside(listed.parts)) entries_.push_back(std::move(listed.entry));
+  const LocalTimeZoneNamed time_zone;
+  try {
+    Reader& reader = ReaderAt(header);
+    Block block;
+    while (reader.ReadBlock(block, name)) {
+      if (!take(block)) return;
+    }
+  } catch (...) {
+    // A pass broken off in the middle of a step is of no further use.
+    kept_.reset();
+    throw;
   }
 }
 
 std::uint64_t ArchivePack::Extract(const ArchiveEntry& wanted, int out_fd,
                                    std::uint64_t limit) const {
-  Reader reader(*this);
-  archive_entry* entry = nullptr;
-  for (std::size_t header = 0;; ++header) {
-    if (!reader.Next(entry)) throw ArchiveError("is damaged: an entry went missing");
-    if (header == wanted.header) break;
-  }
   std::uint64_t written = 0;
-  Reader::Block block;
-  while (reader.ReadBlock(block, wanted.name)) {
+  StreamEntry(wanted, [&](const Block& block) {
     // Sparse entries give holes as offsets: the data written stays what was read, and a
     // hole counts against the limit as the bytes it stands for.
     const auto end = static_cast<std::uint64_t>(block.offset) + block.size;
@@ -345,7 +392,8 @@ std::uint64_t ArchivePack::Extract(const ArchiveEntry& wanted, int out_fd,
       throw ArchiveError(std::string("can't write '") + wanted.name + "': " + std::strerror(errno));
     }
     written = end;
-  }
+    return true;
+  });
   return written;
 }
 
@@ -382,15 +430,9 @@ class StreamTail {
 
 std::vector<std::uint8_t> ArchivePack::ReadHead(const ArchiveEntry& wanted,
                                                 std::size_t max_bytes) const {
-  Reader reader(*this);
-  archive_entry* entry = nullptr;
-  for (std::size_t header = 0;; ++header) {
-    if (!reader.Next(entry)) throw ArchiveError("is damaged: an entry went missing");
-    if (header == wanted.header) break;
-  }
   std::vector<std::uint8_t> head;
-  Reader::Block block;
-  while (head.size() < max_bytes && reader.ReadBlock(block, wanted.name)) {
+  if (max_bytes == 0) return head;
+  StreamEntry(wanted, [&](const Block& block) {
     const auto at = static_cast<std::uint64_t>(block.offset);
     if (at > head.size()) {
       head.resize(static_cast<std::size_t>(std::min<std::uint64_t>(at, max_bytes)));
@@ -398,7 +440,8 @@ std::vector<std::uint8_t> ArchivePack::ReadHead(const ArchiveEntry& wanted,
     const std::size_t room = max_bytes - head.size();
     const auto* bytes = static_cast<const std::uint8_t*>(block.data);
     head.insert(head.end(), bytes, bytes + std::min(block.size, room));
-  }
+    return head.size() < max_bytes;
+  });
   return head;
 }
 
@@ -414,28 +457,36 @@ void ArchivePack::ReadTails(std::span<const std::size_t> wanted, std::size_t tai
     }
   }
   std::sort(by_header.begin(), by_header.end());
-  if (by_header.empty()) return;
   std::uint64_t streamed = 0;
   try {
-    Reader reader(*this);
-    archive_entry* entry = nullptr;
-    auto next = by_header.begin();
-    for (std::size_t header = 0; next != by_header.end() && reader.Next(entry); ++header) {
-      if (header != next->first) continue;
+    for (auto next = by_header.begin(); next != by_header.end();) {
+      const std::size_t header = next->first;
       StreamTail tail(tail_size);
-      std::uint64_t length = 0;
       bool whole = true;
-      Reader::Block block;
-      while (reader.ReadBlock(block, entries_[next->second].name)) {
-        const auto at = static_cast<std::uint64_t>(block.offset);
-        if (at > length) tail.AddZeros(at - length);
-        streamed += block.size;
-        length = std::max(length, at + block.size);
-        if (length > entry_limit || streamed > total_limit) {
-          whole = false;
-          break;
-        }
-        tail.Add(static_cast<const std::uint8_t*>(block.data), block.size);
+      const ArchiveEntry& entry = entries_[next->second];
+      if (zip_ && zip_places_.at(header).method == 0) {
+        // A stored entry's tail is read in place, its size known from the directory.
+        Count(0);
+        ZipEntryData data(fd_, file_size_, ZipPlaceOf(entry), *zip_scratch_);
+        const std::span<const std::uint8_t> bytes = data.StoredTail(tail_size);
+        Count(bytes.size());
+        streamed += bytes.size();
+        whole = streamed <= total_limit;
+        tail.Add(bytes.data(), bytes.size());
+      } else {
+        std::uint64_t length = 0;
+        StreamEntry(entry, [&](const Block& block) {
+          const auto at = static_cast<std::uint64_t>(block.offset);
+          if (at > length) tail.AddZeros(at - length);
+          streamed += block.size;
+          length = std::max(length, at + block.size);
+          if (length > entry_limit || streamed > total_limit) {
+            whole = false;
+            return false;
+          }
+          tail.Add(static_cast<const std::uint8_t*>(block.data), block.size);
+          return true;
+        }, /*checked=*/false);
       }
       if (streamed > total_limit) return;
       // Every wanted entry under this header (an archive may list one twice).

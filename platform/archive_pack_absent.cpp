@@ -4,6 +4,8 @@
 
 namespace platform {
 
+struct ArchivePack::Reader {};
+
 ArchivePack::ArchivePack(const std::string& path, std::uint64_t work_budget)
     : path_(path), work_budget_(work_budget) {
   throw ArchiveError("is not a directory, and this build reads no archives");

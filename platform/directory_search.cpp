@@ -97,17 +97,29 @@ std::optional<std::string> DosNameOf(std::string_view host_name) {
   return name;
 }
 
+namespace {
+
+// A found entry as the search keeps it until it is taken.
+struct KeptEntry {
+  DosName name;
+  std::uint8_t attributes = 0;
+};
+
+}  // namespace
+
 struct DirectorySearch::Stream {
   // In a host directory: its entries, read as the search goes.
   std::optional<DirectoryStream> dir;
-  // On the pack drive: the matching entries, taken at the first find.
-  std::vector<FoundEntry> found;
+  // On the pack drive: the matching entries, taken at the first find, each kept in place
+  // (a pack may list a million).
+  std::vector<KeptEntry> found;
   std::size_t next = 0;
 };
 
-std::optional<std::uint8_t> AttributesAt(int dir_fd, const char* name) {
+std::optional<std::uint8_t> AttributesAt(int dir_fd, const char* name, std::uint64_t* size) {
   struct stat info {};
   if (::fstatat(dir_fd, name, &info, 0) != 0) return std::nullopt;
+  if (size != nullptr) *size = static_cast<std::uint64_t>(info.st_size);
   std::uint8_t found = 0;
   if (S_ISDIR(info.st_mode)) {
     found = attribute::kDirectory;
@@ -132,8 +144,8 @@ bool Wanted(const FoundEntry& entry, std::string_view pattern, std::uint8_t attr
 
 // The drive's entries that match: the pack's in its order, each seen as the layer's file
 // of the same name where there is one, erased ones left out; then the layer's own files.
-std::vector<FoundEntry> DriveEntries(PackDrive& drive, std::string_view pattern,
-                                     std::uint8_t attributes) {
+std::vector<KeptEntry> DriveEntries(PackDrive& drive, std::string_view pattern,
+                                    std::uint8_t attributes) {
   std::vector<std::pair<FoundEntry, bool>> own;  // the layer's files, and whether placed
   DirectoryStream layer(drive.LayerFd());
   while (const dirent* entry = layer.Next()) {
@@ -142,8 +154,21 @@ std::vector<FoundEntry> DriveEntries(PackDrive& drive, std::string_view pattern,
     const std::optional<std::uint8_t> found = AttributesAt(layer.Fd(), entry->d_name);
     if (found) own.push_back({FoundEntry{*std::move(name), *found}, false});
   }
-  std::vector<FoundEntry> result;
+  std::vector<KeptEntry> result;
+  const auto keep = [&result](const FoundEntry& found) {
+    result.push_back({DosName(found.name), found.attributes});
+  };
   for (const PackDrive::Entry& entry : drive.Entries()) {
+    if (own.empty()) {  // the common case, without a copy of the name
+      if ((entry.attributes & attribute::kDirectory) != 0 &&
+          (attributes & attribute::kDirectory) == 0) {
+        continue;
+      }
+      if (!drive.IsErased(entry) && MatchesDosPattern(pattern, entry.dos_name)) {
+        result.push_back({entry.dos_name, entry.attributes});
+      }
+      continue;
+    }
     FoundEntry seen{entry.dos_name, entry.attributes};
     const auto shadow = std::find_if(own.begin(), own.end(), [&](const auto& file) {
       return !file.second && file.first.name == entry.dos_name;
@@ -154,11 +179,12 @@ std::vector<FoundEntry> DriveEntries(PackDrive& drive, std::string_view pattern,
     } else if (drive.IsErased(entry)) {
       continue;
     }
-    if (Wanted(seen, pattern, attributes)) result.push_back(std::move(seen));
+    if (Wanted(seen, pattern, attributes)) keep(seen);
   }
   for (auto& [file, placed] : own) {
-    if (!placed && Wanted(file, pattern, attributes)) result.push_back(std::move(file));
+    if (!placed && Wanted(file, pattern, attributes)) keep(file);
   }
+  result.shrink_to_fit();
   return result;
 }
 
@@ -194,7 +220,8 @@ bool DirectorySearch::FindNext() {
       stream_.reset();
       return false;
     }
-    entry_ = std::move(stream_->found[stream_->next++]);
+    const KeptEntry& kept = stream_->found[stream_->next++];
+    entry_ = FoundEntry{std::string(kept.name), kept.attributes};
     return true;
   }
   DirectoryStream& dir = *stream_->dir;

@@ -47,7 +47,9 @@ std::optional<std::string> DosNameOf(std::string_view host_name);
 // The DOS attributes of the host entry `name` in the directory `dir_fd`, after links: a
 // directory, or a regular file (archive bit), read-only where its owner can't write it;
 // nullopt for what has no DOS form (a link leading nowhere, a pipe, a socket, a device).
-std::optional<std::uint8_t> AttributesAt(int dir_fd, const char* name);
+// `size`, when given, gets the entry's size in bytes.
+std::optional<std::uint8_t> AttributesAt(int dir_fd, const char* name,
+                                         std::uint64_t* size = nullptr);
 
 class DirectorySearch {
  public:

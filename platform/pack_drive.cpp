@@ -15,6 +15,7 @@
 #include "platform/commit_new_file.hpp"
 #include "platform/cp437.hpp"
 #include "platform/directory_search.hpp"
+#include "platform/file_tails.hpp"
 #include "platform/pending_file.hpp"
 #include "platform/program_end.hpp"
 #include "platform/short_names.hpp"
@@ -91,6 +92,13 @@ bool ReadWhole(int fd, std::vector<std::uint8_t>& out) {
 
 }  // namespace
 
+// A directory's entry as it is read, before it has a DOS name.
+struct PackDrive::Listed {
+  HostName name;
+  std::uint64_t size = 0;
+  std::uint8_t attributes = 0;
+};
+
 PackDrive::PackDrive(std::string path) : pack_path_(std::move(path)) {
   struct stat info {};
   if (::stat(pack_path_.c_str(), &info) != 0) {
@@ -127,17 +135,22 @@ const std::vector<PackDrive::Entry>& PackDrive::Entries() {
 }
 
 void PackDrive::ListArchive() {
-  std::vector<std::string> names;
-  for (const ArchiveEntry& entry : archive_->Entries()) names.push_back(entry.name);
-  const std::vector<std::optional<std::string>> dos_names = DosNamesOf(names);
-  for (std::size_t i = 0; i < names.size(); ++i) {
+  const std::vector<ArchiveEntry>& listed = archive_->Entries();
+  std::vector<std::string_view> names;
+  names.reserve(listed.size());
+  for (const ArchiveEntry& entry : listed) names.push_back(entry.name);
+  const std::vector<std::optional<DosName>> dos_names = DosNamesOf(std::span<const std::string_view>(names));
+  names = {};
+  std::size_t seen = 0;
+  for (const auto& name : dos_names) seen += name.has_value();
+  entries_.reserve(seen);
+  for (std::size_t i = 0; i < listed.size(); ++i) {
     if (!dos_names[i]) {
-      unseen_.push_back(names[i]);
+      unseen_.emplace_back(listed[i].name);
       continue;
     }
-    const bool folder = archive_->Entries()[i].directory;
-    entries_.push_back({*dos_names[i], names[i],
-                        folder ? attribute::kDirectory : attribute::kArchive, i});
+    entries_.push_back({listed[i].name, static_cast<std::uint32_t>(i), listed[i].size, *dos_names[i],
+                        listed[i].directory ? attribute::kDirectory : attribute::kArchive});
   }
   listed_ = true;
   Index();
@@ -151,7 +164,11 @@ void PackDrive::ListDirectory() {
   if (listed_ && SameTime(now.st_mtim, listed_mtime_) && SameTime(now.st_ctim, listed_ctime_)) {
     return;
   }
-  entries_.clear();
+  entries_ = {};
+  // The names of the listing before stay: a copy of one of its entries (a show's, say)
+  // still reads its host name.
+  if (names_.Bytes() > 0) retired_names_.push_back(std::move(names_));
+  names_ = NameArena();
   unseen_.clear();
   listed_ = true;
   listed_mtime_ = now.st_mtim;
@@ -161,28 +178,31 @@ void PackDrive::ListDirectory() {
     Index();
     return;
   }
-  std::vector<std::pair<std::string, std::uint8_t>> listed;
+  std::vector<Listed> listed;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string_view name(entry->d_name);
     if (name == "." || name == "..") continue;
-    const std::optional<std::uint8_t> found = AttributesAt(::dirfd(dir), entry->d_name);
+    std::uint64_t size = 0;
+    const std::optional<std::uint8_t> found = AttributesAt(::dirfd(dir), entry->d_name, &size);
     if (!found) continue;
-    listed.emplace_back(name, *found);
+    listed.push_back({names_.Add(name), size, *found});
   }
   ::closedir(dir);
   SortListing(listed);
-  std::vector<std::string> names;
-  std::vector<std::uint8_t> attributes;
-  for (auto& [name, attribute_bits] : listed) {
-    names.push_back(std::move(name));
-    attributes.push_back(attribute_bits);
-  }
-  const std::vector<std::optional<std::string>> dos_names = DosNamesOf(names);
-  for (std::size_t i = 0; i < names.size(); ++i) {
+  std::vector<std::string_view> names;
+  names.reserve(listed.size());
+  for (const Listed& entry : listed) names.push_back(entry.name);
+  const std::vector<std::optional<DosName>> dos_names = DosNamesOf(std::span<const std::string_view>(names));
+  names = {};
+  std::size_t seen = 0;
+  for (const auto& name : dos_names) seen += name.has_value();
+  entries_.reserve(seen);
+  for (std::size_t i = 0; i < listed.size(); ++i) {
     if (dos_names[i]) {
-      entries_.push_back({*dos_names[i], names[i], attributes[i], i});
+      entries_.push_back({listed[i].name, static_cast<std::uint32_t>(i), listed[i].size,
+                          *dos_names[i], listed[i].attributes});
     } else {
-      unseen_.push_back(names[i]);
+      unseen_.emplace_back(listed[i].name);
     }
   }
   Index();
@@ -196,35 +216,54 @@ void PackDrive::SetListingOrder(const std::vector<std::string>& names) {
 
 // The file system's order (a hash order on most) would differ from one copy of a pack to
 // the next; the byte order of the names is the same everywhere.
-void PackDrive::SortListing(std::vector<std::pair<std::string, std::uint8_t>>& listed) const {
-  const auto rank = [this](const std::string& name) {
-    const auto found = listing_rank_.find(name);
+void PackDrive::SortListing(std::vector<Listed>& listed) const {
+  if (listing_rank_.empty()) {
+    std::sort(listed.begin(), listed.end(),
+              [](const Listed& a, const Listed& b) { return a.name.View() < b.name.View(); });
+    return;
+  }
+  const auto rank = [this](const HostName& name) {
+    const auto found = listing_rank_.find(std::string(name));
     return found == listing_rank_.end() ? listing_rank_.size() : found->second;
   };
-  std::sort(listed.begin(), listed.end(), [&rank](const auto& a, const auto& b) {
-    const std::size_t rank_a = rank(a.first);
-    const std::size_t rank_b = rank(b.first);
-    return rank_a != rank_b ? rank_a < rank_b : a.first < b.first;
+  std::sort(listed.begin(), listed.end(), [&rank](const Listed& a, const Listed& b) {
+    const std::size_t rank_a = rank(a.name);
+    const std::size_t rank_b = rank(b.name);
+    return rank_a != rank_b ? rank_a < rank_b : a.name.View() < b.name.View();
   });
 }
 
+// The DOS names are distinct (DosNamesOf, SeeOnly): a sorted index finds one by halves.
 void PackDrive::Index() {
-  by_name_.clear();
-  by_name_.reserve(entries_.size());
-  for (std::size_t i = 0; i < entries_.size(); ++i) by_name_.emplace(entries_[i].dos_name, i);
+  by_name_.resize(entries_.size());
+  by_name_.shrink_to_fit();
+  for (std::uint32_t i = 0; i < by_name_.size(); ++i) by_name_[i] = i;
+  std::sort(by_name_.begin(), by_name_.end(), [this](std::uint32_t a, std::uint32_t b) {
+    return entries_[a].dos_name.View() < entries_[b].dos_name.View();
+  });
+}
+
+std::size_t PackDrive::PlaceOf(std::string_view dos_name) const {
+  const auto found = std::lower_bound(
+      by_name_.begin(), by_name_.end(), dos_name,
+      [this](std::uint32_t place, std::string_view name) { return entries_[place].dos_name.View() < name; });
+  if (found == by_name_.end() || entries_[*found].dos_name.View() != dos_name) return entries_.size();
+  return *found;
 }
 
 const PackDrive::Entry* PackDrive::Lookup(std::string_view dos_name) {
   Entries();
-  const auto found = by_name_.find(UpperName(dos_name));
-  if (found == by_name_.end()) return nullptr;
-  const Entry& entry = entries_[found->second];
+  const std::size_t place = PlaceOf(UpperName(dos_name));
+  if (place == entries_.size()) return nullptr;
+  const Entry& entry = entries_[place];
   return IsErased(entry) ? nullptr : &entry;
 }
 
 HostEntry PackDrive::ReadableEntry(const Entry& entry) {
   // An entry whose content the host supplies is read from what was made of it.
-  if (!archive_ && !ContentOf(entry)) return {AT_FDCWD, pack_path_ + "/" + entry.host_name, false};
+  if (!archive_ && !ContentOf(entry)) {
+    return {AT_FDCWD, pack_path_ + "/" + entry.host_name, false};
+  }
   return {layer_.Fd(), CopyIntoLayer(entry), true};
 }
 
@@ -252,7 +291,7 @@ void PackDrive::SeeOnly(std::vector<DriveAlias> aliases) {
       throw PackError("two entries are seen as '" + Cp437ToUtf8(alias.dos_name) + "'");
     }
     Entry entry = listed[alias.entry];
-    entry.dos_name = std::move(alias.dos_name);
+    entry.dos_name = alias.dos_name;
     seen.push_back(std::move(entry));
     content.push_back(std::move(alias.content));
   }
@@ -269,6 +308,7 @@ void PackDrive::ReadTails(std::size_t tail_size, const TailSink& take) {
   if (archive_) {
     std::vector<std::size_t> wanted;
     std::unordered_map<std::size_t, std::vector<std::size_t>> seen_of_source;
+  seen_of_source.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
       if ((entries[i].attributes & attribute::kDirectory) != 0) continue;
       wanted.push_back(entries[i].source);
@@ -280,26 +320,20 @@ void PackDrive::ReadTails(std::size_t tail_size, const TailSink& take) {
                         });
     return;
   }
-  std::vector<std::uint8_t> tail(tail_size);
   const Fd dir(::open(pack_path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.fd < 0) return;
+  // The sizes are the listing's: a file's tail is one read, without a look at the file
+  // before it.
+  std::vector<TailRequest> requests;
+  std::vector<const Entry*> files;
   for (const Entry& entry : entries) {
     if ((entry.attributes & attribute::kDirectory) != 0) continue;
-    Fd in(::openat(dir.fd, entry.host_name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    struct stat info {};
-    if (in.fd < 0 || ::fstat(in.fd, &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    const auto size = static_cast<std::uint64_t>(info.st_size);
-    const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size, tail_size));
-    std::size_t got = 0;
-    while (got < wanted) {
-      const ssize_t n = ::pread(in.fd, tail.data() + got, wanted - got,
-                                static_cast<off_t>(size - wanted + got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    if (got == wanted) take(entry, std::span<const std::uint8_t>(tail.data(), got));
+    requests.push_back({entry.host_name.c_str(), entry.size});
+    files.push_back(&entry);
   }
+  ReadFileTails(dir.fd, requests, tail_size, [&](std::size_t place, std::span<const std::uint8_t> tail) {
+    take(*files[place], tail);
+  });
 }
 
 std::vector<std::uint8_t> PackDrive::ReadHead(const Entry& entry, std::size_t max_bytes) {

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "platform/dos_directory.hpp"
+#include "platform/entry_names.hpp"
 #include "platform/private_layer.hpp"
 
 namespace platform {
@@ -47,12 +48,15 @@ class PackError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// One entry of the pack as the drive shows it.
+// One entry of the pack as the drive shows it, kept compactly (platform/entry_names.hpp):
+// its names read as strings do, and a copy's host name stays readable for the drive's
+// life, listings again included.
 struct DriveEntry {
-  std::string dos_name;   // upper case 8.3, code page 437 (a short name for a long one)
-  std::string host_name;  // the name in the pack (UTF-8 for a directory)
+  HostName host_name;     // the name in the pack (UTF-8 for a directory), kept by the drive
+  std::uint32_t source = 0;  // its place in the archive's list
+  std::uint64_t size = 0;    // in bytes, as listed (an archive's: as its header declares)
+  DosName dos_name;       // upper case 8.3, code page 437 (a short name for a long one)
   std::uint8_t attributes = 0;
-  std::size_t source = 0;  // its place in the archive's list
 };
 
 // What the host gives for an entry seen under an alias: the bytes the program reads
@@ -106,7 +110,9 @@ class PackDrive {
   const std::vector<std::string>& Unseen() const { return unseen_; }
   // The pack entry under `dos_name` (any case), unless it was erased.
   const Entry* Lookup(std::string_view dos_name);
-  bool IsErased(const Entry& entry) const { return erased_.count(entry.dos_name) != 0; }
+  bool IsErased(const Entry& entry) const {
+    return !erased_.empty() && erased_.count(std::string(entry.dos_name)) != 0;
+  }
   // Hides the pack entry `dos_name` (its DOS name as listed).
   void MarkErased(const std::string& dos_name) { erased_.insert(dos_name); }
 
@@ -146,8 +152,11 @@ class PackDrive {
  private:
   void ListDirectory();
   void ListArchive();
-  void SortListing(std::vector<std::pair<std::string, std::uint8_t>>& listed) const;
+  struct Listed;
+  void SortListing(std::vector<Listed>& listed) const;
   void Index();
+  // The entry's place, or entries_.size() when none is named `dos_name` (upper case).
+  std::size_t PlaceOf(std::string_view dos_name) const;
   // What the host gives for the seen entry `entry`; null for its own bytes.
   const EntryContent* ContentOf(const Entry& entry) const;
   // Replaces the layer's copy of `entry` by what its alias's content makes of it.
@@ -158,8 +167,10 @@ class PackDrive {
   std::unique_ptr<ArchivePack> archive_;
   PrivateLayer layer_;
   std::vector<Entry> entries_;
+  NameArena names_;  // a directory's host names (an archive's are its pack's)
+  std::vector<NameArena> retired_names_;  // those of the listings before
   std::vector<std::string> unseen_;
-  std::unordered_map<std::string, std::size_t> by_name_;
+  std::vector<std::uint32_t> by_name_;  // the entries' places in the order of their DOS names
   std::unordered_map<std::string, std::size_t> listing_rank_;  // see SetListingOrder
   std::set<std::string> erased_;
   // After SeeOnly: the entries are the aliases', with what each one's content is.

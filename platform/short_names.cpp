@@ -88,36 +88,84 @@ std::string ShortName(const ShortStem& stem, unsigned number) {
   return name;
 }
 
-std::vector<std::optional<std::string>> DosNamesOf(std::span<const std::string> host_names) {
-  std::vector<std::optional<std::string>> names(host_names.size());
-  std::vector<std::size_t> order(host_names.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return host_names[a] < host_names[b]; });
+std::vector<std::optional<DosName>> DosNamesOf(std::span<const std::string_view> host_names) {
+  const auto count = static_cast<std::uint32_t>(host_names.size());
+  std::vector<std::optional<DosName>> names(host_names.size());
+  std::vector<std::uint32_t> order(host_names.size());
+  std::iota(order.begin(), order.end(), std::uint32_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return host_names[a] < host_names[b];
+  });
 
-  // Names that fit 8.3 first, in sorted order: the first of a case-insensitive clash keeps
-  // its name. The rest wait for a short name, grouped by stem.
-  std::unordered_set<std::string> taken;
-  taken.reserve(host_names.size());
-  std::map<ShortStem, std::vector<std::size_t>> by_stem;
-  for (const std::size_t i : order) {
-    std::optional<std::string> cp437 = SeenCp437(host_names[i]);
+  // Names that fit 8.3 first: of the ones that are the same in upper case, the first in
+  // sorted order keeps the name. The rest wait for a short name, grouped by stem.
+  struct Fitting {
+    DosName name;
+    std::uint32_t rank;  // its place in `order`
+  };
+  std::vector<Fitting> fitting;
+  std::map<ShortStem, std::vector<std::uint32_t>> by_stem;
+  for (std::uint32_t rank = 0; rank < count; ++rank) {
+    const std::optional<std::string> cp437 = SeenCp437(host_names[order[rank]]);
     if (!cp437) continue;
     if (std::optional<std::string> fits = FittingName(*cp437)) {
-      if (taken.insert(*fits).second) {
-        names[i] = std::move(fits);
-        continue;
-      }
+      fitting.push_back({DosName(*fits), rank});
+    } else {
+      by_stem[ShortStemOf(*cp437)].push_back(order[rank]);
     }
-    by_stem[ShortStemOf(*cp437)].push_back(i);
   }
-  for (const auto& [stem, members] : by_stem) {
-    unsigned number = 1;
-    for (const std::size_t i : members) {
-      std::string name = ShortName(stem, number++);
-      while (!taken.insert(name).second) name = ShortName(stem, number++);
-      names[i] = std::move(name);
+  std::stable_sort(fitting.begin(), fitting.end(),
+                   [](const Fitting& a, const Fitting& b) { return a.name < b.name; });
+  std::vector<DosName> taken;  // the fitting names kept, sorted
+  taken.reserve(fitting.size());
+  std::vector<std::uint32_t> clashing;  // ranks of fitting names another one kept
+  for (const Fitting& fit : fitting) {
+    if (!taken.empty() && taken.back() == fit.name) {
+      clashing.push_back(fit.rank);
+      continue;
     }
+    taken.push_back(fit.name);
+    names[order[fit.rank]] = fit.name;
+  }
+  fitting = {};
+  std::sort(clashing.begin(), clashing.end());
+  for (const std::uint32_t rank : clashing) {
+    by_stem[ShortStemOf(*SeenCp437(host_names[order[rank]]))].push_back(order[rank]);
+  }
+  // The ranks of a stem's members were added in sorted order, the clashing ones after
+  // the long ones: put each stem's members back in sorted order.
+  std::vector<std::uint32_t> rank_of(clashing.empty() ? 0 : host_names.size());
+  if (!clashing.empty()) {
+    for (std::uint32_t rank = 0; rank < count; ++rank) rank_of[order[rank]] = rank;
+  }
+  std::unordered_set<std::string> made;  // short names given so far
+  const auto is_taken = [&](const std::string& name) {
+    return std::binary_search(taken.begin(), taken.end(), DosName(name)) || made.count(name) != 0;
+  };
+  for (auto& [stem, members] : by_stem) {
+    if (!clashing.empty()) {
+      std::stable_sort(members.begin(), members.end(),
+                       [&](std::uint32_t a, std::uint32_t b) { return rank_of[a] < rank_of[b]; });
+    }
+    unsigned number = 1;
+    for (const std::uint32_t i : members) {
+      std::string name = ShortName(stem, number++);
+      while (is_taken(name)) name = ShortName(stem, number++);
+      if (name.size() > DosName::kMaxSize) break;  // ten million of a stem: the rest unseen
+      made.insert(name);
+      names[i] = DosName(name);
+    }
+  }
+  return names;
+}
+
+std::vector<std::optional<std::string>> DosNamesOf(std::span<const std::string> host_names) {
+  const std::vector<std::string_view> views(host_names.begin(), host_names.end());
+  const std::vector<std::optional<DosName>> kept = DosNamesOf(std::span<const std::string_view>(views));
+  std::vector<std::optional<std::string>> names;
+  names.reserve(kept.size());
+  for (const std::optional<DosName>& name : kept) {
+    names.push_back(name ? std::optional<std::string>(std::string(*name)) : std::nullopt);
   }
   return names;
 }

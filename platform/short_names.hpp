@@ -8,11 +8,14 @@
 // name already taken, so that every run sees the same names. A name with a control
 // character, or one that is not valid UTF-8 of code page 437 characters, stays unseen.
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/entry_names.hpp"
 
 namespace platform {
 
@@ -20,6 +23,9 @@ namespace platform {
 // given; nullopt for a name that stays unseen. Two host names that differ only in case
 // both fit: the first in sorted order keeps the name, the other gets a short name.
 std::vector<std::optional<std::string>> DosNamesOf(std::span<const std::string> host_names);
+// The same, each kept in place: for a listing of a million names, whose working memory
+// this keeps to a few bytes a name beyond the names themselves.
+std::vector<std::optional<DosName>> DosNamesOf(std::span<const std::string_view> host_names);
 
 // The base and extension a long name's short names are made from ("LONGNA", "ANS"), both
 // already cleaned and cut to 6 and 3 characters; the base is "_" when nothing is left.

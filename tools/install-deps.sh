@@ -25,7 +25,7 @@ set -euo pipefail
 # left out, with a note from CMake).
 viewer=(cmake=cmd:cmake g++=cmd:g++ make=cmd:make pkg-config=cmd:pkg-config
         libarchive-dev=header:archive.h libsixel-dev=header:sixel/sixel.h
-        libdeflate-dev=header:libdeflate.h zlib1g-dev=header:zlib.h? libsdl2-dev=header:SDL2/SDL.h?
+        libdeflate-dev=header:libdeflate.h zlib1g-dev=header:zlib.h libsdl2-dev=header:SDL2/SDL.h?
         console-data=file:/usr/share/consolefonts/default8x16.psf.gz?)
 tests=(libgtest-dev=header:gtest/gtest.h libgmock-dev=header:gmock/gmock.h
        python3=cmd:python3 tmux=cmd:tmux libpng-dev=header:png.h? zlib1g-dev=header:zlib.h

@@ -1,10 +1,10 @@
 #include "hosts/pixels/sixel_encoder.hpp"
 
-#include <sixel.h>
 
 #include <memory>
 #include <stdexcept>
 
+#include "hosts/pixels/sixel_library.hpp"
 #include "hosts/pixels/sixel_scaling.hpp"
 
 namespace pixels {
@@ -12,7 +12,7 @@ namespace pixels {
 namespace {
 
 struct DitherUnref {
-  void operator()(sixel_dither_t* dither) const { sixel_dither_unref(dither); }
+  void operator()(sixel_dither_t* dither) const { Sixel().dither_unref(dither); }
 };
 
 void Check(SIXELSTATUS status, const char* what) {
@@ -30,12 +30,12 @@ struct SixelEncoder::Libsixel {
   std::string* target = nullptr;
 
   Libsixel() {
-    Check(sixel_output_new(&output, AppendTo, this, nullptr), "make an output");
-    sixel_output_set_skip_dcs_envelope(output, 1);
-    sixel_output_set_palette_type(output, SIXEL_PALETTETYPE_RGB);
-    sixel_output_set_encode_policy(output, SIXEL_ENCODEPOLICY_SIZE);
+    Check(Sixel().output_new(&output, AppendTo, this, nullptr), "make an output");
+    Sixel().output_set_skip_dcs_envelope(output, 1);
+    Sixel().output_set_palette_type(output, SIXEL_PALETTETYPE_RGB);
+    Sixel().output_set_encode_policy(output, SIXEL_ENCODEPOLICY_SIZE);
   }
-  ~Libsixel() { sixel_output_unref(output); }
+  ~Libsixel() { Sixel().output_unref(output); }
   Libsixel(const Libsixel&) = delete;
   Libsixel& operator=(const Libsixel&) = delete;
 
@@ -55,15 +55,15 @@ SixelEncoder& SixelEncoder::operator=(SixelEncoder&&) noexcept = default;
 void SixelEncoder::AppendImage(std::string& out, Scaling scaling) {
   if (!libsixel_) libsixel_ = std::make_unique<Libsixel>();
   sixel_dither_t* raw_dither = nullptr;
-  Check(sixel_dither_new(&raw_dither, indexed_.Colours(), nullptr), "make a palette");
+  Check(Sixel().dither_new(&raw_dither, indexed_.Colours(), nullptr), "make a palette");
   const std::unique_ptr<sixel_dither_t, DitherUnref> dither(raw_dither);
-  sixel_dither_set_palette(dither.get(), indexed_.palette.data());
-  sixel_dither_set_pixelformat(dither.get(), SIXEL_PIXELFORMAT_PAL8);
-  sixel_dither_set_diffusion_type(dither.get(), SIXEL_DIFFUSE_NONE);
+  Sixel().dither_set_palette(dither.get(), indexed_.palette.data());
+  Sixel().dither_set_pixelformat(dither.get(), SIXEL_PIXELFORMAT_PAL8);
+  Sixel().dither_set_diffusion_type(dither.get(), SIXEL_DIFFUSE_NONE);
 
   body_.clear();
   libsixel_->target = &body_;
-  const SIXELSTATUS status = sixel_encode(indexed_.indices.data(), indexed_.width,
+  const SIXELSTATUS status = Sixel().encode(indexed_.indices.data(), indexed_.width,
                                           indexed_.height, 8, dither.get(), libsixel_->output);
   libsixel_->target = nullptr;
   Check(status, "encode an image");

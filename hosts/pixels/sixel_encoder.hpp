@@ -44,6 +44,10 @@ PixelRows SixelBandRows(RowBand band, int scale, int picture_height, int cell_he
 // the picture away from the place its bands are drawn at. `cell_height_px` must be known.
 int SixelRowsNeeded(int height_px, int cell_height_px);
 
+// Whether libsixel, which the encoder loads with dlopen at its first image
+// (hosts/pixels/sixel_library.hpp), can be loaded: it is, when it can.
+bool SixelLoads();
+
 // The encoder keeps libsixel's output, the indexed rows and libsixel's body from image to
 // image, so that a news step allocates nothing of its own.
 class SixelEncoder {

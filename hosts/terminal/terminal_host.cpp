@@ -12,6 +12,7 @@
 
 #include "hosts/common/screen_host.hpp"
 #include "hosts/pixels/graphics_probe.hpp"
+#include "hosts/pixels/sixel_encoder.hpp"
 #include "hosts/terminal/colour_model.hpp"
 #include "hosts/terminal/pixel_screen.hpp"
 #include "hosts/terminal/real_host.hpp"
@@ -32,7 +33,7 @@ std::string_view Environment(const char* name) {
 
 // The protocol to show the picture in: the one asked for, or under kAuto the one the
 // terminal answered that it shows (kitty first: its colours are exact and its edits
-// smaller); none for cells.
+// smaller; sixel where libsixel can be loaded); none for cells.
 std::optional<pixels::Protocol> ChooseProtocol(DisplayMode mode,
                                                const pixels::GraphicsSupport& support) {
   switch (mode) {
@@ -42,7 +43,7 @@ std::optional<pixels::Protocol> ChooseProtocol(DisplayMode mode,
     case DisplayMode::kAuto: break;
   }
   if (support.kitty) return pixels::Protocol::kKitty;
-  if (support.sixel) return pixels::Protocol::kSixel;
+  if (support.sixel && pixels::SixelLoads()) return pixels::Protocol::kSixel;
   return std::nullopt;
 }
 

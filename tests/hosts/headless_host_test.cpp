@@ -18,6 +18,7 @@
 #include "hosts/headless/key_script.hpp"
 #include "hosts/headless/screen_dump.hpp"
 #include "platform/pc.hpp"
+#include "tests/support/archive_fixture.hpp"
 #include "tests/support/run_binary.hpp"
 #include "tests/support/screen_dumps.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -417,16 +418,36 @@ std::string LoadedLibraries(const std::vector<std::string>& args, const TempDir&
   return loaded;
 }
 
-TEST(ZarneviewBinary, ARunWithoutAWindowLoadsNoSdl) {
+// A run maps the libraries of what it does only: SDL for a window, libsixel for the sixel
+// display (tests/hosts/terminal_pty_test.cpp), libarchive for an archive of a kind the
+// ZIP reader doesn't read; a file is known to be no archive without libarchive.
+TEST(ZarneviewBinary, ARunLoadsOnlyTheLibrariesOfWhatItDoes) {
   if (!HaveBinary()) GTEST_SKIP() << "no zarneview binary at " << ZARNE_BINARY;
   const TempDir dir;
-  const std::vector<std::vector<std::string>> runs = {
-      {"--headless", "--keys", "esc"}, {"--help"}, {"--headless", "--show", "none.ans"}};
-  for (const auto& args : runs) {
-    const std::string loaded = LoadedLibraries(args, dir);
+  dir.Put("ZARNE.TRN", "");
+  dir.Put("notes.txt", "plain text\r\n");
+  archive_fixture::Write(dir.File("pack.zip"), {{"ZARNE.TRN", ""}});
+  archive_fixture::Write(dir.File("pack.tar.gz"), {{"ZARNE.TRN", ""}}, "ustar", "gzip");
+  struct Case {
+    std::vector<std::string> args;
+    bool libarchive;
+  };
+  const std::vector<Case> cases = {
+      {{"--headless", "--keys", "esc"}, false},
+      {{"--help"}, false},
+      {{"--headless", "--show", "none.ans"}, false},
+      {{"--headless", "--keys", "esc", "notes.txt"}, false},
+      {{"--headless", "--keys", "esc", "--pack", "pack.zip"}, false},
+      {{"--headless", "--keys", "esc", "--pack", "pack.tar.gz"}, true},
+  };
+  for (const Case& c : cases) {
+    const std::string run = c.args.back();
+    const std::string loaded = LoadedLibraries(c.args, dir);
     ASSERT_NE(loaded.find("libstdc++"), std::string::npos)
-        << args[0] << ": the loader's trace is missing:\n" << loaded;
-    EXPECT_EQ(loaded.find("libSDL"), std::string::npos) << args[0] << ":\n" << loaded;
+        << run << ": the loader's trace is missing:\n" << loaded;
+    EXPECT_EQ(loaded.find("libSDL"), std::string::npos) << run << ":\n" << loaded;
+    EXPECT_EQ(loaded.find("libsixel"), std::string::npos) << run << ":\n" << loaded;
+    EXPECT_EQ(loaded.find("libarchive") != std::string::npos, c.libarchive) << run << ":\n" << loaded;
   }
 }
 

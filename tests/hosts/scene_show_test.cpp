@@ -102,7 +102,7 @@ std::vector<FormatCase> FormatCases() {
                        "D\x05\x06\x07"
                        "\x80\x08"
                        "E",
-                       18),
+                       16),
        {"ABCC", "DDDE"},
        {"01020303", "05060708"}},
       // Artworx: version, a 64-colour palette, a font, then 80-column pairs.

@@ -13,6 +13,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -198,6 +200,45 @@ TEST(TerminalOnPty, KittyTerminalTellingHugeSizes) {
       EXPECT_NE(child.Errors().find(c.note), std::string::npos) << child.Errors();
       EXPECT_EQ(child.Output().find("\x1b_Ga="), std::string::npos) << "no picture is sent";
     }
+  }
+}
+
+// libsixel is loaded when the sixel display draws its first picture, and not for kitty's
+// (the loader's trace, LD_DEBUG=libs, of the child).
+TEST(TerminalOnPty, LibsixelIsLoadedForTheSixelDisplayOnly) {
+  struct Case {
+    const char* name;
+    std::string replies;  // the probe's answers: the sizes, kitty's and the attributes
+    std::string drawn;    // the picture's first bytes
+    bool loads_libsixel;
+  };
+  const Case cases[] = {
+      {"sixel", "\x1b[6;20;10t\x1b[?62;4;22c", "\x1bP0;1;0", true},
+      {"kitty", "\x1b_Gi=31313;OK\x1b\\\x1b[6;20;10t\x1b[?62;22c", "\x1b_Ga=", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const test_support::TempDir trace("zarne-ld");
+    ::setenv("LD_DEBUG", "libs", 1);
+    ::setenv("LD_DEBUG_OUTPUT", trace.File("ld").c_str(), 1);
+    PtyChild child({ZARNE_TERMINAL_PROBE, "wait"});
+    ::unsetenv("LD_DEBUG");
+    ::unsetenv("LD_DEBUG_OUTPUT");
+    ASSERT_TRUE(child.Started());
+    ASSERT_TRUE(child.ReadUntil("\x1b[c")) << "the probe's query";
+    child.Send(c.replies);
+    ASSERT_TRUE(child.ReadUntil(c.drawn)) << child.Output().substr(0, 400) << child.Errors();
+    child.Send("x");
+    ASSERT_NE(child.WaitStatus(5000ms, true), -1);
+    std::string loaded;
+    for (const auto& entry : std::filesystem::directory_iterator(trace.Path())) {
+      std::ifstream in(entry.path());
+      for (std::string line; std::getline(in, line);) {
+        if (line.find("calling init: ") != std::string::npos) loaded += line + "\n";
+      }
+    }
+    ASSERT_NE(loaded.find("libstdc++"), std::string::npos) << "the loader's trace is missing";
+    EXPECT_EQ(loaded.find("libsixel") != std::string::npos, c.loads_libsixel) << loaded;
   }
 }
 

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -257,6 +258,21 @@ TEST_F(PackDriveTest, ADirectoryListsInTheByteOrderOfItsNames) {
   EXPECT_EQ(listed(drive), given);
   EXPECT_EQ(Found(DosDirectory(std::make_shared<PackDrive>(pack_.Str())), "*.ANS"),
             (std::vector<std::string>{"A.ANS", "B.ANS", "A~1.ANS", "ZETA.ANS", "\x8ERGER.ANS"}));
+}
+
+// A directory that changes is listed again; an entry copied from the listing before still
+// reads its names (the drive keeps them), and the new listing sees the change.
+TEST_F(PackDriveTest, ACopiedEntryKeepsItsNamesWhenTheDirectoryIsListedAgain) {
+  pack_.Put("a long name of a piece.ans", "piece");
+  PackDrive drive(pack_.Str());
+  const platform::DriveEntry copy = drive.Entries().at(0);
+  pack_.Put("another.ans", "more");
+  struct timespec later[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 5, 0}};
+  ::utimensat(AT_FDCWD, pack_.Str().c_str(), later, 0);
+  ASSERT_EQ(drive.Entries().size(), 2u);
+  EXPECT_EQ(copy.host_name, "a long name of a piece.ans");
+  EXPECT_EQ(copy.dos_name, "ALONGN~1.ANS");
+  EXPECT_EQ(drive.ReadableEntry(copy).name, pack_.Str() + "/a long name of a piece.ans");
 }
 
 TEST_F(PackDriveTest, ArchivesOfEachFormatShowTheirRootOrTheirOneTopFolder) {
