@@ -9,9 +9,8 @@ namespace {
 // The ten groups' extensions, text art's other ones, then the scene formats' that the
 // decoders read.
 constexpr std::array<std::string_view, 24> kArtExtensions = {
-    "ZAR", "ACD", "ICE", "IMA", "NEM", "MAX", "BAD", "TRI", "EVI", "ANS",
-    "ASC", "NFO", "DIZ", "TXT", "LIT", "DRK", "MEM",
-    "BIN", "XB",  "PCB", "AVT", "ADF", "IDF", "TND",
+    "ZAR", "ACD", "ICE", "IMA", "NEM", "MAX", "BAD", "TRI", "EVI", "ANS", "ASC", "NFO",
+    "DIZ", "TXT", "LIT", "DRK", "MEM", "BIN", "XB",  "PCB", "AVT", "ADF", "IDF", "TND",
 };
 
 bool EqualsUpper(std::string_view name, std::string_view upper) {

@@ -18,7 +18,8 @@ void CellRows::PutAcrossRows(Cell cell, std::size_t count) {
   if (full_ && count > 0) cut_rows_ = true;
   while (count > 0 && !full_) {
     const int room = width_ - column_;
-    const int taken = static_cast<int>(std::min<std::size_t>(count, static_cast<std::size_t>(room)));
+    const int taken =
+        static_cast<int>(std::min<std::size_t>(count, static_cast<std::size_t>(room)));
     const int kept = std::max(0, std::min(column_ + taken, kept_width_) - column_);
     cells_.resize(cells_.size() + static_cast<std::size_t>(kept), cell);
     column_ += taken;
@@ -32,7 +33,8 @@ void CellRows::PutPairs(const std::uint8_t* pairs, std::size_t count) {
   if (full_ && count > 0) cut_rows_ = true;
   while (count > 0 && !full_) {
     const int room = width_ - column_;
-    const int taken = static_cast<int>(std::min<std::size_t>(count, static_cast<std::size_t>(room)));
+    const int taken =
+        static_cast<int>(std::min<std::size_t>(count, static_cast<std::size_t>(room)));
     const int kept = std::max(0, std::min(column_ + taken, kept_width_) - column_);
     const std::size_t at = cells_.size();
     cells_.resize(at + static_cast<std::size_t>(kept));
@@ -51,7 +53,8 @@ void CellRows::PutCells(const Cell* cells, std::size_t count) {
   if (full_ && count > 0) cut_rows_ = true;
   while (count > 0 && !full_) {
     const int room = width_ - column_;
-    const int taken = static_cast<int>(std::min<std::size_t>(count, static_cast<std::size_t>(room)));
+    const int taken =
+        static_cast<int>(std::min<std::size_t>(count, static_cast<std::size_t>(room)));
     const int kept = std::max(0, std::min(column_ + taken, kept_width_) - column_);
     cells_.insert(cells_.end(), cells, cells + kept);
     cells += taken;

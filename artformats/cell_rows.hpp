@@ -32,7 +32,8 @@ class CellRows {
   }
   void Put(Cell cell, std::size_t count) {
     // The common case, a short run inside the row's kept part, in line.
-    if (!full_ && column_ < kept_width_ && count < static_cast<std::size_t>(kept_width_ - column_)) {
+    if (!full_ && column_ < kept_width_ &&
+        count < static_cast<std::size_t>(kept_width_ - column_)) {
       for (std::size_t i = 0; i < count; ++i) cells_.push_back(cell);
       column_ += static_cast<int>(count);
       return;

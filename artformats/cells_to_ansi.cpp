@@ -45,13 +45,27 @@ constexpr std::array<char, 256> LookAlikes() {
     const auto byte = static_cast<std::uint8_t>(c);
     std::uint8_t look = byte;
     switch (byte) {
-      case 7: look = 0xF9; break;
-      case 8: case 10: look = 0xDB; break;
-      case 9: look = 'o'; break;
-      case 13: look = 0x0E; break;
-      case 26: look = 0x10; break;
-      case 27: look = 0x11; break;
-      default: break;
+      case 7:
+        look = 0xF9;
+        break;
+      case 8:
+      case 10:
+        look = 0xDB;
+        break;
+      case 9:
+        look = 'o';
+        break;
+      case 13:
+        look = 0x0E;
+        break;
+      case 26:
+        look = 0x10;
+        break;
+      case 27:
+        look = 0x11;
+        break;
+      default:
+        break;
     }
     table[static_cast<std::size_t>(c)] = static_cast<char>(look);
   }

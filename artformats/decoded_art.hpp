@@ -72,12 +72,12 @@ enum class ArtFormat : std::uint8_t {
 
 struct DecodedArt {
   ArtFormat format = ArtFormat::kAnsi;
-  int width = 0;   // columns, 0..kMaxWidth
-  int height = 0;  // rows; width * height <= kMaxCells
-  std::vector<Cell> cells;  // width * height, row by row from the top left
+  int width = 0;                   // columns, 0..kMaxWidth
+  int height = 0;                  // rows; width * height <= kMaxCells
+  std::vector<Cell> cells;         // width * height, row by row from the top left
   std::optional<Font> font;        // the file's own font, when it carries one
   std::optional<Palette> palette;  // the file's own colours, when it carries them
-  bool ice_colours = false;  // attribute bit 7 is a bright background, not blink
+  bool ice_colours = false;        // attribute bit 7 is a bright background, not blink
   std::vector<std::string> notes;  // what was wrong with the file, or done to it
 
   Cell At(int x, int y) const {

@@ -61,11 +61,12 @@ DecodedArt DecodeIceDraw(Bytes file, const SauceHints& hints) {
     at += 6;
   }
   if (cut_run) art.notes.emplace_back("the last run is cut short");
-  if (data.size() % 2 != 0 && !cut_run) art.notes.emplace_back("an odd byte at the end is left out");
+  if (data.size() % 2 != 0 && !cut_run)
+    art.notes.emplace_back("an odd byte at the end is left out");
   const int full_rows = rows.Rows() + (rows.Column() > 0 ? 1 : 0);
   if (!rows.Full() && full_rows < claimed_rows) {
-    art.notes.push_back("the header says " + CountOf(claimed_rows, "row") +
-                        ", the data holds " + std::to_string(full_rows));
+    art.notes.push_back("the header says " + CountOf(claimed_rows, "row") + ", the data holds " +
+                        std::to_string(full_rows));
   }
   rows.Finish(art);
   return art;

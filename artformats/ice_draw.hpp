@@ -12,7 +12,10 @@
 
 namespace artformats {
 
-inline constexpr std::string_view kIceDrawSignature{"\x04" "1.4", 4};
+inline constexpr std::string_view kIceDrawSignature{
+    "\x04"
+    "1.4",
+    4};
 
 DecodedArt DecodeIceDraw(Bytes file, const SauceHints& hints);
 

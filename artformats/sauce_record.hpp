@@ -25,10 +25,10 @@ inline constexpr std::size_t kSauceFontNameSize = 22;
 
 // ANSiFlags bits 1-2: the letter spacing a piece was drawn for.
 enum class LetterSpacing : std::uint8_t {
-  kNone,      // no preference (the VGA's 9 pixels)
-  kEight,     // 8-pixel characters: 640 pixels across 80 columns
-  kNine,      // 9-pixel characters: 720 pixels
-  kInvalid,   // both bits set
+  kNone,     // no preference (the VGA's 9 pixels)
+  kEight,    // 8-pixel characters: 640 pixels across 80 columns
+  kNine,     // 9-pixel characters: 720 pixels
+  kInvalid,  // both bits set
 };
 // ANSiFlags bits 3-4: the shape of a pixel the piece was drawn for.
 enum class AspectRatio : std::uint8_t {
@@ -53,8 +53,8 @@ struct SauceRecord {
   std::string author;
   std::string group;
   std::vector<std::string> comments;  // the non-empty lines of the comment block
-  bool cleaned = false;           // a field held control bytes or escape sequences
-  bool comments_missing = false;  // the record counts comment lines that aren't there
+  bool cleaned = false;               // a field held control bytes or escape sequences
+  bool comments_missing = false;      // the record counts comment lines that aren't there
   // The record's numbers, as stored.
   std::uint8_t data_type = 0;
   std::uint8_t file_type = 0;
@@ -72,7 +72,8 @@ struct SauceRecord {
   // ANSiFlags, for the data types that have them (character and binary text).
   bool IceColours() const { return HasAnsiFlags() && (t_flags & kSauceNonBlink) != 0; }
   LetterSpacing Spacing() const {
-    return HasAnsiFlags() ? static_cast<LetterSpacing>((t_flags >> 1) & 0x03) : LetterSpacing::kNone;
+    return HasAnsiFlags() ? static_cast<LetterSpacing>((t_flags >> 1) & 0x03)
+                          : LetterSpacing::kNone;
   }
   AspectRatio Aspect() const {
     return HasAnsiFlags() ? static_cast<AspectRatio>((t_flags >> 3) & 0x03) : AspectRatio::kNone;

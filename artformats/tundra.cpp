@@ -112,8 +112,7 @@ DecodedArt DecodeTundra(Bytes file, const SauceHints& hints) {
   if (cut) art.notes.emplace_back("the last code is cut short");
   if (colours.inexact > 0) {
     art.notes.push_back("24-bit colours were mapped to the nearest of the 16 VGA colours (" +
-                        CountOf(colours.inexact, "colour") +
-                        " not among them)");
+                        CountOf(colours.inexact, "colour") + " not among them)");
   }
   canvas.Finish(art);
   return art;

@@ -30,9 +30,9 @@ void FillRun(Cell* at, Cell cell) {
   for (int i = 0; i < kLongestRun / 4; ++i) std::memcpy(bytes + 8 * i, &four, sizeof four);
 }
 
-// One compressed row from `p` into `row` (`width` cells and kLongestRun of slack): returns the cells made, fewer
-// than `width` when the data ends inside the row. A run that would carry over into the
-// next row is cut at the row's end and counted in `overruns`. All state is local, so the
+// One compressed row from `p` into `row` (`width` cells and kLongestRun of slack): returns the
+// cells made, fewer than `width` when the data ends inside the row. A run that would carry over
+// into the next row is cut at the row's end and counted in `overruns`. All state is local, so the
 // cell stores need no reloads.
 int DecodeRow(const std::uint8_t*& p, const std::uint8_t* end, Cell* row, int width,
               int& overruns) {
@@ -155,7 +155,8 @@ DecodedArt DecodeXBin(Bytes file, const SauceHints& hints) {
   }
   if ((flags & kHasFont) != 0) {
     const int count = (flags & kFiveTwelve) != 0 ? 512 : 256;
-    const std::size_t size = static_cast<std::size_t>(font_height) * static_cast<std::size_t>(count);
+    const std::size_t size =
+        static_cast<std::size_t>(font_height) * static_cast<std::size_t>(count);
     if (content.size() - at < size) {
       art.notes.emplace_back("the font is cut short");
       return art;

@@ -30,7 +30,8 @@ std::vector<std::uint8_t> Pairs(std::size_t bytes) {
     const std::uint32_t pick = x % 4;
     const std::uint8_t shade = static_cast<std::uint8_t>(pick == 3 ? 0xDB : 0xB0 + pick);
     const std::uint8_t attribute = static_cast<std::uint8_t>((x >> 8) % 3 == 0 ? 0x1F : 0x07);
-    for (int run = static_cast<int>(1 + (x >> 16) % 8); run > 0 && pairs.size() + 2 <= bytes; --run) {
+    for (int run = static_cast<int>(1 + (x >> 16) % 8); run > 0 && pairs.size() + 2 <= bytes;
+         --run) {
       pairs.push_back(shade);
       pairs.push_back(attribute);
     }
@@ -41,9 +42,16 @@ std::vector<std::uint8_t> Pairs(std::size_t bytes) {
 std::vector<std::uint8_t> XBin(bool compressed) {
   const std::vector<std::uint8_t> pairs = Pairs(kFileBytes - 11);
   const int height = static_cast<int>(pairs.size() / 2 / kWidth);
-  std::vector<std::uint8_t> file = {'X', 'B', 'I', 'N', 26, kWidth, 0,
+  std::vector<std::uint8_t> file = {'X',
+                                    'B',
+                                    'I',
+                                    'N',
+                                    26,
+                                    kWidth,
+                                    0,
                                     static_cast<std::uint8_t>(height & 0xFF),
-                                    static_cast<std::uint8_t>(height >> 8), 16,
+                                    static_cast<std::uint8_t>(height >> 8),
+                                    16,
                                     static_cast<std::uint8_t>(compressed ? 0x04 : 0)};
   if (!compressed) {
     file.insert(file.end(), pairs.begin(), pairs.begin() + height * kWidth * 2);

@@ -54,11 +54,11 @@ void WriteFile(const std::filesystem::path& file, const std::vector<std::uint8_t
 void WriteFile(const std::filesystem::path& file, const std::string& text);
 
 struct PackOptions {
-  int art_files = 40;               // generated "ARTnnnnn.ZAR" files ...
+  int art_files = 40;                // generated "ARTnnnnn.ZAR" files ...
   std::size_t art_bytes = 8 * 1024;  // ... of this many bytes each
-  bool copy_demo_pack = true;       // the demo pack's art files too, where there are any
-  int records = 100;                // info records, for the first generated files
-  std::string news;                 // the plain news text
+  bool copy_demo_pack = true;        // the demo pack's art files too, where there are any
+  int records = 100;                 // info records, for the first generated files
+  std::string news;                  // the plain news text
 };
 // Writes a pack into `directory`: art files, "ZARNE.DAT" and "ZARNE.TRN" encrypted.
 void WritePack(const std::string& directory, const PackOptions& options);

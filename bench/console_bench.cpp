@@ -137,8 +137,8 @@ void RunInterleaved(benchmark::State& state, const std::vector<std::uint8_t>& by
       start = (start + 1) % Contenders::kCount;
     }
   }
-  const double megabytes = static_cast<double>(state.iterations()) *
-                           static_cast<double>(bytes.size()) / 1e6;
+  const double megabytes =
+      static_cast<double>(state.iterations()) * static_cast<double>(bytes.size()) / 1e6;
   for (std::size_t i = 0; i < Contenders::kCount; ++i) {
     state.counters[std::string(Contenders::kNames[i]) + "_MBps"] = megabytes / seconds[i];
   }
@@ -168,11 +168,12 @@ bool DrawsAlike(const std::string& input, const std::vector<std::uint8_t>& bytes
   });
   const bool same = screen.Bytes() == minimal.Cells() && driver.Cursor().x == minimal.CursorX() &&
                     driver.Cursor().y == minimal.CursorY();
-  if (!same) std::fprintf(stderr, "bench_console: the minimal interpreter draws %s otherwise\n",
-                          input.c_str());
+  if (!same)
+    std::fprintf(stderr, "bench_console: the minimal interpreter draws %s otherwise\n",
+                 input.c_str());
   const bool rules_same = rules_screen.Bytes() == screen.Bytes() && rules.State() == driver.State();
-  if (!rules_same) std::fprintf(stderr, "bench_console: the plain rules draw %s otherwise\n",
-                                input.c_str());
+  if (!rules_same)
+    std::fprintf(stderr, "bench_console: the plain rules draw %s otherwise\n", input.c_str());
   return same && rules_same;
 }
 

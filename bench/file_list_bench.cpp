@@ -108,7 +108,8 @@ void BM_ScrollStepAtEnd(benchmark::State& state) {
 void BM_LoadWindowAtEnd(benchmark::State& state) {
   Pack& pack = BigList();
   viewer::BuildList(pack.pc->Dos(), pack.state);
-  for (auto _ : state) viewer::LoadWindow(pack.state, pack.state.FileCount - 1 - viewer::kWindowEntries);
+  for (auto _ : state)
+    viewer::LoadWindow(pack.state, pack.state.FileCount - 1 - viewer::kWindowEntries);
 }
 
 Pack& Database() {
@@ -129,8 +130,12 @@ void BM_LookupInfo(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_BuildList)->Name("file_list/build_list_100000")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScrollStepAtEnd)->Name("file_list/scroll_step_at_end_100000")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadWindowAtEnd)->Name("file_list/load_window_at_end_100000")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollStepAtEnd)
+    ->Name("file_list/scroll_step_at_end_100000")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadWindowAtEnd)
+    ->Name("file_list/load_window_at_end_100000")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LookupInfo)->Name("info/lookup_10000_records")->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

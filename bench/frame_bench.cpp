@@ -10,8 +10,8 @@
 #include <array>
 #include <set>
 #include <stdexcept>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bench/bench_support.hpp"
@@ -50,8 +50,7 @@ struct BrowserScreen {
     display::DrawListFrame(pc);
     display::DrawInfoPanel(pc);
     for (int i = 0; i < viewer::kWindowEntries; ++i) {
-      state.ListWindow[static_cast<std::size_t>(i)] =
-          "PIECE" + std::to_string(100 + i) + " .ZAR";
+      state.ListWindow[static_cast<std::size_t>(i)] = "PIECE" + std::to_string(100 + i) + " .ZAR";
     }
     state.CurrentLine = 1;
     state.DisplaySpeed = viewer::kSpeedFast;
@@ -67,7 +66,8 @@ struct BrowserScreen {
   void ShowNews(std::size_t offset) {
     static const std::string news = NewsText();
     pc.GotoXY(1, 1);
-    pc.Write(std::string(kNewsColour) + news.substr(offset % (news.size() - kNewsWidth), kNewsWidth));
+    pc.Write(std::string(kNewsColour) +
+             news.substr(offset % (news.size() - kNewsWidth), kNewsWidth));
   }
 
   terminal::FrameSource Source(const Screen& screen, const platform::DacTable& dac) const {
@@ -85,8 +85,10 @@ std::size_t ColourBytes(const platform::DacTable& dac, int colour, bool backgrou
   switch (mode) {
     case terminal::ColourMode::kTrueColour:
       return 7 + Digits(rgb.r) + Digits(rgb.g) + Digits(rgb.b);  // "38;2;r;g;b"
-    case terminal::ColourMode::k256: return 5 + Digits(terminal::Nearest256(rgb));
-    default: return background && terminal::Nearest16(rgb) >= 8 ? 3 : 2;
+    case terminal::ColourMode::k256:
+      return 5 + Digits(terminal::Nearest256(rgb));
+    default:
+      return background && terminal::Nearest16(rgb) >= 8 ? 3 : 2;
   }
 }
 
@@ -123,7 +125,8 @@ std::size_t FullFrameBound(const Screen& screen, const platform::DacTable& dac,
     pen_backgrounds.insert(background);
   }
   for (const int background : blank_backgrounds) {
-    if (!pen_backgrounds.contains(background)) bytes += 3 + ColourBytes(dac, background, true, mode);
+    if (!pen_backgrounds.contains(background))
+      bytes += 3 + ColourBytes(dac, background, true, mode);
   }
   return bytes;
 }
@@ -250,10 +253,9 @@ void RegisterAll() {
                                  [m](benchmark::State& s) {
                                    FullFrame(s, m, terminal::FrameWriter::Erasing::kInBackground);
                                  });
-    benchmark::RegisterBenchmark((std::string("frame/full_no_erase/") + name).c_str(),
-                                 [m](benchmark::State& s) {
-                                   FullFrame(s, m, terminal::FrameWriter::Erasing::kNone);
-                                 });
+    benchmark::RegisterBenchmark(
+        (std::string("frame/full_no_erase/") + name).c_str(),
+        [m](benchmark::State& s) { FullFrame(s, m, terminal::FrameWriter::Erasing::kNone); });
     benchmark::RegisterBenchmark((std::string("frame/fade_64_steps/") + name).c_str(),
                                  [m](benchmark::State& s) { FadeSteps(s, m); });
     benchmark::RegisterBenchmark((std::string("frame/scroller_step/") + name).c_str(),

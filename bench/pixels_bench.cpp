@@ -25,11 +25,11 @@
 #include "hosts/pixels/picture.hpp"
 #include "hosts/pixels/pixel_display.hpp"
 #include "hosts/pixels/sixel_encoder.hpp"
-#include "platform/pc.hpp"
 #include "picture/row_deflate.hpp"
 #include "picture/text_rasteriser.hpp"
 #include "picture/vga_font.hpp"
 #include "picture/zlib_compressor.hpp"
+#include "platform/pc.hpp"
 
 namespace {
 
@@ -137,13 +137,15 @@ void DeflateSteps(benchmark::State& state, const picture::RgbImage& image, int s
                   pixels::RowBand band) {
   std::vector<std::uint8_t> scaled;
   pixels::ScaleRows(View(image), scale, band, scaled);
-  const std::size_t row_bytes = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(scale) * 3;
+  const std::size_t row_bytes =
+      static_cast<std::size_t>(image.width) * static_cast<std::size_t>(scale) * 3;
   // As the encoder cuts them: whole source rows, scaled, about 64 KiB.
   const std::size_t source_row_bytes = row_bytes * static_cast<std::size_t>(scale);
   const std::size_t piece =
       std::max<std::size_t>(1, (std::size_t{1} << 16) / source_row_bytes) * source_row_bytes;
   picture::ZlibWriter stream({row_bytes, 3});
-  const std::array<picture::ZlibCompressor, 2> library{picture::ZlibCompressor(1), picture::ZlibCompressor(2)};
+  const std::array<picture::ZlibCompressor, 2> library{picture::ZlibCompressor(1),
+                                                       picture::ZlibCompressor(2)};
   std::vector<std::uint8_t> out;
   std::array<double, 3> seconds{};
   std::array<double, 3> bytes{};
@@ -212,16 +214,19 @@ void RegisterAll() {
   }
   for (const int scale : {1, 2}) {
     const std::string suffix = "/scale" + std::to_string(scale);
-    benchmark::RegisterBenchmark(("pixels/deflate/news_step" + suffix).c_str(),
-                                 [scale](benchmark::State& s) {
-                                   DeflateSteps(s, news[1], scale, kNewsBand);
-                                 })
-        ->UseManualTime()->ComputeStatistics("min", Min)->ComputeStatistics("max", Max);
+    benchmark::RegisterBenchmark(
+        ("pixels/deflate/news_step" + suffix).c_str(),
+        [scale](benchmark::State& s) { DeflateSteps(s, news[1], scale, kNewsBand); })
+        ->UseManualTime()
+        ->ComputeStatistics("min", Min)
+        ->ComputeStatistics("max", Max);
     benchmark::RegisterBenchmark(("pixels/deflate/full" + suffix).c_str(),
                                  [scale](benchmark::State& s) {
                                    DeflateSteps(s, full[0], scale, {0, full[0].height});
                                  })
-        ->UseManualTime()->ComputeStatistics("min", Min)->ComputeStatistics("max", Max);
+        ->UseManualTime()
+        ->ComputeStatistics("min", Min)
+        ->ComputeStatistics("max", Max);
   }
   for (const auto& [name, protocol] : protocols) {
     for (const int scale : {1, 2}) {

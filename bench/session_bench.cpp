@@ -82,7 +82,8 @@ void BM_Session(benchmark::State& state) {
     if (session.exit_code != 0 || start_up.exit_code != 0 || script_only.exit_code != 0) {
       state.SkipWithError(("zarneview exited with " + std::to_string(session.exit_code) + ", " +
                            std::to_string(start_up.exit_code) + ", " +
-                           std::to_string(script_only.exit_code)).c_str());
+                           std::to_string(script_only.exit_code))
+                              .c_str());
       return;
     }
     state.SetIterationTime(session.cpu_ms / 1e3);
@@ -98,7 +99,12 @@ void BM_Session(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Session)->Name("session/keys")->Arg(1000)->Arg(10000)->Iterations(1)
-    ->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Session)
+    ->Name("session/keys")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 BENCHMARK_MAIN();

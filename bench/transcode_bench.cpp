@@ -114,7 +114,8 @@ void BM_TranslateOnly(benchmark::State& state) {
   const std::size_t rounds = kFileBytes / (blocks.size() * packdata::kBlockSize);
   for (auto _ : state) {
     for (std::size_t r = 0; r < rounds; ++r) {
-      for (auto& block : blocks) cipher.Translate(block, static_cast<std::int16_t>(packdata::kBlockSize));
+      for (auto& block : blocks)
+        cipher.Translate(block, static_cast<std::int16_t>(packdata::kBlockSize));
     }
     benchmark::DoNotOptimize(blocks.data());
     benchmark::ClobberMemory();
@@ -146,9 +147,18 @@ void BM_Cp(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Decrypt)->Name("transcode/decrypt_256MiB")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BlockCopyOnly)->Name("transcode/block_copy_only_256MiB")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_TranslateOnly)->Name("transcode/translate_only_256MiB")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Decrypt)
+    ->Name("transcode/decrypt_256MiB")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_BlockCopyOnly)
+    ->Name("transcode/block_copy_only_256MiB")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_TranslateOnly)
+    ->Name("transcode/translate_only_256MiB")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_Cp)->Name("transcode/cp_256MiB")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -206,8 +206,8 @@ void BM_WholePicture(benchmark::State& state) {
     return Timed(binary, out.Path(), {"--headless", "--show", art});
   };
   const auto whole = [&](const std::string& binary) {
-    const bench::ChildRun run = bench::RunChild(
-        binary, out.Path(), {"--headless", "--show", art, "--png", png, "--whole"});
+    const bench::ChildRun run =
+        bench::RunChild(binary, out.Path(), {"--headless", "--show", art, "--png", png, "--whole"});
     if (binary == ZARNE_BINARY) wall_ms = run.wall_ms;
     return run.exit_code == 0 ? run.cpu_ms : -1;
   };
@@ -221,12 +221,27 @@ double Max(const std::vector<double>& v) { return *std::max_element(v.begin(), v
 
 }  // namespace
 
-BENCHMARK(BM_DisplayByEnter)->Name("views/display_16MiB")->Iterations(1)->UseManualTime()
-    ->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Min)->ComputeStatistics("max", Max);
-BENCHMARK(BM_Png)->Name("views/png")->Iterations(1)->UseManualTime()
-    ->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Min)->ComputeStatistics("max", Max);
+BENCHMARK(BM_DisplayByEnter)
+    ->Name("views/display_16MiB")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", Min)
+    ->ComputeStatistics("max", Max);
+BENCHMARK(BM_Png)
+    ->Name("views/png")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", Min)
+    ->ComputeStatistics("max", Max);
 
-BENCHMARK(BM_WholePicture)->Name("views/whole_3000_rows")->Iterations(1)->UseManualTime()
-    ->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Min)->ComputeStatistics("max", Max);
+BENCHMARK(BM_WholePicture)
+    ->Name("views/whole_3000_rows")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", Min)
+    ->ComputeStatistics("max", Max);
 
 BENCHMARK_MAIN();

@@ -84,9 +84,9 @@ int main(int argc, char** argv) {
   }
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) Fail("SDL_Init");
-  SDL_Window* window = SDL_CreateWindow("zarneview band", SDL_WINDOWPOS_CENTERED,
-                                        SDL_WINDOWPOS_CENTERED, kWidth * settings.scale,
-                                        kHeight * settings.scale, SDL_WINDOW_RESIZABLE);
+  SDL_Window* window =
+      SDL_CreateWindow("zarneview band", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                       kWidth * settings.scale, kHeight * settings.scale, SDL_WINDOW_RESIZABLE);
   if (window == nullptr) Fail("SDL_CreateWindow");
   SDL_SetWindowMinimumSize(window, kWidth, kHeight);
   SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
@@ -136,8 +136,7 @@ int main(int argc, char** argv) {
       if (event.type == SDL_QUIT) {
         const auto elapsed =
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-        std::printf("%ld presents in %lld ms\n", presents,
-                    static_cast<long long>(elapsed.count()));
+        std::printf("%ld presents in %lld ms\n", presents, static_cast<long long>(elapsed.count()));
         SDL_DestroyTexture(texture);
         SDL_DestroyRenderer(renderer);
         SDL_DestroyWindow(window);

@@ -26,7 +26,7 @@ void DrawImage(platform::Pc& pc, const ScreenImage& image, std::uint16_t start_c
   platform::ScreenBuffer& screen = pc.Screen();
   for (std::size_t row = 0; row < image.Height(); ++row) {
     const std::size_t first_cell = start_cell + platform::kColumns * row;
-    if (first_cell >= platform::kCells) break;  // this row and all below lie past cell 1999
+    if (first_cell >= platform::kCells) break;        // this row and all below lie past cell 1999
     if ((row + 1) * row_bytes > cells.size()) break;  // the stored cell block ends here
     // One block move; the buffer drops what would fall past its last cell.
     screen.WriteBytes(2 * first_cell, cells.subspan(row * row_bytes, row_bytes));

@@ -11,8 +11,8 @@ namespace {
 
 // The last OutroPosition that draws a frame: start cell 1920, the title at (1, 25).
 constexpr int kLastOutroPosition = 3841;
-constexpr std::uint32_t kHoldMs = 300;    // the finished title stays before the fade
-constexpr std::uint8_t kFadeSteps = 63;   // 64 steps: every component reaches 0
+constexpr std::uint32_t kHoldMs = 300;   // the finished title stays before the fade
+constexpr std::uint8_t kFadeSteps = 63;  // 64 steps: every component reaches 0
 
 struct PauseBand {
   int from = 0;

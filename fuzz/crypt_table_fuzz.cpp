@@ -138,11 +138,21 @@ void CheckOperations(fuzz::Input& input, std::uint64_t time_of_day) {
       packdata::CryptFile& file = files[ops[i] >> 7];
       const auto mode = static_cast<std::uint8_t>((ops[i] >> 3) & 3);
       switch (ops[i] & 7) {
-        case 0: file.Open(kNames[words[i] % kNames.size()], packdata::CryptOpen{mode}); break;
-        case 1: file.Close(); break;
-        case 2: FUZZ_CHECK(file.ReadBlock(block) <= packdata::kBlockSize); break;
-        case 3: file.WriteBlock(block, words[i]); break;
-        case 4: file.PrepareTable(packdata::CryptTable{mode}); break;
+        case 0:
+          file.Open(kNames[words[i] % kNames.size()], packdata::CryptOpen{mode});
+          break;
+        case 1:
+          file.Close();
+          break;
+        case 2:
+          FUZZ_CHECK(file.ReadBlock(block) <= packdata::kBlockSize);
+          break;
+        case 3:
+          file.WriteBlock(block, words[i]);
+          break;
+        case 4:
+          file.PrepareTable(packdata::CryptTable{mode});
+          break;
         case 5: {
           const auto translated = static_cast<std::int16_t>(words[i]);
           const packdata::CryptBlock before = block;
@@ -153,8 +163,12 @@ void CheckOperations(fuzz::Input& input, std::uint64_t time_of_day) {
                                 before.begin() + static_cast<std::ptrdiff_t>(kept)));
           break;
         }
-        case 6: file.Sync(); break;
-        default: block.fill(static_cast<std::uint8_t>(words[i])); break;
+        case 6:
+          file.Sync();
+          break;
+        default:
+          block.fill(static_cast<std::uint8_t>(words[i]));
+          break;
       }
     }
   });

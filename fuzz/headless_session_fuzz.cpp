@@ -66,9 +66,8 @@ constexpr std::string_view kNameCharacters =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-~!#$%&'()@^{}";
 
 constexpr std::array<std::string_view, 18> kTokens = {
-    "up",  "down",  "left",      "right", "f1",    "f2",     "enter",
-    "esc", "space", "backspace", "tab",   "alt-d", "key:80", "key:112",
-    "pgup", "pgdn", "shift-home", "shift-end"};
+    "up",        "down", "left",  "right",  "f1",      "f2",   "enter", "esc",        "space",
+    "backspace", "tab",  "alt-d", "key:80", "key:112", "pgup", "pgdn",  "shift-home", "shift-end"};
 
 // The fixed places: the process's working directory, the pack and a folder beside it.
 struct Places {
@@ -269,10 +268,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     }
     case 1:
-    case 2: FUZZ_CHECK(raw); break;
-    case platform::kExitRunTimeError: FUZZ_CHECK(trapped); break;
-    case platform::kExitCtrlBreak: FUZZ_CHECK(broken); break;
-    default: FUZZ_CHECK(false && "an exit code no pack should give"); break;
+    case 2:
+      FUZZ_CHECK(raw);
+      break;
+    case platform::kExitRunTimeError:
+      FUZZ_CHECK(trapped);
+      break;
+    case platform::kExitCtrlBreak:
+      FUZZ_CHECK(broken);
+      break;
+    default:
+      FUZZ_CHECK(false && "an exit code no pack should give");
+      break;
   }
   FUZZ_CHECK(WholeDumps(result.dumps));
   return 0;

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz/fuzz_support.hpp"
 #include "artformats/sauce_record.hpp"
+#include "fuzz/fuzz_support.hpp"
 
 namespace {
 
@@ -28,8 +28,8 @@ bool Clean(const std::string& text, std::size_t capacity) {
 }
 
 bool Same(const SauceRecord& a, const SauceRecord& b) {
-  return a.state == b.state && a.title == b.title && a.author == b.author &&
-         a.group == b.group && a.comments == b.comments && a.cleaned == b.cleaned &&
+  return a.state == b.state && a.title == b.title && a.author == b.author && a.group == b.group &&
+         a.comments == b.comments && a.cleaned == b.cleaned &&
          a.comments_missing == b.comments_missing;
 }
 
@@ -58,8 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(!(record.comments_missing && !record.comments.empty()));
 
   if (size > artformats::kSauceTailSize) {
-    const SauceRecord from_tail =
-        artformats::ReadSauce(file.last(artformats::kSauceTailSize));
+    const SauceRecord from_tail = artformats::ReadSauce(file.last(artformats::kSauceTailSize));
     FUZZ_CHECK(Same(record, from_tail));
   }
   return 0;

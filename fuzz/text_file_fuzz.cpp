@@ -69,11 +69,19 @@ class Model {
 void Step(std::uint8_t op, TextFile& file, Model& model) {
   const std::size_t length = op >> 3;  // 0..31
   switch (op & 7) {
-    case 0: FUZZ_CHECK(file.Eof() == model.Eof()); break;
-    case 1: FUZZ_CHECK(file.Eoln() == model.Eoln()); break;
+    case 0:
+      FUZZ_CHECK(file.Eof() == model.Eof());
+      break;
+    case 1:
+      FUZZ_CHECK(file.Eoln() == model.Eoln());
+      break;
     case 2:
-    case 3: FUZZ_CHECK(file.ReadChar() == model.ReadChar()); break;
-    case 4: FUZZ_CHECK(file.ReadString(length) == model.ReadString(length)); break;
+    case 3:
+      FUZZ_CHECK(file.ReadChar() == model.ReadChar());
+      break;
+    case 4:
+      FUZZ_CHECK(file.ReadString(length) == model.ReadString(length));
+      break;
     case 5:
       FUZZ_CHECK(file.ReadString(255 + 64 * length) == model.ReadString(255 + 64 * length));
       break;

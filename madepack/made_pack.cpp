@@ -139,9 +139,9 @@ MadePack LayMadePack(platform::PackDrive& drive, std::string_view pack_name) {
   pack.news = std::move(news.text);
   pack.description_file = std::move(news.description_file);
   WriteEncrypted(drive, packdata::kDatabaseName, database);
-  WriteEncrypted(drive, packdata::kNewsName,
-                 std::span(reinterpret_cast<const std::uint8_t*>(pack.news.data()),
-                           pack.news.size()));
+  WriteEncrypted(
+      drive, packdata::kNewsName,
+      std::span(reinterpret_cast<const std::uint8_t*>(pack.news.data()), pack.news.size()));
   return pack;
 }
 

@@ -31,9 +31,9 @@ struct MadeFile {
 };
 
 struct MadePack {
-  std::vector<MadeFile> files;  // in the drive's order
+  std::vector<MadeFile> files;   // in the drive's order
   std::string description_file;  // the pack's file the news line quotes (UTF-8), if any
-  std::string news;               // the plain news text
+  std::string news;              // the plain news text
   // What converting its files for the console finds wrong with them, as they are opened.
   std::shared_ptr<ConversionNotes> notes;
 };

@@ -14,7 +14,7 @@ struct OpenedPath {
   enum class Kind { kNothing, kPack, kFile };
   Kind kind = Kind::kNothing;
   std::shared_ptr<platform::PackDrive> drive;  // kPack: the pack, open over its layer
-  std::string error;  // kNothing: why, for the user (names in it escaped)
+  std::string error;                           // kNothing: why, for the user (names in it escaped)
 };
 
 // The ending signals must remove the layer already (host_common::RemoveLayerOnEndingSignals):

@@ -17,10 +17,10 @@ using HostList = std::span<const std::unique_ptr<host_common::HostChoice>>;
 struct HostOptions {
   bool help = false;
   bool version = false;
-  std::vector<std::string> show;         // --show: draw these one after another and end
-  host_common::PictureOptions picture;   // pictures of the screen
+  std::vector<std::string> show;            // --show: draw these one after another and end
+  host_common::PictureOptions picture;      // pictures of the screen
   host_common::HostChoice* host = nullptr;  // the host to run
-  std::optional<std::string> pack;       // --pack: a directory or an archive
+  std::optional<std::string> pack;          // --pack: a directory or an archive
   // PATH: the first argument after the host options, unless "/ASSIGN" or after "--". What
   // it names decides whether it is the pack or a file to show (see main/command_path.hpp).
   std::optional<std::string> path;

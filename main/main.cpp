@@ -24,8 +24,7 @@ constexpr int kExitUnexpected = 3;
 
 // PATH as what it names: the pack, or the one file to show; false (with the message told)
 // when it names nothing that can be opened.
-bool TakePath(zarne_main::HostOptions& options,
-              std::shared_ptr<platform::PackDrive>& opened_pack) {
+bool TakePath(zarne_main::HostOptions& options, std::shared_ptr<platform::PackDrive>& opened_pack) {
   zarne_main::OpenedPath opened = zarne_main::OpenPath(*options.path);
   switch (opened.kind) {
     case zarne_main::OpenedPath::Kind::kNothing:
@@ -73,10 +72,9 @@ int Main(int argc, char** argv) {
   }
   host_common::RunRequest request{!options.show.empty(), options.picture};
   if (!options.show.empty()) {
-    return zarne_main::RunShows({options.show, options.pack, window_host},
-                                [&](const platform::ProgramFn& program) {
-                                  return options.host->Run(request, program);
-                                });
+    return zarne_main::RunShows(
+        {options.show, options.pack, window_host},
+        [&](const platform::ProgramFn& program) { return options.host->Run(request, program); });
   }
   const bool assign_mode =
       !options.program_arguments.empty() && options.program_arguments.front() == "/ASSIGN";

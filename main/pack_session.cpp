@@ -60,9 +60,10 @@ int RunOnPack(const PackRun& run, const std::function<int()>& run_host) {
   if (run.assign_mode) {
     std::string why = drive->WhyNotWritable();
     if (why.empty() && art_as_found) {
-      why = "holds neither ZARNE.DAT nor ZARNE.TRN: it is art as found, which the viewer "
-            "shows as a pack made on the fly; give it a news file first ('zarnepack build' "
-            "writes one)";
+      why =
+          "holds neither ZARNE.DAT nor ZARNE.TRN: it is art as found, which the viewer "
+          "shows as a pack made on the fly; give it a news file first ('zarnepack build' "
+          "writes one)";
     }
     if (!why.empty()) {
       PrintMessage("the assign mode writes the pack's ZARNE.DAT, but '" + run.pack_path + "' " +
@@ -74,8 +75,9 @@ int RunOnPack(const PackRun& run, const std::function<int()>& run_host) {
   std::shared_ptr<madepack::ConversionNotes> notes;
   if (!run.assign_mode) {
     try {
-      notes = art_as_found ? madepack::LayMadePack(*drive, madepack::PackNameOf(run.pack_path)).notes
-                           : madepack::ConvertGroupFiles(*drive);
+      notes = art_as_found
+                  ? madepack::LayMadePack(*drive, madepack::PackNameOf(run.pack_path)).notes
+                  : madepack::ConvertGroupFiles(*drive);
     } catch (const platform::PackError& error) {
       PrintMessage(error.what());
       return kExitBadPack;

@@ -15,10 +15,10 @@
 namespace zarne_main {
 
 struct PackRun {
-  std::string pack_path;   // a directory or an archive
+  std::string pack_path;                        // a directory or an archive
   std::shared_ptr<platform::PackDrive> opened;  // the drive on it, when opened already
-  bool assign_mode = false;  // the one mode that writes the pack
-  bool window_host = false;  // its library handles SIGINT and SIGTERM itself
+  bool assign_mode = false;                     // the one mode that writes the pack
+  bool window_host = false;                     // its library handles SIGINT and SIGTERM itself
 };
 
 // Returns the process exit code: `run_host`'s, or 2 for a pack that can't be used, or 3

@@ -67,9 +67,15 @@ class ShowPlan {
   void AtPath(const std::string& path) {
     OpenedPath opened = OpenPath(path);
     switch (opened.kind) {
-      case OpenedPath::Kind::kNothing: Skip(opened.error); break;
-      case OpenedPath::Kind::kFile: shows_.push_back(FileShow(path, notes_)); break;
-      case OpenedPath::Kind::kPack: WholePack(opened.drive); break;
+      case OpenedPath::Kind::kNothing:
+        Skip(opened.error);
+        break;
+      case OpenedPath::Kind::kFile:
+        shows_.push_back(FileShow(path, notes_));
+        break;
+      case OpenedPath::Kind::kPack:
+        WholePack(opened.drive);
+        break;
     }
   }
 

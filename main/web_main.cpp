@@ -112,9 +112,10 @@ EMSCRIPTEN_KEEPALIVE int zarne_web_key(const char* key, const char* code, int al
 // One notch of the mouse wheel over the canvas: up (`up` not 0) looks a few rows further
 // back, down comes forward again.
 EMSCRIPTEN_KEEPALIVE void zarne_web_wheel(int up) {
-  web::PageKeys::Inbox().Note({web::KeyAction::Kind::kLookBack, {},
-                               up != 0 ? host_common::LookBackKey::kWheelUp
-                                       : host_common::LookBackKey::kWheelDown});
+  web::PageKeys::Inbox().Note(
+      {web::KeyAction::Kind::kLookBack,
+       {},
+       up != 0 ? host_common::LookBackKey::kWheelUp : host_common::LookBackKey::kWheelDown});
 }
 
 }  // extern "C"

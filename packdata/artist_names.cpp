@@ -6,13 +6,13 @@ namespace {
 // Each name: its letters in groups of one to three, each group behind its colour sequence,
 // closed by a reset to the default colours.
 constexpr std::string_view kKestrel =
-    "\x1B[0;34mK"    // blue
-    "\x1B[1me"       // bright blue
-    "\x1B[37ms"      // bright white
-    "\x1B[0mt"       // light grey
-    "\x1B[1;30mr"    // dark grey
-    "\x1B[0me"       // light grey
-    "\x1B[1ml"       // bright white
+    "\x1B[0;34mK"  // blue
+    "\x1B[1me"     // bright blue
+    "\x1B[37ms"    // bright white
+    "\x1B[0mt"     // light grey
+    "\x1B[1;30mr"  // dark grey
+    "\x1B[0me"     // light grey
+    "\x1B[1ml"     // bright white
     "\x1B[0m";
 constexpr std::string_view kPaleOrbit =
     "\x1B[0;1;35mPa"  // bright magenta
@@ -33,10 +33,8 @@ constexpr std::string_view kNinefold =
     "\x1B[1md"        // bright cyan
     "\x1B[0m";
 
-constexpr std::array<std::string_view, kArtistCount> kColoured = {kKestrel, kPaleOrbit,
-                                                                  kNinefold};
-constexpr std::array<std::string_view, kArtistCount> kPlain = {"Kestrel", "Pale Orbit",
-                                                               "Ninefold"};
+constexpr std::array<std::string_view, kArtistCount> kColoured = {kKestrel, kPaleOrbit, kNinefold};
+constexpr std::array<std::string_view, kArtistCount> kPlain = {"Kestrel", "Pale Orbit", "Ninefold"};
 
 // Each coloured name fits the 70 characters of a record's artist field.
 static_assert(kKestrel.size() <= 70 && kPaleOrbit.size() <= 70 && kNinefold.size() <= 70);

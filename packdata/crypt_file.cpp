@@ -37,8 +37,8 @@ void TranslateScalar(std::uint8_t* data, std::size_t n, const ByteTable& table) 
     const auto lane = [&](unsigned shift) {
       return std::uint64_t{table[(word >> shift) & 0xFF]} << shift;
     };
-    const std::uint64_t translated = lane(0) | lane(8) | lane(16) | lane(24) | lane(32) |
-                                     lane(40) | lane(48) | lane(56);
+    const std::uint64_t translated =
+        lane(0) | lane(8) | lane(16) | lane(24) | lane(32) | lane(40) | lane(48) | lane(56);
     std::memcpy(data + i, &translated, sizeof translated);
   }
   for (; i < n; ++i) data[i] = table[data[i]];
@@ -51,7 +51,7 @@ void TranslateScalar(std::uint8_t* data, std::size_t n, const ByteTable& table) 
 // question is shifted up to it). Returns how many bytes it translated, a multiple of 32;
 // the rest is left to the scalar code.
 __attribute__((target("avx2"))) std::size_t TranslateAvx2(std::uint8_t* data, std::size_t n,
-                                                         const ByteTable& table) {
+                                                          const ByteTable& table) {
   // Plain arrays: a vector type's attributes would be lost as a template argument.
   __m256i rows[16];
   for (std::size_t k = 0; k < 16; ++k) {
@@ -270,8 +270,7 @@ void DecryptDataFiles(platform::Pc& pc) {
   DecryptFile(source, kNewsName, destination, kPlainNewsName);
 }
 
-void EncryptFile(platform::Pc& pc, std::string_view plain_name,
-                 std::string_view encrypted_name) {
+void EncryptFile(platform::Pc& pc, std::string_view plain_name, std::string_view encrypted_name) {
   CryptFile source(pc);
   CryptFile destination(pc);
   EncryptFile(source, plain_name, destination, encrypted_name);

@@ -111,8 +111,7 @@ std::vector<std::uint8_t> EncryptedLayout(std::span<const std::uint8_t> plain,
 void DecryptDataFiles(platform::Pc& pc);
 // The plain file `plain_name` to the encrypted file `encrypted_name` (created anew, with a
 // fresh table), forced to the disk before it is closed.
-void EncryptFile(platform::Pc& pc, std::string_view plain_name,
-                 std::string_view encrypted_name);
+void EncryptFile(platform::Pc& pc, std::string_view plain_name, std::string_view encrypted_name);
 // The plain "ZARNE.DAT" to its encrypted form: encrypted into "ZARNE.TMP", which then
 // takes the place of "ZARNE.DAT" in one step.
 void EncryptDatabase(platform::Pc& pc);

@@ -22,7 +22,9 @@ inline constexpr std::array<ArtGroup, kGroupCount> GroupTable = {{
     {"*.IMA", "iMAGE"},
     {"*.NEM", "NEMESiS"},
     {"*.MAX", "MAX"},
-    {"*.BAD", "B\x92" "D"},
+    {"*.BAD",
+     "B\x92"
+     "D"},
     {"*.TRI", "TRiBE"},
     {"*.EVI", "EViL"},
     {"*.ANS", "ANSi"},

@@ -23,5 +23,4 @@ struct InfoRecord {
   static InfoRecord Load(std::span<const std::uint8_t, kInfoRecordSize> stored);
 };
 
-
 }  // namespace packdata

@@ -23,7 +23,8 @@ void LeafDepths(const std::uint64_t* weights, std::size_t leaves, int* depth_of)
   std::size_t next_leaf = 0;
   std::size_t next_joined = leaves;
   const auto lightest = [&](std::size_t joined_end) {
-    if (next_leaf < leaves && (next_joined >= joined_end || weight[next_leaf] <= weight[next_joined])) {
+    if (next_leaf < leaves &&
+        (next_joined >= joined_end || weight[next_leaf] <= weight[next_joined])) {
       return next_leaf++;
     }
     return next_joined++;

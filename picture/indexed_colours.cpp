@@ -62,8 +62,8 @@ std::optional<std::uint8_t> ColourRegisters::IndexOf(std::uint32_t rgb) {
   return index_at_[slot];
 }
 
-bool IndexPixels(const std::uint8_t* rgb, std::size_t count, int repeat,
-                 ColourRegisters& registers, std::uint8_t* out) {
+bool IndexPixels(const std::uint8_t* rgb, std::size_t count, int repeat, ColourRegisters& registers,
+                 std::uint8_t* out) {
   if (repeat == 1) return IndexRun<1>(rgb, count, repeat, registers, out);
   if (repeat == 2) return IndexRun<2>(rgb, count, repeat, registers, out);
   return IndexRun<0>(rgb, count, repeat, registers, out);

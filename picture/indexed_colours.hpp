@@ -40,7 +40,7 @@ class ColourRegisters {
 // them are found by one compare and filled at once, and as a glyph's row goes back and
 // forth between two colours, the registers are asked only for a colour that is neither
 // of the last two.
-bool IndexPixels(const std::uint8_t* rgb, std::size_t count, int repeat,
-                 ColourRegisters& registers, std::uint8_t* out);
+bool IndexPixels(const std::uint8_t* rgb, std::size_t count, int repeat, ColourRegisters& registers,
+                 std::uint8_t* out);
 
 }  // namespace picture

@@ -33,9 +33,8 @@ class KeptFrame {
   // Brings the picture to the state given and returns the bands drawn again, top first
   // (none: the picture is as it was). The first update, and the first after Forget,
   // draws the whole screen.
-  std::span<const RowBand> Update(const platform::ScreenBuffer& screen,
-                                  const platform::Vga& vga, const VgaFont& font,
-                                  BlinkMode blink, const FrameLook& look);
+  std::span<const RowBand> Update(const platform::ScreenBuffer& screen, const platform::Vga& vga,
+                                  const VgaFont& font, BlinkMode blink, const FrameLook& look);
   // The next update draws everything (the picture was lost, or a new font came).
   void Forget() { kept_ = false; }
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <utility>
 
-#include "picture/zlib_compressor.hpp"
 #include "picture/huffman_codes.hpp"
+#include "picture/zlib_compressor.hpp"
 
 namespace picture {
 namespace {
@@ -32,20 +32,21 @@ struct Symbol {
   Code extra;
 };
 
-constexpr std::array<std::uint16_t, 29> kLengthBase = {
-    3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-    31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-constexpr std::array<std::uint8_t, 29> kLengthExtra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1,
-                                                       1, 1, 2, 2, 2, 2, 3, 3, 3, 3,
-                                                       4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr std::array<std::uint16_t, 29> kLengthBase = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                                       15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
+                                                       67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr std::array<std::uint8_t, 29> kLengthExtra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                                       2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
 
 constexpr std::array<Symbol, kMaxMatch + 1> MakeLengthSymbols() {
   std::array<Symbol, kMaxMatch + 1> symbols{};
   for (std::size_t index = 0; index < kLengthBase.size(); ++index) {
-    const std::size_t last = index + 1 < kLengthBase.size() ? kLengthBase[index + 1] - 1U : kMaxMatch;
+    const std::size_t last =
+        index + 1 < kLengthBase.size() ? kLengthBase[index + 1] - 1U : kMaxMatch;
     for (std::size_t length = kLengthBase[index]; length <= last; ++length) {
-      symbols[length] = {257 + static_cast<std::uint32_t>(index),
-                         {static_cast<std::uint32_t>(length - kLengthBase[index]), kLengthExtra[index]}};
+      symbols[length] = {
+          257 + static_cast<std::uint32_t>(index),
+          {static_cast<std::uint32_t>(length - kLengthBase[index]), kLengthExtra[index]}};
     }
   }
   return symbols;
@@ -70,10 +71,11 @@ constexpr auto kDistanceCodes = MakeDistanceCodes();
 
 // The first distance less one of each distance symbol, and its extra bits.
 constexpr std::array<std::uint16_t, kDistanceSymbols> kDistanceBase = {
-    0,   1,   2,   3,   4,    6,    8,    12,   16,   24,   32,   48,    64,    96,    128,
+    0,   1,   2,   3,   4,   6,    8,    12,   16,   24,   32,   48,   64,    96,    128,
     192, 256, 384, 512, 768, 1024, 1536, 2048, 3072, 4096, 6144, 8192, 12288, 16384, 24576};
 constexpr std::array<std::uint8_t, kDistanceSymbols> kDistanceExtra = {
-    0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+    0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+    6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
 Symbol DistanceSymbol(std::size_t distance) {
   const auto v = static_cast<std::uint32_t>(distance - 1);
@@ -110,7 +112,8 @@ class BitWriter {
       if constexpr (std::endian::native == std::endian::little) {
         std::memcpy(out_.data() + at_, &word, 4);
       } else {
-        for (int i = 0; i < 4; ++i) out_[at_ + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(word >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+          out_[at_ + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(word >> (8 * i));
       }
       at_ += 4;
       pending_ >>= 32;
@@ -231,8 +234,8 @@ class TokenFinder {
         }
       }
       if (best_length_ >= kMinMatch) {
-        tokens.push_back({static_cast<std::uint16_t>(best_length_),
-                          static_cast<std::uint16_t>(best_distance_)});
+        tokens.push_back(
+            {static_cast<std::uint16_t>(best_length_), static_cast<std::uint16_t>(best_distance_)});
         at_ += best_length_;
       } else {
         tokens.push_back({data_[at_], 0});
@@ -246,7 +249,8 @@ class TokenFinder {
   // distance that reaches before the view reaches past the window too.
   void Consider(std::size_t distance, std::size_t limit) {
     if (distance == 0 || distance > at_ || distance > kMaxDistance) return;
-    if (best_length_ >= limit || data_[at_ - distance + best_length_] != data_[at_ + best_length_]) {
+    if (best_length_ >= limit ||
+        data_[at_ - distance + best_length_] != data_[at_ + best_length_]) {
       return;
     }
     const std::size_t length = MatchLength(data_ + at_, data_ + at_ - distance, limit);
@@ -297,7 +301,8 @@ std::vector<std::pair<std::uint32_t, Code>> RunLengths(const std::vector<std::ui
     at += count;
     if (value == 0) {
       for (; count >= 11; count -= std::min<std::size_t>(count, 138)) {
-        runs.push_back({18, {static_cast<std::uint32_t>(std::min<std::size_t>(count, 138) - 11), 7}});
+        runs.push_back(
+            {18, {static_cast<std::uint32_t>(std::min<std::size_t>(count, 138) - 11), 7}});
       }
       if (count >= 3) {
         runs.push_back({17, {static_cast<std::uint32_t>(count - 3), 3}});
@@ -376,7 +381,8 @@ std::size_t SymbolBits(const BlockCodes& codes,
     if (literal_counts[s] != 0) bits += std::size_t{literal_counts[s]} * codes.literal_lengths[s];
   }
   for (std::size_t s = 0; s < kDistanceSymbols; ++s) {
-    if (distance_counts[s] != 0) bits += std::size_t{distance_counts[s]} * codes.distance_lengths[s];
+    if (distance_counts[s] != 0)
+      bits += std::size_t{distance_counts[s]} * codes.distance_lengths[s];
   }
   return bits;
 }
@@ -483,7 +489,8 @@ void AppendRawDeflate(std::vector<std::uint8_t>& out, std::span<const std::uint8
 
 namespace {
 
-constexpr std::array<std::uint8_t, 2> kZlibHeader = {0x78, 0x01};  // deflate, a 32 KiB window, the fastest level
+constexpr std::array<std::uint8_t, 2> kZlibHeader = {
+    0x78, 0x01};  // deflate, a 32 KiB window, the fastest level
 
 void AppendChecksum(std::vector<std::uint8_t>& out, std::uint32_t checksum) {
   for (int shift = 24; shift >= 0; shift -= 8) {

@@ -35,9 +35,8 @@ bool PhaseOn(std::uint64_t micros, int half_period_frames) {
 
 bool HasBlinkingCells(const platform::ScreenBuffer& screen) {
   // Four cells at a time: the blink bit of each attribute byte (the odd bytes).
-  constexpr std::uint64_t kBlinkBits = std::endian::native == std::endian::little
-                                           ? 0x8000800080008000ULL
-                                           : 0x0080008000800080ULL;
+  constexpr std::uint64_t kBlinkBits =
+      std::endian::native == std::endian::little ? 0x8000800080008000ULL : 0x0080008000800080ULL;
   const auto& bytes = screen.Bytes();
   std::size_t i = 0;
   for (; i + 8 <= bytes.size(); i += 8) {
@@ -53,8 +52,7 @@ bool HasBlinkingCells(const platform::ScreenBuffer& screen) {
 
 bool CursorHasLines(platform::CursorShape shape) {
   const int start = shape.start_line & kScanLineMask;
-  return shape.Visible() && start <= (shape.end_line & kScanLineMask) &&
-         start < kCellPixelHeight;
+  return shape.Visible() && start <= (shape.end_line & kScanLineMask) && start < kCellPixelHeight;
 }
 
 std::uint64_t NextLookChangeMicros(std::uint64_t micros, const platform::ScreenBuffer& screen,
@@ -69,9 +67,8 @@ std::uint64_t NextLookChangeMicros(std::uint64_t micros, const platform::ScreenB
   return next;
 }
 
-FrameLook LookAt(std::uint64_t micros, const platform::ScreenBuffer& screen,
-                 BlinkMode blink, platform::CursorPosition cursor,
-                 platform::CursorShape shape) {
+FrameLook LookAt(std::uint64_t micros, const platform::ScreenBuffer& screen, BlinkMode blink,
+                 platform::CursorPosition cursor, platform::CursorShape shape) {
   FrameLook look;
   if (blink == BlinkMode::kBlink && HasBlinkingCells(screen)) {
     look.blink_visible = PhaseOn(micros, kBlinkHalfPeriodFrames);
@@ -85,16 +82,14 @@ FrameLook LookAt(std::uint64_t micros, const platform::ScreenBuffer& screen,
 }
 
 void DrawCursor(const platform::ScreenBuffer& screen, const platform::Vga& vga,
-                platform::CursorPosition cursor, platform::CursorShape shape,
-                RgbImage& image) {
+                platform::CursorPosition cursor, platform::CursorShape shape, RgbImage& image) {
   if (!CursorHasLines(shape) || cursor.x < 1 || cursor.x > platform::kColumns || cursor.y < 1 ||
       cursor.y > platform::kRows) {
     return;
   }
   const std::uint8_t character = screen.Character(cursor.x, cursor.y);
   const Rgb8 rgb = AttributeColourRgb(vga, screen.Attribute(cursor.x, cursor.y) & 0x0F);
-  const int columns = IsLineDrawing(character) ? kCellPixelWidth
-                                               : VgaFont::kGlyphWidth;
+  const int columns = IsLineDrawing(character) ? kCellPixelWidth : VgaFont::kGlyphWidth;
   const int first_line = shape.start_line & kScanLineMask;
   const int last_line = std::min(shape.end_line & kScanLineMask, kCellPixelHeight - 1);
   const int left = (cursor.x - 1) * kCellPixelWidth;
@@ -107,9 +102,8 @@ void DrawCursor(const platform::ScreenBuffer& screen, const platform::Vga& vga,
   }
 }
 
-void DrawFrame(const platform::ScreenBuffer& screen, const platform::Vga& vga,
-               const VgaFont& font, BlinkMode blink, const FrameLook& look,
-               RgbImage& image) {
+void DrawFrame(const platform::ScreenBuffer& screen, const platform::Vga& vga, const VgaFont& font,
+               BlinkMode blink, const FrameLook& look, RgbImage& image) {
   RasteriseScreen(screen, vga, font, {blink, look.blink_visible}, image);
   if (look.cursor_drawn) DrawCursor(screen, vga, look.cursor, look.shape, image);
 }

@@ -43,20 +43,17 @@ std::uint64_t NextLookChangeMicros(std::uint64_t micros, const platform::ScreenB
 
 // The look at `micros`: phases that can't be seen are kept at their shown value, so that
 // a picture changes only when something visible does.
-FrameLook LookAt(std::uint64_t micros, const platform::ScreenBuffer& screen,
-                 BlinkMode blink, platform::CursorPosition cursor,
-                 platform::CursorShape shape);
+FrameLook LookAt(std::uint64_t micros, const platform::ScreenBuffer& screen, BlinkMode blink,
+                 platform::CursorPosition cursor, platform::CursorShape shape);
 
 // Draws the text cursor into `image`: the scan lines from the shape's start line to its
 // end line (at most the cell's last) across the glyph's eight columns, and the ninth for
 // the line-drawing characters, in the foreground colour of the cell under it.
 void DrawCursor(const platform::ScreenBuffer& screen, const platform::Vga& vga,
-                platform::CursorPosition cursor, platform::CursorShape shape,
-                RgbImage& image);
+                platform::CursorPosition cursor, platform::CursorShape shape, RgbImage& image);
 
 // The whole picture: the screen rasterised in the look's blink phase, and the cursor.
-void DrawFrame(const platform::ScreenBuffer& screen, const platform::Vga& vga,
-               const VgaFont& font, BlinkMode blink, const FrameLook& look,
-               RgbImage& image);
+void DrawFrame(const platform::ScreenBuffer& screen, const platform::Vga& vga, const VgaFont& font,
+               BlinkMode blink, const FrameLook& look, RgbImage& image);
 
 }  // namespace picture

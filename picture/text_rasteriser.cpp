@@ -34,9 +34,14 @@ CellLook LookOf(std::uint8_t attribute, const RasterOptions& options) {
   look.background = (attribute >> 4) & 0x07;
   const bool bit7 = (attribute & 0x80) != 0;
   switch (options.blink) {
-    case BlinkMode::kBlink: look.glyph_shown = !bit7 || options.blink_visible; break;
-    case BlinkMode::kSteady: break;
-    case BlinkMode::kBright: look.background = attribute >> 4; break;
+    case BlinkMode::kBlink:
+      look.glyph_shown = !bit7 || options.blink_visible;
+      break;
+    case BlinkMode::kSteady:
+      break;
+    case BlinkMode::kBright:
+      look.background = attribute >> 4;
+      break;
   }
   return look;
 }
@@ -125,8 +130,7 @@ void DrawCells(std::span<const std::uint8_t> bytes, const VgaFont& font,
       const auto cell = static_cast<std::size_t>(y * platform::kColumns + x);
       const std::uint8_t character = bytes[2 * cell];
       const CellLook look = LookOf(bytes[2 * cell + 1], options);
-      std::uint8_t* origin = pixels +
-                             static_cast<std::size_t>(y * kCellPixelHeight) * kRowStride +
+      std::uint8_t* origin = pixels + static_cast<std::size_t>(y * kCellPixelHeight) * kRowStride +
                              static_cast<std::size_t>(x * kCellPixelWidth) * sizeof(Rgb);
       DrawCell(origin, font.GlyphOf(character), RepeatsEighthColumn(character),
                colours[static_cast<std::size_t>(look.foreground)],
@@ -201,8 +205,8 @@ void RasteriseScreen(const platform::ScreenBuffer& screen, const platform::Vga& 
 }
 
 void RasteriseRows(const platform::ScreenBuffer& screen, const platform::Vga& vga,
-                   const VgaFont& font, const RasterOptions& options, int first_row,
-                   int row_count, RgbImage& out) {
+                   const VgaFont& font, const RasterOptions& options, int first_row, int row_count,
+                   RgbImage& out) {
   static_assert(sizeof(Rgb) == 3);
   constexpr std::size_t kRgbBytes = std::size_t{3} * kScreenPixelWidth * kScreenPixelHeight;
   if (out.width != kScreenPixelWidth || out.height != kScreenPixelHeight ||
@@ -224,8 +228,7 @@ void RasteriseScreen(const platform::ScreenBuffer& screen, const platform::Vga& 
 }
 
 void RasteriseCellRows(std::span<const std::uint8_t> cells, const platform::Vga& vga,
-                       const VgaFont& font, const RasterOptions& options,
-                       ColourNumberImage& out) {
+                       const VgaFont& font, const RasterOptions& options, ColourNumberImage& out) {
   const int rows = static_cast<int>(cells.size() / platform::kRowBytes);
   out.width = kScreenPixelWidth;
   out.height = rows * kCellPixelHeight;

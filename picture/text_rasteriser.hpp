@@ -10,17 +10,17 @@
 #include <span>
 #include <vector>
 
-#include "platform/screen_buffer.hpp"
-#include "platform/vga.hpp"
 #include "picture/dac_colour.hpp"
 #include "picture/vga_font.hpp"
+#include "platform/screen_buffer.hpp"
+#include "platform/vga.hpp"
 
 namespace picture {
 
 inline constexpr int kCellPixelWidth = 9;
 inline constexpr int kCellPixelHeight = 16;
-inline constexpr int kScreenPixelWidth = platform::kColumns * kCellPixelWidth;    // 720
-inline constexpr int kScreenPixelHeight = platform::kRows * kCellPixelHeight;     // 400
+inline constexpr int kScreenPixelWidth = platform::kColumns * kCellPixelWidth;  // 720
+inline constexpr int kScreenPixelHeight = platform::kRows * kCellPixelHeight;   // 400
 
 // What attribute bit 7 does.
 enum class BlinkMode {
@@ -64,9 +64,9 @@ struct RasterOptions {
 struct ColourNumberImage {
   int width = kScreenPixelWidth;
   int height = kScreenPixelHeight;
-  std::array<Rgb8, 16> colours{};   // attribute colour -> RGB
-  std::vector<std::uint8_t> rows;    // height rows of RowBytes(width)
-  std::uint16_t shown = 0;           // bit n: some pixel is colour n
+  std::array<Rgb8, 16> colours{};  // attribute colour -> RGB
+  std::vector<std::uint8_t> rows;  // height rows of RowBytes(width)
+  std::uint16_t shown = 0;         // bit n: some pixel is colour n
 
   static constexpr std::size_t RowBytes(int width) {
     return 1 + (static_cast<std::size_t>(width) + 1) / 2;
@@ -80,15 +80,14 @@ void RasteriseScreen(const platform::ScreenBuffer& screen, const platform::Vga& 
 // the screen) into `out`, whose other pixels stay as they are; an `out` not yet of the
 // screen's size is sized first. The rows come out as RasteriseScreen draws them.
 void RasteriseRows(const platform::ScreenBuffer& screen, const platform::Vga& vga,
-                   const VgaFont& font, const RasterOptions& options, int first_row,
-                   int row_count, RgbImage& out);
+                   const VgaFont& font, const RasterOptions& options, int first_row, int row_count,
+                   RgbImage& out);
 void RasteriseScreen(const platform::ScreenBuffer& screen, const platform::Vga& vga,
                      const VgaFont& font, const RasterOptions& options, ColourNumberImage& out);
 
 // Draws rows of 80 cells in the screen's layout (two bytes a cell, row after row; any
 // number of whole rows, as a whole piece has) into `out`, 720 pixels wide and 16 a row.
 void RasteriseCellRows(std::span<const std::uint8_t> cells, const platform::Vga& vga,
-                       const VgaFont& font, const RasterOptions& options,
-                       ColourNumberImage& out);
+                       const VgaFont& font, const RasterOptions& options, ColourNumberImage& out);
 
 }  // namespace picture

@@ -50,8 +50,8 @@ std::vector<std::uint8_t> ReadFontFile(const std::string& path) {
   std::size_t filled = 0;
   while (filled <= kMaxFontBytes) {
     bytes.resize(std::min(filled + kChunkBytes, kMaxFontBytes + 1));
-    const int got = gzread(file.get(), bytes.data() + filled,
-                           static_cast<unsigned>(bytes.size() - filled));
+    const int got =
+        gzread(file.get(), bytes.data() + filled, static_cast<unsigned>(bytes.size() - filled));
     if (got < 0) {
       int code = 0;
       const char* message = gzerror(file.get(), &code);
@@ -126,8 +126,7 @@ std::optional<std::size_t> Find(const std::vector<TableEntry>& entries, char32_t
 
 // The glyph index that code page 437 byte `code` takes. Byte 0 and byte 255 are blanks on
 // screen, so a font may lack them: 0 then draws blank, 255 as a space.
-std::optional<std::size_t> GlyphIndexOf(const std::vector<TableEntry>& entries,
-                                        std::uint8_t code) {
+std::optional<std::size_t> GlyphIndexOf(const std::vector<TableEntry>& entries, std::uint8_t code) {
   if (const auto index = Find(entries, platform::Cp437ToUnicode(code))) return index;
   if (code == 0xFF) return Find(entries, U' ');
   return std::nullopt;

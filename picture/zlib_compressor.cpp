@@ -23,8 +23,8 @@ void ZlibCompressor::Append(std::vector<std::uint8_t>& out,
   // Pictures shrink to a small part of their bytes, so room for a quarter of them is tried
   // first: the room of the bound, which holds whatever the bytes are, costs the zeroing
   // and the page faults of a buffer as large as the input.
-  for (const std::size_t room : {bytes.size() / 4 + 64,
-                                 libdeflate_zlib_compress_bound(compressor_.get(), bytes.size())}) {
+  for (const std::size_t room :
+       {bytes.size() / 4 + 64, libdeflate_zlib_compress_bound(compressor_.get(), bytes.size())}) {
     out.resize(at + room);
     const std::size_t made = libdeflate_zlib_compress(compressor_.get(), bytes.data(), bytes.size(),
                                                       out.data() + at, room);

@@ -26,8 +26,7 @@ std::size_t ArchiveListing::AddFolder(std::vector<std::string> parts) {
   return found->second;
 }
 
-void ArchiveListing::Add(std::string_view path, Type type, std::uint64_t size,
-                         std::size_t header) {
+void ArchiveListing::Add(std::string_view path, Type type, std::uint64_t size, std::size_t header) {
   const std::vector<std::string_view> parts = Components(path);
   if (parts.empty()) return;
   // A NUL inside a name (a ZIP's names are counted, not ended) names nothing that can be
@@ -35,7 +34,8 @@ void ArchiveListing::Add(std::string_view path, Type type, std::uint64_t size,
   if (path.find('\0') != std::string_view::npos) return;
   std::uint32_t top = 0;
   for (std::size_t depth = 1; depth < parts.size() && depth <= 2; ++depth) {
-    const std::size_t place = AddFolder({parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(depth)});
+    const std::size_t place =
+        AddFolder({parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(depth)});
     if (depth == 1) top = static_cast<std::uint32_t>(place);
   }
   if (type == Type::kFolder) {

@@ -54,9 +54,12 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
 
 ArchiveListing::Type TypeOfZipMember(const ZipMember& member) {
   switch (member.type) {
-    case ZipMember::Type::kFile: return ArchiveListing::Type::kFile;
-    case ZipMember::Type::kFolder: return ArchiveListing::Type::kFolder;
-    case ZipMember::Type::kOther: break;
+    case ZipMember::Type::kFile:
+      return ArchiveListing::Type::kFile;
+    case ZipMember::Type::kFolder:
+      return ArchiveListing::Type::kFolder;
+    case ZipMember::Type::kOther:
+      break;
   }
   return ArchiveListing::Type::kOther;
 }
@@ -78,20 +81,22 @@ struct ArchivePack::Block {
 // pass is bounded, whatever it reads.
 struct ArchivePack::Reader {
   explicit Reader(const ArchivePack& pack)
-      : pack_(pack), api(Libarchive()), owner_(api.read_new(), api.read_free),
+      : pack_(pack),
+        api(Libarchive()),
+        owner_(api.read_new(), api.read_free),
         handle(owner_.get()) {
     if (handle == nullptr) throw ArchiveError("out of memory");
-    for (auto* support : {api.read_support_format_zip_seekable, api.read_support_format_lha,
-                          api.read_support_format_7zip, api.read_support_format_rar,
-                          api.read_support_format_rar5, api.read_support_format_tar,
-                          api.read_support_format_cpio, api.read_support_format_iso9660,
-                          api.read_support_format_cab}) {
+    for (auto* support :
+         {api.read_support_format_zip_seekable, api.read_support_format_lha,
+          api.read_support_format_7zip, api.read_support_format_rar, api.read_support_format_rar5,
+          api.read_support_format_tar, api.read_support_format_cpio,
+          api.read_support_format_iso9660, api.read_support_format_cab}) {
       support(handle);
     }
-    for (auto* support : {api.read_support_filter_gzip, api.read_support_filter_bzip2,
-                          api.read_support_filter_xz, api.read_support_filter_lzma,
-                          api.read_support_filter_zstd, api.read_support_filter_lz4,
-                          api.read_support_filter_compress}) {
+    for (auto* support :
+         {api.read_support_filter_gzip, api.read_support_filter_bzip2, api.read_support_filter_xz,
+          api.read_support_filter_lzma, api.read_support_filter_zstd, api.read_support_filter_lz4,
+          api.read_support_filter_compress}) {
       support(handle);
     }
     api.read_set_read_callback(handle, &Reader::OnRead);
@@ -179,8 +184,10 @@ struct ArchivePack::Reader {
       case ARCHIVE_FORMAT_TAR:
       case ARCHIVE_FORMAT_CPIO:
       case ARCHIVE_FORMAT_ISO9660:
-      case ARCHIVE_FORMAT_LHA: return true;
-      default: return false;
+      case ARCHIVE_FORMAT_LHA:
+        return true;
+      default:
+        return false;
     }
   }
 
@@ -257,7 +264,9 @@ ArchivePack::ArchivePack(const std::string& path, std::uint64_t work_budget)
       case ArchiveKind::kZip:
         if (ListZip()) break;
         [[fallthrough]];
-      case ArchiveKind::kLibarchive: ListWithLibarchive(); break;
+      case ArchiveKind::kLibarchive:
+        ListWithLibarchive();
+        break;
     }
   } catch (...) {
     ::close(fd_);
@@ -475,18 +484,21 @@ void ArchivePack::ReadTails(std::span<const std::size_t> wanted, std::size_t tai
         tail.Add(bytes.data(), bytes.size());
       } else {
         std::uint64_t length = 0;
-        StreamEntry(entry, [&](const Block& block) {
-          const auto at = static_cast<std::uint64_t>(block.offset);
-          if (at > length) tail.AddZeros(at - length);
-          streamed += block.size;
-          length = std::max(length, at + block.size);
-          if (length > entry_limit || streamed > total_limit) {
-            whole = false;
-            return false;
-          }
-          tail.Add(static_cast<const std::uint8_t*>(block.data), block.size);
-          return true;
-        }, /*checked=*/false);
+        StreamEntry(
+            entry,
+            [&](const Block& block) {
+              const auto at = static_cast<std::uint64_t>(block.offset);
+              if (at > length) tail.AddZeros(at - length);
+              streamed += block.size;
+              length = std::max(length, at + block.size);
+              if (length > entry_limit || streamed > total_limit) {
+                whole = false;
+                return false;
+              }
+              tail.Add(static_cast<const std::uint8_t*>(block.data), block.size);
+              return true;
+            },
+            /*checked=*/false);
       }
       if (streamed > total_limit) return;
       // Every wanted entry under this header (an archive may list one twice).

@@ -88,8 +88,7 @@ class ArchivePack {
   // nothing. Never an ArchiveError; a break ends the run (ProgramEnd).
   using TailSink = std::function<void(std::size_t place, std::span<const std::uint8_t> tail)>;
   void ReadTails(std::span<const std::size_t> wanted, std::size_t tail_size,
-                 std::uint64_t entry_limit, std::uint64_t total_limit,
-                 const TailSink& take) const;
+                 std::uint64_t entry_limit, std::uint64_t total_limit, const TailSink& take) const;
   // Bytes read from the archive file through libarchive so far (for figures and tests).
   std::uint64_t BytesRead() const { return bytes_read_; }
   // Whether the archive is read through libarchive (not a ZIP through its directory).
@@ -133,7 +132,7 @@ class ArchivePack {
   bool zip_ = false;
   std::vector<ZipKept> zip_places_;
   std::shared_ptr<ZipScratch> zip_scratch_;  // shared: its deleter is made where zlib is
-  mutable std::unique_ptr<Reader> kept_;  // libarchive's pass kept between read-outs
+  mutable std::unique_ptr<Reader> kept_;     // libarchive's pass kept between read-outs
   std::uint64_t work_budget_ = kWorkBudget;
   mutable std::uint64_t bytes_read_ = 0;
   mutable std::uint64_t work_done_ = 0;

@@ -81,19 +81,28 @@ bool IsLhaHeader(const std::uint8_t* h, std::size_t size) {
 
 bool HasLibarchiveSignature(const std::uint8_t* h, std::size_t size) {
   static constexpr std::string_view kMagics[] = {
-      std::string_view("7z\xBC\xAF\x27\x1C", 6),      // 7-Zip
-      std::string_view("Rar!\x1A\x07", 6),            // RAR 1.5 to 5
-      std::string_view("MSCF\0\0\0\0", 8),            // CAB
-      "070707", "070701", "070702", "070727",        // cpio, the text headers
-      std::string_view("\xC7\x71", 2), std::string_view("\x71\xC7", 2),  // cpio, binary
-      std::string_view("\x1F\x8B", 2),                // gzip
-      std::string_view("\x1F\x9D", 2),                // compress
-      "BZh",                                          // bzip2
-      std::string_view("\xFD" "7zXZ\0", 6),           // xz
-      std::string_view("\x28\xB5\x2F\xFD", 4),        // zstd
-      std::string_view("\x04\x22\x4D\x18", 4),        // lz4
-      std::string_view("\x02\x21\x4C\x18", 4),        // lz4, the legacy frame
-      "MZ", std::string_view("\x7F" "ELF", 4),        // a program that may carry one
+      std::string_view("7z\xBC\xAF\x27\x1C", 6),  // 7-Zip
+      std::string_view("Rar!\x1A\x07", 6),        // RAR 1.5 to 5
+      std::string_view("MSCF\0\0\0\0", 8),        // CAB
+      "070707",
+      "070701",
+      "070702",
+      "070727",  // cpio, the text headers
+      std::string_view("\xC7\x71", 2),
+      std::string_view("\x71\xC7", 2),  // cpio, binary
+      std::string_view("\x1F\x8B", 2),  // gzip
+      std::string_view("\x1F\x9D", 2),  // compress
+      "BZh",                            // bzip2
+      std::string_view("\xFD"
+                       "7zXZ\0",
+                       6),                      // xz
+      std::string_view("\x28\xB5\x2F\xFD", 4),  // zstd
+      std::string_view("\x04\x22\x4D\x18", 4),  // lz4
+      std::string_view("\x02\x21\x4C\x18", 4),  // lz4, the legacy frame
+      "MZ",
+      std::string_view("\x7F"
+                       "ELF",
+                       4),  // a program that may carry one
   };
   for (const std::string_view magic : kMagics) {
     if (StartsWith(h, size, magic)) return true;

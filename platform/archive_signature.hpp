@@ -11,8 +11,8 @@
 namespace platform {
 
 enum class ArchiveKind {
-  kNone,     // no signature of an archive this program reads
-  kZip,      // a ZIP: an end record near the end, or a local header at the start
+  kNone,        // no signature of an archive this program reads
+  kZip,         // a ZIP: an end record near the end, or a local header at the start
   kLibarchive,  // another kind (tar, its compressed forms, 7z, RAR, LHA, ...)
 };
 

@@ -77,8 +77,8 @@ int CreateLockedNewFile(int dir_fd, std::string_view target, std::string& name) 
   std::mt19937 random(std::random_device{}());
   for (int attempt = 0; attempt < 16; ++attempt) {
     name = NewFileName(target, static_cast<std::uint32_t>(random()));
-    const int fd = ::openat(dir_fd, name.c_str(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd =
+        ::openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0 && errno != EEXIST) return -1;
     if (fd < 0) continue;
     // A file system without locks leaves the file unlocked: then no commit can prove it

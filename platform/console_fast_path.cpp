@@ -75,9 +75,9 @@ void MergeDrawn(std::uint8_t* stored, const std::uint8_t* line, std::uint8_t* dr
       return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
     };
     const __m128i marks = load(drawn);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(stored + at),
-                     _mm_or_si128(_mm_and_si128(marks, load(line)),
-                                  _mm_andnot_si128(marks, load(stored))));
+    _mm_storeu_si128(
+        reinterpret_cast<__m128i*>(stored + at),
+        _mm_or_si128(_mm_and_si128(marks, load(line)), _mm_andnot_si128(marks, load(stored))));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(drawn + at), _mm_setzero_si128());
   }
 }
@@ -226,8 +226,8 @@ void ConsoleFastPath::LeaveSlots(const ShortCommand& command, ConsoleState& stat
 // bytes there to read) on `x` and `y` (0..79, 0..24), the saved place and the slots, and
 // returns the byte after it; nullptr for any other sequence. Read anew each time: these
 // come seldom enough, and the table keeps the colours.
-const std::uint8_t* ConsoleFastPath::ShortMove(const std::uint8_t* p, ConsoleState& state,
-                                               int& x, int& y) {
+const std::uint8_t* ConsoleFastPath::ShortMove(const std::uint8_t* p, ConsoleState& state, int& x,
+                                               int& y) {
   const int end = LetterPlace(LoadLittle64(p));
   ShortCommand command;
   if (end < 0 || !ReadShortCommand(p, end, command) || command.move == 0) return nullptr;
@@ -266,7 +266,8 @@ const std::uint8_t* ConsoleFastPath::Take(ConsoleRules& rules, const std::uint8_
   if (left == 0) return p;
   std::memcpy(tail_.data(), p, left);
   std::memset(tail_.data() + left, kEscapeByte, kLookahead);
-  const std::uint8_t* const stop = (this->*run)(rules, tail_.data(), tail_.data() + left + kLookahead);
+  const std::uint8_t* const stop =
+      (this->*run)(rules, tail_.data(), tail_.data() + left + kLookahead);
   return p + (stop - tail_.data());
 }
 

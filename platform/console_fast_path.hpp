@@ -34,13 +34,13 @@ class ConsoleFastPath {
  private:
   // A short sequence as the fast path carries it out, kept under its bytes after "ESC [".
   struct ShortCommand {
-    std::uint64_t bytes = 0;  // up to its letter, the rest 0; 0 for none (a letter is not 0)
+    std::uint64_t bytes = 0;   // up to its letter, the rest 0; 0 for none (a letter is not 0)
     std::uint8_t keep = 0xFF;  // the attribute becomes (attribute & keep) | set
     std::uint8_t set = 0;
-    std::uint8_t forward = 0;  // columns forward: 0 for an m
-    std::uint8_t move = 0;     // A, B, D, s or u (never in the table); 0 for an m or a C
-    std::uint8_t steps = 0;    // rows or columns of an A, B or D
-    std::uint8_t count = 0;    // the count it leaves: its parameters less one
+    std::uint8_t forward = 0;     // columns forward: 0 for an m
+    std::uint8_t move = 0;        // A, B, D, s or u (never in the table); 0 for an m or a C
+    std::uint8_t steps = 0;       // rows or columns of an A, B or D
+    std::uint8_t count = 0;       // the count it leaves: its parameters less one
     std::uint32_t slots = 0;      // slots 0..3 as it leaves them
     std::uint32_t slot_mask = 0;  // the slots it writes
   };
@@ -50,8 +50,7 @@ class ConsoleFastPath {
   static bool ReadShortCommand(const std::uint8_t* p, int end, ShortCommand& command);
   const std::uint8_t* ShortSequence(const std::uint8_t* p, ConsoleState& state,
                                     std::uint8_t& attribute, int& x);
-  static const std::uint8_t* ShortMove(const std::uint8_t* p, ConsoleState& state, int& x,
-                                       int& y);
+  static const std::uint8_t* ShortMove(const std::uint8_t* p, ConsoleState& state, int& x, int& y);
   static void LeaveSlots(const ShortCommand& command, ConsoleState& state);
   template <bool kCooked>  // whether TAB and 26 stop it
   const std::uint8_t* Run(ConsoleRules& rules, const std::uint8_t* p, const std::uint8_t* end);

@@ -25,8 +25,8 @@ std::uint8_t Advance(std::uint8_t column, std::span<const std::uint8_t> bytes) {
   const void* last_cr = memrchr(bytes.data(), kCarriageReturn, bytes.size());
   if (last_cr != nullptr) {
     column = 0;
-    bytes = bytes.subspan(static_cast<std::size_t>(static_cast<const std::uint8_t*>(last_cr) -
-                                                   bytes.data()) + 1);
+    bytes = bytes.subspan(
+        static_cast<std::size_t>(static_cast<const std::uint8_t*>(last_cr) - bytes.data()) + 1);
   }
   // 16 counts side by side in the compiler's vectors; a comparison gives -1 where it holds.
   using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
@@ -54,7 +54,7 @@ void ConsoleOutput::Write(std::string_view text) {
 
 void ConsoleOutput::Write(std::span<const std::uint8_t> bytes) {
   static constexpr std::array<std::uint8_t, kTabWidth> kSpaces = {' ', ' ', ' ', ' ',
-                                                                 ' ', ' ', ' ', ' '};
+                                                                  ' ', ' ', ' ', ' '};
   for (;;) {
     const std::size_t taken = driver_.WriteUpToTabOrEndOfText(bytes);
     column_ = Advance(column_, bytes.first(taken));

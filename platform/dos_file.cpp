@@ -93,8 +93,7 @@ void DosFile::Create(const DosDirectory& dir, std::string_view dos_name) {
 }
 
 void DosFile::OpenForAppend(const DosDirectory& dir, std::string_view dos_name) {
-  OpenEntry({dir.RootFd(), dir.NameForWrite(dos_name), true}, O_WRONLY, 0,
-            FileAccess::kWriteOnly);
+  OpenEntry({dir.RootFd(), dir.NameForWrite(dos_name), true}, O_WRONLY, 0, FileAccess::kWriteOnly);
   const off_t end = ::lseek(fd_, 0, SEEK_END);
   if (end < 0) {
     const int seek_errno = errno;

@@ -29,8 +29,8 @@ long ReadTail(int dir_fd, const TailRequest& request, std::size_t tail_size, std
       static_cast<std::size_t>(std::min<std::uint64_t>(request.size, tail_size));
   std::size_t got = 0;
   while (got < wanted) {
-    const ssize_t n = ::pread(fd, out + got, wanted - got,
-                              static_cast<off_t>(request.size - wanted + got));
+    const ssize_t n =
+        ::pread(fd, out + got, wanted - got, static_cast<off_t>(request.size - wanted + got));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
@@ -54,8 +54,8 @@ void ReadFileTails(int dir_fd, std::span<const TailRequest> requests, std::size_
         lengths[i] = ReadTail(dir_fd, requests[first + i], tail_size, &tails[i * tail_size]);
       }
     };
-    const std::size_t threads =
-        std::min<std::size_t>({kMaxThreads, hardware, std::max<std::size_t>(1, count / kFilesPerThread)});
+    const std::size_t threads = std::min<std::size_t>(
+        {kMaxThreads, hardware, std::max<std::size_t>(1, count / kFilesPerThread)});
     std::vector<std::thread> helpers;
     const std::size_t share = (count + threads - 1) / threads;
     for (std::size_t t = 1; t < threads; ++t) {

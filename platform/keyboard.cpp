@@ -8,9 +8,9 @@ namespace scan {
 
 std::uint8_t OfLetter(char letter) {
   // The letter keys in the order a..z, as the PC keyboard's rows place them.
-  static constexpr std::array<std::uint8_t, 26> kLetterScan{
-      30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-      49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+  static constexpr std::array<std::uint8_t, 26> kLetterScan{30, 48, 46, 32, 18, 33, 34, 35, 23,
+                                                            36, 37, 38, 50, 49, 24, 25, 16, 19,
+                                                            31, 20, 22, 47, 17, 45, 21, 44};
   if (letter >= 'a' && letter <= 'z') return kLetterScan[static_cast<std::size_t>(letter - 'a')];
   if (letter >= 'A' && letter <= 'Z') return kLetterScan[static_cast<std::size_t>(letter - 'A')];
   return 0;

@@ -11,6 +11,8 @@
 namespace platform {
 
 // The libarchive functions the archive reader calls: X(name) for each archive_name.
+// The list is laid out by hand.
+// clang-format off
 #define ZARNE_LIBARCHIVE_FUNCTIONS(X)                                                      \
   X(read_new) X(read_free) X(read_support_format_zip_seekable)                             \
   X(read_support_format_lha) X(read_support_format_7zip) X(read_support_format_rar)        \
@@ -23,6 +25,7 @@ namespace platform {
   X(read_next_header) X(read_data_block) X(format) X(read_has_encrypted_entries)           \
   X(entry_pathname_utf8) X(entry_pathname) X(entry_is_encrypted) X(entry_filetype)         \
   X(entry_hardlink) X(entry_size_is_set) X(entry_size)
+// clang-format on
 
 struct LibarchiveApi {
 #define ZARNE_LIBARCHIVE_POINTER(name) decltype(&::archive_##name) name = nullptr;

@@ -139,7 +139,8 @@ void PackDrive::ListArchive() {
   std::vector<std::string_view> names;
   names.reserve(listed.size());
   for (const ArchiveEntry& entry : listed) names.push_back(entry.name);
-  const std::vector<std::optional<DosName>> dos_names = DosNamesOf(std::span<const std::string_view>(names));
+  const std::vector<std::optional<DosName>> dos_names =
+      DosNamesOf(std::span<const std::string_view>(names));
   names = {};
   std::size_t seen = 0;
   for (const auto& name : dos_names) seen += name.has_value();
@@ -149,7 +150,8 @@ void PackDrive::ListArchive() {
       unseen_.emplace_back(listed[i].name);
       continue;
     }
-    entries_.push_back({listed[i].name, static_cast<std::uint32_t>(i), listed[i].size, *dos_names[i],
+    entries_.push_back({listed[i].name, static_cast<std::uint32_t>(i), listed[i].size,
+                        *dos_names[i],
                         listed[i].directory ? attribute::kDirectory : attribute::kArchive});
   }
   listed_ = true;
@@ -192,7 +194,8 @@ void PackDrive::ListDirectory() {
   std::vector<std::string_view> names;
   names.reserve(listed.size());
   for (const Listed& entry : listed) names.push_back(entry.name);
-  const std::vector<std::optional<DosName>> dos_names = DosNamesOf(std::span<const std::string_view>(names));
+  const std::vector<std::optional<DosName>> dos_names =
+      DosNamesOf(std::span<const std::string_view>(names));
   names = {};
   std::size_t seen = 0;
   for (const auto& name : dos_names) seen += name.has_value();
@@ -244,10 +247,12 @@ void PackDrive::Index() {
 }
 
 std::size_t PackDrive::PlaceOf(std::string_view dos_name) const {
-  const auto found = std::lower_bound(
-      by_name_.begin(), by_name_.end(), dos_name,
-      [this](std::uint32_t place, std::string_view name) { return entries_[place].dos_name.View() < name; });
-  if (found == by_name_.end() || entries_[*found].dos_name.View() != dos_name) return entries_.size();
+  const auto found = std::lower_bound(by_name_.begin(), by_name_.end(), dos_name,
+                                      [this](std::uint32_t place, std::string_view name) {
+                                        return entries_[place].dos_name.View() < name;
+                                      });
+  if (found == by_name_.end() || entries_[*found].dos_name.View() != dos_name)
+    return entries_.size();
   return *found;
 }
 
@@ -308,7 +313,7 @@ void PackDrive::ReadTails(std::size_t tail_size, const TailSink& take) {
   if (archive_) {
     std::vector<std::size_t> wanted;
     std::unordered_map<std::size_t, std::vector<std::size_t>> seen_of_source;
-  seen_of_source.reserve(entries.size());
+    seen_of_source.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
       if ((entries[i].attributes & attribute::kDirectory) != 0) continue;
       wanted.push_back(entries[i].source);
@@ -331,9 +336,9 @@ void PackDrive::ReadTails(std::size_t tail_size, const TailSink& take) {
     requests.push_back({entry.host_name.c_str(), entry.size});
     files.push_back(&entry);
   }
-  ReadFileTails(dir.fd, requests, tail_size, [&](std::size_t place, std::span<const std::uint8_t> tail) {
-    take(*files[place], tail);
-  });
+  ReadFileTails(
+      dir.fd, requests, tail_size,
+      [&](std::size_t place, std::span<const std::uint8_t> tail) { take(*files[place], tail); });
 }
 
 std::vector<std::uint8_t> PackDrive::ReadHead(const Entry& entry, std::size_t max_bytes) {
@@ -369,8 +374,8 @@ void PackDrive::WriteLayerFile(std::string_view dos_name, std::span<const std::u
   if (out.fd < 0 || !WriteWhole(out.fd, bytes)) {
     const int failure = errno;
     if (out.fd >= 0) ::unlinkat(layer_.Fd(), layer_name.c_str(), 0);
-    throw PackError("can't write '" + layer_name + "' in the private layer: " +
-                    std::strerror(failure));
+    throw PackError("can't write '" + layer_name +
+                    "' in the private layer: " + std::strerror(failure));
   }
 }
 

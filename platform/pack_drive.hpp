@@ -52,18 +52,17 @@ class PackError : public std::runtime_error {
 // its names read as strings do, and a copy's host name stays readable for the drive's
 // life, listings again included.
 struct DriveEntry {
-  HostName host_name;     // the name in the pack (UTF-8 for a directory), kept by the drive
+  HostName host_name;        // the name in the pack (UTF-8 for a directory), kept by the drive
   std::uint32_t source = 0;  // its place in the archive's list
   std::uint64_t size = 0;    // in bytes, as listed (an archive's: as its header declares)
-  DosName dos_name;       // upper case 8.3, code page 437 (a short name for a long one)
+  DosName dos_name;          // upper case 8.3, code page 437 (a short name for a long one)
   std::uint8_t attributes = 0;
 };
 
 // What the host gives for an entry seen under an alias: the bytes the program reads
 // there, made from the entry's own bytes when the program first opens it. Whatever it
 // throws ends the program as a damaged entry does.
-using EntryContent =
-    std::function<std::vector<std::uint8_t>(std::span<const std::uint8_t> stored)>;
+using EntryContent = std::function<std::vector<std::uint8_t>(std::span<const std::uint8_t> stored)>;
 
 // A pack entry seen under another DOS name.
 struct DriveAlias {
@@ -167,7 +166,7 @@ class PackDrive {
   std::unique_ptr<ArchivePack> archive_;
   PrivateLayer layer_;
   std::vector<Entry> entries_;
-  NameArena names_;  // a directory's host names (an archive's are its pack's)
+  NameArena names_;                       // a directory's host names (an archive's are its pack's)
   std::vector<NameArena> retired_names_;  // those of the listings before
   std::vector<std::string> unseen_;
   std::vector<std::uint32_t> by_name_;  // the entries' places in the order of their DOS names

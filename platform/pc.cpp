@@ -21,8 +21,7 @@ DosDirectory DirectoryOf(std::string directory) {
 
 }  // namespace
 
-Pc::Pc(HostRoles host, std::string directory)
-    : Pc(host, DirectoryOf(std::move(directory))) {}
+Pc::Pc(HostRoles host, std::string directory) : Pc(host, DirectoryOf(std::move(directory))) {}
 
 Pc::Pc(HostRoles host, DosDirectory directory)
     : host_(host), console_(screen_, &vga_), dos_(std::move(directory)) {

@@ -119,7 +119,7 @@ class Pc {
  private:
   HostRoles host_;
   ScreenBuffer screen_;
-  ConsoleDriver console_;  // puts back the cursor shape of vga_ at a mode set
+  ConsoleDriver console_;                    // puts back the cursor shape of vga_ at a mode set
   ConsoleOutput standard_output_{console_};  // DOS's cooked write to the console
   Keyboard keyboard_;
   Vga vga_;

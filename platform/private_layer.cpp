@@ -244,8 +244,8 @@ int OpenFirstSafeUserDirectory(const std::string& fallback, const std::string& u
       parent = place.value;
       return fd;
     }
-    const std::string named =
-        place.variable != nullptr ? std::string(place.variable) + " (" + Quoted(place.value) + ")"
+    const std::string named = place.variable != nullptr
+                                  ? std::string(place.variable) + " (" + Quoted(place.value) + ")"
                                   : Quoted(place.value);
     notes.push_back(named + " " + why + ": the private layer is not made there");
     add_reason(named + " " + why);

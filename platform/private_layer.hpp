@@ -48,10 +48,10 @@ class PrivateLayer {
   void MakeLayer();
 
   std::string path_;
-  std::string name_;     // in the user's directory
-  int user_fd_ = -1;     // the open user's directory, zarneview-UID
+  std::string name_;  // in the user's directory
+  int user_fd_ = -1;  // the open user's directory, zarneview-UID
   int fd_ = -1;
-  int slot_ = -1;        // its place in the table RemoveLayerNow() works from
+  int slot_ = -1;  // its place in the table RemoveLayerNow() works from
   std::vector<std::string> notes_;
 };
 

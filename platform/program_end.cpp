@@ -33,28 +33,50 @@ void RaiseRunTimeError(int number, ErrorPlace where) {
 
 std::string DescribeRunTimeError(int number) {
   switch (number) {
-    case 2: return "File not found";
-    case 3: return "Path not found";
-    case 4: return "Too many open files";
-    case 5: return "File access denied";
-    case 100: return "Disk read error";
-    case 101: return "Disk write error";
-    case 102: return "File not assigned";
-    case 103: return "File not open";
-    case 104: return "File not open for input";
-    case 105: return "File not open for output";
-    case 150: return "Disk is write-protected";
-    case 151: return "Unknown unit";
-    case 152: return "Drive not ready";
-    case 153: return "Unknown command";
-    case 154: return "CRC error in data";
-    case 156: return "Disk seek error";
-    case 157: return "Unknown media type";
-    case 158: return "Sector not found";
-    case 160: return "Device write fault";
-    case 161: return "Device read fault";
-    case 162: return "Hardware failure";
-    default: return "Error number not in the table";
+    case 2:
+      return "File not found";
+    case 3:
+      return "Path not found";
+    case 4:
+      return "Too many open files";
+    case 5:
+      return "File access denied";
+    case 100:
+      return "Disk read error";
+    case 101:
+      return "Disk write error";
+    case 102:
+      return "File not assigned";
+    case 103:
+      return "File not open";
+    case 104:
+      return "File not open for input";
+    case 105:
+      return "File not open for output";
+    case 150:
+      return "Disk is write-protected";
+    case 151:
+      return "Unknown unit";
+    case 152:
+      return "Drive not ready";
+    case 153:
+      return "Unknown command";
+    case 154:
+      return "CRC error in data";
+    case 156:
+      return "Disk seek error";
+    case 157:
+      return "Unknown media type";
+    case 158:
+      return "Sector not found";
+    case 160:
+      return "Device write fault";
+    case 161:
+      return "Device read fault";
+    case 162:
+      return "Hardware failure";
+    default:
+      return "Error number not in the table";
   }
 }
 

@@ -93,9 +93,8 @@ std::vector<std::optional<DosName>> DosNamesOf(std::span<const std::string_view>
   std::vector<std::optional<DosName>> names(host_names.size());
   std::vector<std::uint32_t> order(host_names.size());
   std::iota(order.begin(), order.end(), std::uint32_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return host_names[a] < host_names[b];
-  });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return host_names[a] < host_names[b]; });
 
   // Names that fit 8.3 first: of the ones that are the same in upper case, the first in
   // sorted order keeps the name. The rest wait for a short name, grouped by stem.
@@ -161,7 +160,8 @@ std::vector<std::optional<DosName>> DosNamesOf(std::span<const std::string_view>
 
 std::vector<std::optional<std::string>> DosNamesOf(std::span<const std::string> host_names) {
   const std::vector<std::string_view> views(host_names.begin(), host_names.end());
-  const std::vector<std::optional<DosName>> kept = DosNamesOf(std::span<const std::string_view>(views));
+  const std::vector<std::optional<DosName>> kept =
+      DosNamesOf(std::span<const std::string_view>(views));
   std::vector<std::optional<std::string>> names;
   names.reserve(kept.size());
   for (const std::optional<DosName>& name : kept) {

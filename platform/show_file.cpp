@@ -71,9 +71,9 @@ void ShowOpenFile(Pc& pc, const HostFile& file) {
 ssize_t ReadUpTo(int fd, std::uint8_t* out, std::size_t size, off_t offset) {
   std::size_t got = 0;
   while (got < size) {
-    const ssize_t n = offset < 0 ? ::read(fd, out + got, size - got)
-                                 : ::pread(fd, out + got, size - got,
-                                           offset + static_cast<off_t>(got));
+    const ssize_t n = offset < 0
+                          ? ::read(fd, out + got, size - got)
+                          : ::pread(fd, out + got, size - got, offset + static_cast<off_t>(got));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return -1;
     if (n == 0) break;
@@ -92,7 +92,8 @@ FileEnds ReadFileEnds(const HostEntry& entry, std::size_t head_bytes, std::size_
   // A pipe or a device is not even opened: what it gives would be gone for the show.
   FileEnds ends;
   struct stat named {};
-  if (::fstatat(entry.dir_fd, entry.name.c_str(), &named, entry.no_follow ? AT_SYMLINK_NOFOLLOW : 0) != 0) {
+  if (::fstatat(entry.dir_fd, entry.name.c_str(), &named,
+                entry.no_follow ? AT_SYMLINK_NOFOLLOW : 0) != 0) {
     RaiseRunTimeError(DosErrorOfErrno(errno));
   }
   if (!S_ISREG(named.st_mode)) return ends;
@@ -108,10 +109,11 @@ FileEnds ReadFileEnds(const HostEntry& entry, std::size_t head_bytes, std::size_
     const ssize_t head = ReadUpTo(file.fd(), ends.head.data(), head_bytes, 0);
     if (head < 0) RaiseRunTimeError(error::kDiskRead);
     ends.head.resize(static_cast<std::size_t>(head));
-    const std::size_t tail = static_cast<std::size_t>(std::min<std::uint64_t>(ends.size, tail_bytes));
+    const std::size_t tail =
+        static_cast<std::size_t>(std::min<std::uint64_t>(ends.size, tail_bytes));
     ends.tail.resize(tail);
-    const ssize_t got = ReadUpTo(file.fd(), ends.tail.data(), tail,
-                                 static_cast<off_t>(ends.size - tail));
+    const ssize_t got =
+        ReadUpTo(file.fd(), ends.tail.data(), tail, static_cast<off_t>(ends.size - tail));
     if (got < 0) RaiseRunTimeError(error::kDiskRead);
     ends.tail.resize(static_cast<std::size_t>(got));
   }
@@ -124,8 +126,8 @@ std::vector<std::uint8_t> ReadFileBytes(const HostEntry& entry, std::size_t max_
   struct stat info {};
   std::size_t wanted = max_bytes;
   if (::fstat(file.fd(), &info) == 0 && S_ISREG(info.st_mode)) {
-    wanted = static_cast<std::size_t>(std::min<std::uint64_t>(
-        static_cast<std::uint64_t>(info.st_size), max_bytes));
+    wanted = static_cast<std::size_t>(
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(info.st_size), max_bytes));
   }
   std::vector<std::uint8_t> bytes(wanted);
   const ssize_t got = ReadUpTo(file.fd(), bytes.data(), wanted, -1);

@@ -25,8 +25,8 @@ void ShowFile(Pc& pc, const HostEntry& entry);
 HostEntry HostPathEntry(const std::string& path);
 
 // What is read of a file to choose how to show it: when it is a regular file, its size,
-// its first `head_bytes` and its last `tail_bytes` (of a pipe or a device, nothing). A file that can't be opened is
-// a run-time error with its DOS number.
+// its first `head_bytes` and its last `tail_bytes` (of a pipe or a device, nothing). A file that
+// can't be opened is a run-time error with its DOS number.
 struct FileEnds {
   bool regular = false;
   std::uint64_t size = 0;

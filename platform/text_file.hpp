@@ -57,7 +57,7 @@ class TextFile {
   void PrepareOpen();
   bool FillBuffer();  // false at the end of the data
   std::size_t FindEndOfText(std::size_t from) const;
-  int PeekByte();     // -1 at the end of the data
+  int PeekByte();  // -1 at the end of the data
   void Flush();
   void RequireInput();
   void RequireOutput();
@@ -68,8 +68,8 @@ class TextFile {
   Mode mode_ = Mode::kClosed;
   std::array<std::uint8_t, kBufferSize> buffer_{};
   std::size_t buffer_pos_ = 0;
-  std::size_t buffer_len_ = 0;  // bytes read in (input) or waiting to be written (output)
-  bool end_of_data_ = false;    // the last read found the end of the file
+  std::size_t buffer_len_ = 0;      // bytes read in (input) or waiting to be written (output)
+  bool end_of_data_ = false;        // the last read found the end of the file
   std::size_t end_of_text_at_ = 0;  // input: where the buffer's next 26 is (else its length)
 };
 

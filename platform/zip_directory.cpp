@@ -15,11 +15,11 @@
 namespace platform {
 namespace {
 
-constexpr std::uint32_t kEndSignature = 0x06054B50;         // PK 5 6
-constexpr std::uint32_t kEnd64Signature = 0x06064B50;       // PK 6 6
+constexpr std::uint32_t kEndSignature = 0x06054B50;           // PK 5 6
+constexpr std::uint32_t kEnd64Signature = 0x06064B50;         // PK 6 6
 constexpr std::uint32_t kEnd64LocatorSignature = 0x07064B50;  // PK 6 7
-constexpr std::uint32_t kCentralSignature = 0x02014B50;     // PK 1 2
-constexpr std::uint32_t kLocalSignature = 0x04034B50;       // PK 3 4
+constexpr std::uint32_t kCentralSignature = 0x02014B50;       // PK 1 2
+constexpr std::uint32_t kLocalSignature = 0x04034B50;         // PK 3 4
 constexpr std::size_t kEndSize = 22;
 constexpr std::size_t kEnd64LocatorSize = 20;
 constexpr std::size_t kEnd64Size = 56;
@@ -34,9 +34,7 @@ constexpr std::uint16_t kMethodDeflated = 8;
 constexpr std::uint16_t kMethodAes = 99;
 constexpr std::uint16_t kSystemUnix = 3;
 
-std::uint16_t Le16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
+std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 std::uint32_t Le32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(Le16(p)) | static_cast<std::uint32_t>(Le16(p + 2)) << 16;
 }
@@ -63,8 +61,8 @@ class Window {
   const std::uint8_t* At(std::uint64_t at, std::size_t count) {
     if (at > end_ || count > end_ - at) return nullptr;
     if (at >= start_ && at + count <= start_ + size_) return bytes_.data() + (at - start_);
-    const std::size_t want = static_cast<std::size_t>(
-        std::min<std::uint64_t>(std::max(count, kPiece), end_ - at));
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(std::max(count, kPiece), end_ - at));
     if (bytes_.size() < want) bytes_.resize(want);
     start_ = at;
     size_ = ReadAt(fd_, bytes_.data(), want, at);
@@ -113,8 +111,8 @@ std::optional<EndRecord> ReadEndRecord(int fd, std::uint64_t size) {
   // One disk only: the disk numbers are zero.
   if (Le16(end + 4) != 0 || Le16(end + 6) != 0) return std::nullopt;
   EndRecord record{Le32(end + 16), Le32(end + 12), Le16(end + 10), *at};
-  const bool wide = Le32(end + 12) == kMax32 || Le32(end + 16) == kMax32 ||
-                    Le16(end + 10) == 0xFFFF;
+  const bool wide =
+      Le32(end + 12) == kMax32 || Le32(end + 16) == kMax32 || Le16(end + 10) == 0xFFFF;
   if (!wide || *at < kEnd64LocatorSize) return record;
   std::uint8_t locator[kEnd64LocatorSize];
   if (ReadAt(fd, locator, sizeof locator, *at - kEnd64LocatorSize) != sizeof locator ||
@@ -126,8 +124,7 @@ std::optional<EndRecord> ReadEndRecord(int fd, std::uint64_t size) {
   if (*at < kEnd64LocatorSize + kEnd64Size) return std::nullopt;
   const std::uint64_t end64_at = *at - kEnd64LocatorSize - kEnd64Size;
   std::uint8_t end64[kEnd64Size];
-  if (ReadAt(fd, end64, sizeof end64, end64_at) != sizeof end64 ||
-      Le32(end64) != kEnd64Signature) {
+  if (ReadAt(fd, end64, sizeof end64, end64_at) != sizeof end64 || Le32(end64) != kEnd64Signature) {
     return std::nullopt;
   }
   return EndRecord{Le64(end64 + 48), Le64(end64 + 40), Le64(end64 + 32), end64_at};
@@ -153,9 +150,9 @@ void ReadExtra(const std::uint8_t* extra, std::size_t size, std::string_view raw
       wide(packed32, member.place.packed);
       wide(offset32, member.place.local_header);
     } else if (id == 0x7075 && length >= 5 && field[0] == 1 &&
-               Le32(field + 1) == static_cast<std::uint32_t>(::crc32(
-                                      0, reinterpret_cast<const Bytef*>(raw_name.data()),
-                                      static_cast<uInt>(raw_name.size())))) {
+               Le32(field + 1) == static_cast<std::uint32_t>(
+                                      ::crc32(0, reinterpret_cast<const Bytef*>(raw_name.data()),
+                                              static_cast<uInt>(raw_name.size())))) {
       unicode_path = std::string_view(reinterpret_cast<const char*>(field + 5), length - 5);
     }
     extra += 4 + length;
@@ -163,15 +160,17 @@ void ReadExtra(const std::uint8_t* extra, std::size_t size, std::string_view raw
   }
 }
 
-ZipMember::Type TypeOf(std::string_view path, std::uint16_t made_by,
-                       std::uint32_t attributes) {
+ZipMember::Type TypeOf(std::string_view path, std::uint16_t made_by, std::uint32_t attributes) {
   if (!path.empty() && path.back() == '/') return ZipMember::Type::kFolder;
   if ((made_by >> 8) == kSystemUnix) {
     switch ((attributes >> 16) & 0170000) {
-      case 0040000: return ZipMember::Type::kFolder;
+      case 0040000:
+        return ZipMember::Type::kFolder;
       case 0100000:
-      case 0: return ZipMember::Type::kFile;
-      default: return ZipMember::Type::kOther;  // links, devices
+      case 0:
+        return ZipMember::Type::kFile;
+      default:
+        return ZipMember::Type::kOther;  // links, devices
     }
   }
   return (attributes & 0x10) != 0 ? ZipMember::Type::kFolder : ZipMember::Type::kFile;
@@ -213,8 +212,8 @@ bool ReadZipDirectory(int fd, std::uint64_t size, const std::function<void(std::
     member.place = {Le32(header + 42), Le32(header + 20), Le32(header + 24), Le32(header + 16),
                     method};
     std::string_view unicode_path;
-    ReadExtra(names + name_size, extra_size, raw_name, member, Le32(header + 20),
-              Le32(header + 24), Le32(header + 42), unicode_path);
+    ReadExtra(names + name_size, extra_size, raw_name, member, Le32(header + 20), Le32(header + 24),
+              Le32(header + 42), unicode_path);
     member.path = (flags & kFlagUtf8) != 0 || unicode_path.empty() ? raw_name : unicode_path;
     member.type = TypeOf(member.path, Le16(header + 4), Le32(header + 38));
     member.encrypted =
@@ -248,8 +247,7 @@ ZipScratch::~ZipScratch() {
 
 ZipEntryData::ZipEntryData(int fd, std::uint64_t file_size, const ZipPlace& place,
                            ZipScratch& scratch)
-    : fd_(fd), place_(place), scratch_(scratch), in_(scratch.in_.get()),
-      out_(scratch.out_.get()) {
+    : fd_(fd), place_(place), scratch_(scratch), in_(scratch.in_.get()), out_(scratch.out_.get()) {
   if (scratch_.in_use_) throw std::logic_error("a ZIP's scratch is in use");
   // The local header and, for a small entry, all its data in one read.
   const std::size_t first = static_cast<std::size_t>(

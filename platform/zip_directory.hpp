@@ -107,7 +107,7 @@ class ZipEntryData {
   bool ended_ = false;
   bool checked_ = true;
   bool inflated_all_ = false;  // the deflated stream's end was reached
-  std::uint8_t* in_;  // the data read from the file, in_used_ of it used
+  std::uint8_t* in_;           // the data read from the file, in_used_ of it used
   std::size_t in_used_ = 0;
   std::size_t in_size_ = 0;
   std::uint8_t* out_;

@@ -218,8 +218,8 @@ std::string GeneratedSource(const std::vector<Image>& images) {
   out << "\n};\n\n}  // namespace\n\n";
   for (std::size_t i = 0; i < images.size(); ++i) {
     out << "ScreenImage " << images[i].name << "() {\n"
-        << "  return ScreenImage{std::span<const std::uint8_t>(kStored.data() + "
-        << places[i].first << ", " << places[i].second << ")};\n}\n\n";
+        << "  return ScreenImage{std::span<const std::uint8_t>(kStored.data() + " << places[i].first
+        << ", " << places[i].second << ")};\n}\n\n";
   }
   out << "}  // namespace display::images\n";
   return out.str();

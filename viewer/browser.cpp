@@ -29,8 +29,8 @@ constexpr std::uint8_t kEnter = 13;
 constexpr std::uint8_t kEsc = 27;
 constexpr std::uint32_t kBarStepMs = 40;
 
-constexpr int kFirstRow = 6;   // screen row of window entry 1
-constexpr int kLeftMark = 3;   // the bar's end marks
+constexpr int kFirstRow = 6;  // screen row of window entry 1
+constexpr int kLeftMark = 3;  // the bar's end marks
 constexpr int kRightMark = 16;
 constexpr int kNameColumn = 4;
 
@@ -45,8 +45,7 @@ void WriteAt(platform::Pc& pc, int x, int y, std::string_view text) {
   pc.Write(text);
 }
 
-void WriteColoured(platform::Pc& pc, int x, int y, std::string_view colour,
-                   std::string_view text) {
+void WriteColoured(platform::Pc& pc, int x, int y, std::string_view colour, std::string_view text) {
   std::string out(colour);
   out += text;
   WriteAt(pc, x, y, out);

@@ -73,8 +73,8 @@ void LookupInfo(platform::Pc& pc, ViewerState& state) {
   while (records_left > 0) {
     const std::size_t wanted =
         static_cast<std::size_t>(std::min<std::uint64_t>(records_left, kRecordsPerRead));
-    const std::size_t got = state.InfoFile.BlockRead(
-        std::span(buffer).first(wanted * packdata::kInfoRecordSize));
+    const std::size_t got =
+        state.InfoFile.BlockRead(std::span(buffer).first(wanted * packdata::kInfoRecordSize));
     if (got == 0) break;
     records_left -= got;
     for (std::size_t i = 0; i < got; ++i) {

@@ -20,8 +20,8 @@ constexpr std::uint8_t kEsc = 27;
 
 // The mark is the box's "■"; its looks by the group's flag and the cursor.
 constexpr std::string_view kMark = "\xFE";
-constexpr std::string_view kListedColour = "\x1B[0;1m";     // bright white
-constexpr std::string_view kCursorColour = "\x1B[0;36m";    // cyan: unlisted, cursor on it
+constexpr std::string_view kListedColour = "\x1B[0;1m";   // bright white
+constexpr std::string_view kCursorColour = "\x1B[0;36m";  // cyan: unlisted, cursor on it
 constexpr std::string_view kSaveAfterMark = "\xFE\x1B[s";
 // Back to the saved place right of the mark drawn last as the cursor, one column left
 // onto it, and the mark again in dark grey.

@@ -15,7 +15,8 @@ void ProgramMain(platform::Pc& pc, std::span<const std::string> arguments) {
 
   state.Palette.SavePalette(pc);
   display::HideCursor(pc);
-  state.ScrollerLine = std::string_view("                                                                              ");
+  state.ScrollerLine = std::string_view(
+      "                                                                              ");
 
   // Only the first argument is looked at, and only "/ASSIGN" exactly selects the assign
   // mode.

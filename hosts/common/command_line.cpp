@@ -67,7 +67,8 @@ std::string PictureUsage() {
          "                    blinking where its artist meant bright backgrounds); without\n"
          "                    it, a piece whose SAUCE says iCE colours gets bright ones\n"
          "  --font PATH       pictures: the 8x16 PSF1 console font (plain or .gz), default\n"
-         "                    " + std::string(picture::VgaFont::kDefaultPath) + "\n";
+         "                    " +
+         std::string(picture::VgaFont::kDefaultPath) + "\n";
 }
 
 }  // namespace host_common

@@ -7,8 +7,7 @@ namespace host_common {
 bool IdlePolls::MayNap(std::uint64_t change_count, bool single_poll) {
   const bool wrote_much = std::exchange(output_since_poll_, 0) >= kBusyOutputBytes;
   // The machine is compared from single poll to single poll.
-  if (!single_poll || std::exchange(polled_changes_, change_count) != change_count ||
-      wrote_much) {
+  if (!single_poll || std::exchange(polled_changes_, change_count) != change_count || wrote_much) {
     busy_polls_ = 0;
     return false;
   }

@@ -10,10 +10,10 @@
 namespace host_common {
 namespace {
 
-constexpr std::array kEndingSignals{
-    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,
-    SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,   SIGXCPU, SIGXFSZ,
-    SIGVTALRM, SIGPROF, SIGSYS, SIGPOLL, SIGSTKFLT};
+constexpr std::array kEndingSignals{SIGHUP,  SIGINT,  SIGQUIT,  SIGILL,  SIGTRAP,   SIGABRT,
+                                    SIGBUS,  SIGFPE,  SIGUSR1,  SIGSEGV, SIGUSR2,   SIGPIPE,
+                                    SIGALRM, SIGTERM, SIGXCPU,  SIGXFSZ, SIGVTALRM, SIGPROF,
+                                    SIGSYS,  SIGPOLL, SIGSTKFLT};
 
 void OnEndingSignal(int signal_number) {
   platform::RemoveLayerNow();

@@ -17,12 +17,24 @@ void LookBack::Move(LookBackKey key, std::size_t kept_rows) {
   const auto live = static_cast<long long>(kept_rows) + 1;
   long long first = active_ ? static_cast<long long>(First(kept_rows)) : live;
   switch (key) {
-    case LookBackKey::kPageUp: first -= kViewRows; break;
-    case LookBackKey::kPageDown: first += kViewRows; break;
-    case LookBackKey::kWheelUp: first -= kWheelRows; break;
-    case LookBackKey::kWheelDown: first += kWheelRows; break;
-    case LookBackKey::kTop: first = 0; break;
-    case LookBackKey::kLive: first = live; break;
+    case LookBackKey::kPageUp:
+      first -= kViewRows;
+      break;
+    case LookBackKey::kPageDown:
+      first += kViewRows;
+      break;
+    case LookBackKey::kWheelUp:
+      first -= kWheelRows;
+      break;
+    case LookBackKey::kWheelDown:
+      first += kWheelRows;
+      break;
+    case LookBackKey::kTop:
+      first = 0;
+      break;
+    case LookBackKey::kLive:
+      first = live;
+      break;
   }
   if (first >= live) {
     active_ = false;

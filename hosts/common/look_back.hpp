@@ -15,11 +15,11 @@
 namespace host_common {
 
 enum class LookBackKey : std::uint8_t {
-  kPageUp,     // PgUp (Shift+PgUp): a view higher
-  kPageDown,   // PgDn (Shift+PgDn): a view lower, past the screen's top row the live screen
-  kTop,        // Shift+Home: the oldest kept row
-  kLive,       // Shift+End: the live screen
-  kWheelUp,    // the mouse wheel: a few rows
+  kPageUp,    // PgUp (Shift+PgUp): a view higher
+  kPageDown,  // PgDn (Shift+PgDn): a view lower, past the screen's top row the live screen
+  kTop,       // Shift+Home: the oldest kept row
+  kLive,      // Shift+End: the live screen
+  kWheelUp,   // the mouse wheel: a few rows
   kWheelDown,
 };
 

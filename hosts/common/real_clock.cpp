@@ -46,8 +46,8 @@ std::uint64_t RealClock::TimeOfDayMicros() {
   clock_gettime(CLOCK_REALTIME, &now);
   tm local{};
   localtime_r(&now.tv_sec, &local);
-  const auto seconds = static_cast<std::uint64_t>(local.tm_hour * 3600 + local.tm_min * 60 +
-                                                  local.tm_sec);
+  const auto seconds =
+      static_cast<std::uint64_t>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
   return seconds * 1'000'000u + static_cast<std::uint64_t>(now.tv_nsec / 1000);
 }
 

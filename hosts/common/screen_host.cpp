@@ -190,8 +190,7 @@ ScreenRunResult RunOnScreen(ScreenHost& host, const platform::ProgramFn& program
     host.Present();
     platform::Keyboard& keyboard = pc.Keys();
     while (!KeyWaiting(keyboard)) host.WaitForKeys(keyboard, platform::kForever);
-    result.exit_code =
-        keyboard.BreakPending() ? platform::kExitCtrlBreak : platform::kExitNormal;
+    result.exit_code = keyboard.BreakPending() ? platform::kExitCtrlBreak : platform::kExitNormal;
   }
   const int code = result.exit_code;
   if (code == 1 || code == 2 || code == platform::kExitRunTimeError) {

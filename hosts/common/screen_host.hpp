@@ -123,11 +123,11 @@ class ScreenHost : public platform::Host {
   std::uint64_t shown_changes_ = 0;
   std::uint64_t last_frame_micros_ = 0;
   LookBack look_;
-  platform::ScreenBuffer view_;          // the cells of the view while it is up
-  std::uint64_t look_moves_ = 0;         // moves as the view comes, moves or goes
+  platform::ScreenBuffer view_;   // the cells of the view while it is up
+  std::uint64_t look_moves_ = 0;  // moves as the view comes, moves or goes
   std::uint64_t shown_look_moves_ = 0;
-  std::uint64_t keys_at_look_ = 0;       // the key queue's count when the view last moved
-  std::uint64_t held_micros_ = 0;        // the time the program was held, in all
+  std::uint64_t keys_at_look_ = 0;         // the key queue's count when the view last moved
+  std::uint64_t held_micros_ = 0;          // the time the program was held, in all
   std::uint64_t break_looked_micros_ = 0;  // when BreakAsked last looked at the input
 };
 

@@ -29,8 +29,7 @@ bool NextWanted(platform::Pc& pc) {
 // Whether an end thrown by a show ends the whole run: a Ctrl-Break, or the end of the
 // headless host's key script. Other ends (the pack drive's) only end that show.
 bool EndsTheRun(const platform::ProgramEnd& end) {
-  return end.exit_code == platform::kExitCtrlBreak ||
-         end.exit_code == platform::kExitScriptEnded;
+  return end.exit_code == platform::kExitCtrlBreak || end.exit_code == platform::kExitScriptEnded;
 }
 
 }  // namespace

@@ -83,8 +83,8 @@ class PngPictures {
 // as PNGs when given.
 SessionResult RunOnMachine(KeyScript script, const std::string& directory,
                            const ScriptedHost::DumpSink& sink,
-                           const std::function<std::string()>& sink_error,
-                           PngPictures* pictures, const TimedProgramFn& program,
+                           const std::function<std::string()>& sink_error, PngPictures* pictures,
+                           const TimedProgramFn& program,
                            std::uint64_t typing_gap_micros = kTypingGapMicros) {
   SessionResult result;
   const platform::Pc* machine = nullptr;
@@ -139,8 +139,8 @@ int Run(const Options& options, const platform::ProgramFn& program) {
       return kExitBadInput;
     }
     try {
-      pictures.emplace(*options.png_file, picture::VgaFont::Load(options.font_path),
-                       options.blink, options.whole, options.sauce_aspect);
+      pictures.emplace(*options.png_file, picture::VgaFont::Load(options.font_path), options.blink,
+                       options.whole, options.sauce_aspect);
     } catch (const picture::FontError& error) {
       PrintError(std::string("zarneview: ") + error.what());
       return kExitBadInput;
@@ -164,9 +164,9 @@ int Run(const Options& options, const platform::ProgramFn& program) {
 
 SessionResult RunSession(std::string_view key_script, const std::string& directory,
                          const platform::ProgramFn& program, std::uint64_t typing_gap_micros) {
-  return RunTimedSession(key_script, directory,
-                         [&program](platform::Pc& pc, platform::Clock&) { program(pc); },
-                         typing_gap_micros);
+  return RunTimedSession(
+      key_script, directory, [&program](platform::Pc& pc, platform::Clock&) { program(pc); },
+      typing_gap_micros);
 }
 
 SessionResult RunTimedSession(std::string_view key_script, const std::string& directory,

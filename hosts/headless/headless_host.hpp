@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/pc.hpp"
 #include "picture/text_rasteriser.hpp"
 #include "picture/vga_font.hpp"
+#include "platform/pc.hpp"
 
 namespace headless {
 

@@ -72,7 +72,7 @@ class KeyScript {
   void OpenKeyFile(std::string path);
 
   std::vector<std::unique_ptr<Source>> sources_;  // the --keys text, then the open files
-  std::deque<ScriptToken> ready_;                  // at most one token's worth
+  std::deque<ScriptToken> ready_;                 // at most one token's worth
   std::uint64_t pending_wait_ms_ = 0;
   std::string error_;
 };

@@ -50,10 +50,14 @@ std::size_t PackPairsSse2(const std::uint8_t* indices, std::size_t pairs, std::u
 
 void RowPacker::Pack(const std::uint8_t* indices, std::size_t width, std::uint8_t* out) const {
   switch (bits_) {
-    case 1: return PackRow<1>(indices, width, out);
-    case 2: return PackRow<2>(indices, width, out);
-    case 4: return PackPairs(indices, width, out);
-    default: return PackRow<8>(indices, width, out);
+    case 1:
+      return PackRow<1>(indices, width, out);
+    case 2:
+      return PackRow<2>(indices, width, out);
+    case 4:
+      return PackPairs(indices, width, out);
+    default:
+      return PackRow<8>(indices, width, out);
   }
 }
 
@@ -66,7 +70,8 @@ void RowPacker::PackPairs(const std::uint8_t* indices, std::size_t width, std::u
   i = PackPairsSse2(indices, whole, out);
 #endif
   for (; i < whole; ++i) {
-    out[i] = static_cast<std::uint8_t>(((indices[2 * i] & 0x0FU) << 4) | (indices[2 * i + 1] & 0x0FU));
+    out[i] =
+        static_cast<std::uint8_t>(((indices[2 * i] & 0x0FU) << 4) | (indices[2 * i + 1] & 0x0FU));
   }
   if (width % 2 != 0) out[whole] = static_cast<std::uint8_t>((indices[width - 1] & 0x0FU) << 4);
 }

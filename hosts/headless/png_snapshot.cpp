@@ -25,9 +25,9 @@
 
 #if ZARNE_HAVE_PNG
 #include "hosts/headless/packed_rows.hpp"
-#include "platform/pending_file.hpp"
 #include "picture/indexed_colours.hpp"
 #include "picture/zlib_compressor.hpp"
+#include "platform/pending_file.hpp"
 #endif
 
 namespace headless {
@@ -38,7 +38,7 @@ std::string Failure(const std::string& path, const std::string& what) {
 }
 
 #if ZARNE_HAVE_PNG
-// libdeflate's level for the image data: ... 
+// libdeflate's level for the image data: ...
 constexpr int kPngLevel = 6;
 
 // The picture as palette indices, one byte a pixel, with the palette in the order the
@@ -69,7 +69,8 @@ int BitsForPalette(std::size_t colours) {
 }
 
 void AppendBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
 // A chunk is its data's length, its type, its data, and the CRC of type and data. It is
@@ -86,7 +87,8 @@ void EndChunk(std::vector<std::uint8_t>& out, std::size_t chunk_at) {
   for (int i = 0; i < 4; ++i) {
     out[chunk_at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
   }
-  const std::span<const std::uint8_t> typed_data(out.data() + chunk_at + 4, out.size() - chunk_at - 4);
+  const std::span<const std::uint8_t> typed_data(out.data() + chunk_at + 4,
+                                                 out.size() - chunk_at - 4);
   AppendBigEndian(out, picture::Crc32(0, typed_data));
 }
 
@@ -100,10 +102,12 @@ void AppendChunk(std::vector<std::uint8_t>& out, std::string_view type,
 // Rows for a PNG, each behind its filter type byte (0, none: that suits pictures of flat
 // colour runs), `fill_row(y, out)` giving row y's `row_bytes`.
 template <typename FillRow>
-std::vector<std::uint8_t> UnfilteredRows(int height, std::size_t row_bytes, const FillRow& fill_row) {
+std::vector<std::uint8_t> UnfilteredRows(int height, std::size_t row_bytes,
+                                         const FillRow& fill_row) {
   const std::size_t stride = 1 + row_bytes;
   std::vector<std::uint8_t> rows(stride * static_cast<std::size_t>(height));
-  for (int y = 0; y < height; ++y) fill_row(y, rows.data() + stride * static_cast<std::size_t>(y) + 1);
+  for (int y = 0; y < height; ++y)
+    fill_row(y, rows.data() + stride * static_cast<std::size_t>(y) + 1);
   return rows;
 }
 
@@ -148,7 +152,8 @@ std::vector<std::uint8_t> EncodePng(const picture::RgbImage& image) {
   const int bits = BitsForPalette(indexed->palette.size() / 3);
   const RowPacker packer(bits);
   const std::vector<std::uint8_t> rows = UnfilteredRows(
-      image.height, (width * static_cast<std::size_t>(bits) + 7) / 8, [&](int y, std::uint8_t* out) {
+      image.height, (width * static_cast<std::size_t>(bits) + 7) / 8,
+      [&](int y, std::uint8_t* out) {
         packer.Pack(indexed->indices.data() + static_cast<std::size_t>(y) * width, width, out);
       });
   return EncodeRows(image.width, image.height, bits, &indexed->palette, rows);
@@ -191,7 +196,8 @@ std::vector<std::uint8_t> EncodePng(const picture::ColourNumberImage& image) {
   std::vector<std::uint8_t> indices(width);
   const std::size_t stride = picture::ColourNumberImage::RowBytes(image.width);
   const std::vector<std::uint8_t> rows = UnfilteredRows(
-      image.height, (width * static_cast<std::size_t>(bits) + 7) / 8, [&](int y, std::uint8_t* out) {
+      image.height, (width * static_cast<std::size_t>(bits) + 7) / 8,
+      [&](int y, std::uint8_t* out) {
         const std::uint8_t* pairs = image.rows.data() + stride * static_cast<std::size_t>(y) + 1;
         for (std::size_t x = 0; x < width; ++x) {
           const unsigned pair = pairs[x / 2];
@@ -233,8 +239,8 @@ std::string WriteOpen(const std::string& path, std::unique_ptr<std::FILE, FileCl
 
 bool SizeMatches(const picture::RgbImage& image) {
   return image.width > 0 && image.height > 0 &&
-         image.pixels.size() == static_cast<std::size_t>(image.width) *
-                                    static_cast<std::size_t>(image.height) * 3;
+         image.pixels.size() ==
+             static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 3;
 }
 
 // The rows go into the file as they lie, so each must begin with its lead byte of 0.
@@ -363,9 +369,8 @@ std::string WritePngBeside(const std::string& path, const picture::ColourNumberI
 std::string NumberedPngName(const std::string& final_path, int number) {
   char suffix[16] = {};
   std::snprintf(suffix, sizeof suffix, "-%03d", number);
-  const std::size_t name_start = final_path.rfind('/') == std::string::npos
-                                     ? 0
-                                     : final_path.rfind('/') + 1;
+  const std::size_t name_start =
+      final_path.rfind('/') == std::string::npos ? 0 : final_path.rfind('/') + 1;
   const std::size_t dot = final_path.rfind('.');
   if (dot == std::string::npos || dot <= name_start) return final_path + suffix;
   return final_path.substr(0, dot) + suffix + final_path.substr(dot);

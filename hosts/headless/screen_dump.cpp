@@ -53,8 +53,8 @@ std::string FormatDump(const platform::Pc& pc, const platform::ScreenBuffer& sho
   std::string out;
   out.reserve(6000);
   out += "=== t=" + std::to_string(now_micros / 1000) + " cursor=" + std::to_string(cursor.x) +
-         "," + std::to_string(cursor.y) + " cursor-visible=" +
-         (cursor_visible ? "yes" : "no") + " palette=";
+         "," + std::to_string(cursor.y) + " cursor-visible=" + (cursor_visible ? "yes" : "no") +
+         " palette=";
   out += PaletteName(pc.Video().Dac());
   out.push_back('\n');
   for (int y = 1; y <= platform::kRows; ++y) AppendRowCharacters(out, shown, y);
@@ -97,8 +97,8 @@ bool DumpFile::Append(std::string_view text) {
 }
 
 void DumpFile::SetError(std::string_view what, int errno_value) {
-  const std::string name = path_.empty() ? std::string("dumps to standard output")
-                                         : "the dump file '" + path_ + "'";
+  const std::string name =
+      path_.empty() ? std::string("dumps to standard output") : "the dump file '" + path_ + "'";
   error_ = std::string(what) + " " + name + ": " + std::strerror(errno_value);
 }
 

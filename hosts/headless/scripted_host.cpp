@@ -102,10 +102,17 @@ void ScriptedHost::TakeToken(const ScriptToken& token, platform::Keyboard& keybo
     if (token.kind == TokenKind::kKey && host_common::LookBack::OnlyLeaves(token.key)) return;
   }
   switch (token.kind) {
-    case TokenKind::kKey: keyboard.Type(token.key); break;
-    case TokenKind::kCtrlBreak: keyboard.SignalBreak(); break;
-    case TokenKind::kSnap: Snap(poll_micros); break;
-    case TokenKind::kEnd: break;
+    case TokenKind::kKey:
+      keyboard.Type(token.key);
+      break;
+    case TokenKind::kCtrlBreak:
+      keyboard.SignalBreak();
+      break;
+    case TokenKind::kSnap:
+      Snap(poll_micros);
+      break;
+    case TokenKind::kEnd:
+      break;
     case TokenKind::kLookBack:
       if (pc_ == nullptr) break;
       look_.Move(token.look_back, pc_->Console().Kept().Count());

@@ -37,8 +37,7 @@ class ScriptedHost final : public platform::Host {
   using DumpSink = std::function<bool(std::string_view)>;
 
   // `typing_gap_micros` replaces kTypingGapMicros (for tests and fuzzing only).
-  ScriptedHost(KeyScript script, DumpSink sink,
-               std::uint64_t typing_gap_micros = kTypingGapMicros);
+  ScriptedHost(KeyScript script, DumpSink sink, std::uint64_t typing_gap_micros = kTypingGapMicros);
 
   // The machine that snaps and the final dump show: its display is the dump.
   void Attach(const platform::Pc& pc) override { pc_ = &pc; }
@@ -71,8 +70,7 @@ class ScriptedHost final : public platform::Host {
   void Snap(std::uint64_t at_micros);
   std::string ShownDump(std::uint64_t at_micros);
   // Takes `token` at the poll at `poll_micros`.
-  void TakeToken(const ScriptToken& token, platform::Keyboard& keyboard,
-                 std::uint64_t poll_micros);
+  void TakeToken(const ScriptToken& token, platform::Keyboard& keyboard, std::uint64_t poll_micros);
   // The view is up: the tokens that follow are taken at once until it goes.
   void HoldWhileLookingBack(platform::Keyboard& keyboard, std::uint64_t poll_micros);
 

@@ -25,14 +25,14 @@ std::vector<std::uint8_t> WholePieceCells(const platform::Pc& pc, picture::Blink
   const std::span<const std::uint8_t> screen_cells(screen);
   const std::size_t total = kept.Count() + static_cast<std::size_t>(platform::kRows);
   const auto row_at = [&](std::size_t index) {
-    return index < kept.Count()
-               ? std::span<const std::uint8_t>(kept.Row(index))
-               : screen_cells.subspan((index - kept.Count()) * platform::kRowBytes,
-                                      platform::kRowBytes);
+    return index < kept.Count() ? std::span<const std::uint8_t>(kept.Row(index))
+                                : screen_cells.subspan((index - kept.Count()) * platform::kRowBytes,
+                                                       platform::kRowBytes);
   };
   // From the cursor's row down, a row of blanks in any colour is one nothing was drawn on
   // yet: the blank row that a scroll brings in takes the colour in force.
-  const std::size_t cursor_row = kept.Count() + static_cast<std::size_t>(pc.Console().Cursor().y - 1);
+  const std::size_t cursor_row =
+      kept.Count() + static_cast<std::size_t>(pc.Console().Cursor().y - 1);
   const auto unwritten = [&](std::size_t index) {
     const auto row = row_at(index);
     return RowLooksBlank(row, blink) || (index >= cursor_row && RowHoldsOnlyBlanks(row));

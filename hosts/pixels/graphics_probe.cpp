@@ -10,7 +10,14 @@ namespace {
 
 constexpr char kEsc = '\x1B';
 
-enum class Reply { kDeviceAttributes, kWindowReport, kGraphicsAttributes, kKitty, kOther, kIncomplete };
+enum class Reply {
+  kDeviceAttributes,
+  kWindowReport,
+  kGraphicsAttributes,
+  kKitty,
+  kOther,
+  kIncomplete
+};
 
 struct Scanned {
   Reply kind = Reply::kOther;

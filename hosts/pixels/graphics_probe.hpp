@@ -31,9 +31,9 @@ struct GraphicsSupport {
   bool sixel = false;
   bool kitty = false;
   // Sizes in pixels the terminal reported; 0 when it didn't.
-  int cell_width_px = 0;   // CSI 6 ; height ; width t
+  int cell_width_px = 0;  // CSI 6 ; height ; width t
   int cell_height_px = 0;
-  int text_width_px = 0;   // CSI 4 ; height ; width t
+  int text_width_px = 0;  // CSI 4 ; height ; width t
   int text_height_px = 0;
   int sixel_max_width_px = 0;  // CSI ? 2 ; 0 ; width ; height S
   int sixel_max_height_px = 0;

@@ -58,7 +58,8 @@ void KittyEncoder::SendChunks(std::string& out, const std::string& control, bool
 
 void KittyEncoder::AppendPixels(std::string& out, const std::string& control,
                                 const PictureView& picture, int scale, RowBand band) {
-  const auto row_bytes = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(scale) * 3;
+  const auto row_bytes =
+      static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(scale) * 3;
   if (options_.compress && (!zlib_ || zlib_row_bytes_ != row_bytes)) {
     zlib_.emplace(picture::RowShape{row_bytes, 3});
     zlib_row_bytes_ = row_bytes;
@@ -67,7 +68,8 @@ void KittyEncoder::AppendPixels(std::string& out, const std::string& control,
   first_chunk_ = true;
   // Pieces of about 64 KiB of scaled rows: few calls, little held.
   const std::size_t source_row_bytes = row_bytes * static_cast<std::size_t>(scale);
-  const int rows_a_piece = static_cast<int>(std::max<std::size_t>(1, (std::size_t{1} << 16) / source_row_bytes));
+  const int rows_a_piece =
+      static_cast<int>(std::max<std::size_t>(1, (std::size_t{1} << 16) / source_row_bytes));
   for (int top = band.top; top < band.bottom; top += rows_a_piece) {
     const RowBand piece{top, std::min(band.bottom, top + rows_a_piece)};
     ScaleRows(picture, scale, piece, scaled_);

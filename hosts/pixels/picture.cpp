@@ -5,7 +5,8 @@
 
 namespace pixels {
 
-void ScaleRows(const PictureView& picture, int scale, RowBand band, std::vector<std::uint8_t>& out) {
+void ScaleRows(const PictureView& picture, int scale, RowBand band,
+               std::vector<std::uint8_t>& out) {
   if (!picture.Valid() || scale < 1 || band.top < 0 || band.bottom > picture.height ||
       band.Empty()) {
     throw std::invalid_argument("pixels: band outside the picture");

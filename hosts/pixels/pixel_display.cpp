@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-
 namespace pixels {
 
 void PixelDisplay::SetLayout(const PixelLayout& layout) {
@@ -11,8 +10,8 @@ void PixelDisplay::SetLayout(const PixelLayout& layout) {
   Invalidate();
 }
 
-std::vector<RowBand> PixelDisplay::ChangedBands(const PictureView& before,
-                                                const PictureView& after, RowBand rows) {
+std::vector<RowBand> PixelDisplay::ChangedBands(const PictureView& before, const PictureView& after,
+                                                RowBand rows) {
   std::vector<RowBand> bands;
   const auto row_bytes = static_cast<std::size_t>(after.width) * 3;
   for (int y = std::max(rows.top, 0); y < std::min(rows.bottom, after.height); ++y) {
@@ -31,8 +30,8 @@ std::vector<RowBand> PixelDisplay::ChangedBands(const PictureView& before,
 
 void PixelDisplay::Update(const PictureView& picture, bool whole, std::string& out,
                           std::optional<RowBand> may_differ) {
-  const bool known = !sent_.empty() && sent_width_ == picture.width &&
-                     sent_height_ == picture.height;
+  const bool known =
+      !sent_.empty() && sent_width_ == picture.width && sent_height_ == picture.height;
   if (known && whole && protocol_ == Protocol::kKitty) {
     // The image edited whole where it is: no delete and place again, which may flicker.
     kitty_.AppendBand(out, picture, layout_.scale, {0, picture.height});

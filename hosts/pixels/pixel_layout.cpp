@@ -14,7 +14,8 @@ struct CellSize {
 
 // The cell of a text area of `width` x `height` pixels in the room's cells, when that area
 // can be believed.
-std::optional<CellSize> CellOfArea(std::int64_t width, std::int64_t height, const TerminalRoom& room) {
+std::optional<CellSize> CellOfArea(std::int64_t width, std::int64_t height,
+                                   const TerminalRoom& room) {
   if (width > kMaxTerminalPixels || height > kMaxTerminalPixels || width < room.columns ||
       height < room.rows) {
     return std::nullopt;

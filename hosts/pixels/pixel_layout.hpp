@@ -29,13 +29,13 @@ enum class Alignment { kTopLeft, kCentre };
 struct TerminalRoom {
   int columns = 0;
   int rows = 0;
-  int width_px = 0;        // the text area, from the system
+  int width_px = 0;  // the text area, from the system
   int height_px = 0;
-  int cell_width_px = 0;   // from the terminal's report
+  int cell_width_px = 0;  // from the terminal's report
   int cell_height_px = 0;
-  int text_width_px = 0;   // from the terminal's report
+  int text_width_px = 0;  // from the terminal's report
   int text_height_px = 0;
-  int max_width_px = 0;    // the largest image the terminal takes; 0 when not told
+  int max_width_px = 0;  // the largest image the terminal takes; 0 when not told
   int max_height_px = 0;
 };
 

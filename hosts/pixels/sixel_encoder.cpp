@@ -1,6 +1,5 @@
 #include "hosts/pixels/sixel_encoder.hpp"
 
-
 #include <memory>
 #include <stdexcept>
 
@@ -64,7 +63,7 @@ void SixelEncoder::AppendImage(std::string& out, Scaling scaling) {
   body_.clear();
   libsixel_->target = &body_;
   const SIXELSTATUS status = Sixel().encode(indexed_.indices.data(), indexed_.width,
-                                          indexed_.height, 8, dither.get(), libsixel_->output);
+                                            indexed_.height, 8, dither.get(), libsixel_->output);
   libsixel_->target = nullptr;
   Check(status, "encode an image");
   if (body_.empty() || body_.front() != 'q') {
@@ -112,8 +111,8 @@ void SixelEncoder::AppendFrame(std::string& out, const PictureView& picture, int
   AppendRows(out, picture, scale, {0, picture.height * scale}, geometry);
 }
 
-void SixelEncoder::AppendBand(std::string& out, const PictureView& picture, int scale,
-                              RowBand band, const SixelGeometry& geometry) {
+void SixelEncoder::AppendBand(std::string& out, const PictureView& picture, int scale, RowBand band,
+                              const SixelGeometry& geometry) {
   if (band.Empty()) return;
   if (band.top < 0 || band.bottom > picture.height) {
     throw std::invalid_argument("pixels: band outside the picture");

@@ -9,10 +9,13 @@
 namespace pixels {
 
 // The libsixel functions the encoder calls: X(name) for each sixel_name.
+// The list is laid out by hand.
+// clang-format off
 #define ZARNE_SIXEL_FUNCTIONS(X)                                                         \
   X(dither_new) X(dither_unref) X(dither_set_palette) X(dither_set_pixelformat)          \
   X(dither_set_diffusion_type) X(encode) X(output_new) X(output_unref)                   \
   X(output_set_skip_dcs_envelope) X(output_set_palette_type) X(output_set_encode_policy)
+// clang-format on
 
 struct SixelApi {
 #define ZARNE_SIXEL_POINTER(name) decltype(&::sixel_##name) name = nullptr;

@@ -198,9 +198,9 @@ void AppendScaledSixels(std::string& out, std::string_view body, Scaling scaling
           if (command.colour != colour) writer.Text(command.text);
           colour = command.colour;
         } else {
-          writer.Sixels(scaled[static_cast<std::size_t>(copy)]
-                              [static_cast<std::size_t>(command.sixel - '?')],
-                        command.count * scaling.columns);
+          writer.Sixels(
+              scaled[static_cast<std::size_t>(copy)][static_cast<std::size_t>(command.sixel - '?')],
+              command.count * scaling.columns);
         }
       }
     }

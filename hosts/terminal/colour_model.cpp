@@ -11,10 +11,22 @@ namespace {
 // The VGA's 16 text colours in ANSI order: this table is the one place where the BIOS
 // order of the attribute (1 blue, 4 red) meets the ANSI order of SGR (1 red, 4 blue).
 constexpr std::array<Rgb, 16> kAnsi16{{
-    {0, 0, 0}, {170, 0, 0}, {0, 170, 0}, {170, 85, 0},
-    {0, 0, 170}, {170, 0, 170}, {0, 170, 170}, {170, 170, 170},
-    {85, 85, 85}, {255, 85, 85}, {85, 255, 85}, {255, 255, 85},
-    {85, 85, 255}, {255, 85, 255}, {85, 255, 255}, {255, 255, 255},
+    {0, 0, 0},
+    {170, 0, 0},
+    {0, 170, 0},
+    {170, 85, 0},
+    {0, 0, 170},
+    {170, 0, 170},
+    {0, 170, 170},
+    {170, 170, 170},
+    {85, 85, 85},
+    {255, 85, 85},
+    {85, 255, 85},
+    {255, 255, 85},
+    {85, 85, 255},
+    {255, 85, 255},
+    {85, 255, 255},
+    {255, 255, 255},
 }};
 
 constexpr std::array<int, 6> kCubeLevels{0, 95, 135, 175, 215, 255};
@@ -49,10 +61,9 @@ std::uint8_t Nearest256(Rgb colour) {
   const int gi = NearestCubeLevel(colour.g);
   const int bi = NearestCubeLevel(colour.b);
   int best_index = 16 + 36 * ri + 6 * gi + bi;
-  int best_distance =
-      DistanceSquared(colour, kCubeLevels[static_cast<std::size_t>(ri)],
-                      kCubeLevels[static_cast<std::size_t>(gi)],
-                      kCubeLevels[static_cast<std::size_t>(bi)]);
+  int best_distance = DistanceSquared(colour, kCubeLevels[static_cast<std::size_t>(ri)],
+                                      kCubeLevels[static_cast<std::size_t>(gi)],
+                                      kCubeLevels[static_cast<std::size_t>(bi)]);
   for (int i = 0; i < 24; ++i) {
     const int grey = 8 + 10 * i;
     const int distance = DistanceSquared(colour, grey, grey, grey);

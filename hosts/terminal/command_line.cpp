@@ -79,8 +79,10 @@ class TerminalChoice final : public host_common::HostChoice {
 
   int Run(const host_common::RunRequest& request, const platform::ProgramFn& program) override {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-      std::fputs("zarneview: standard input and output must be a terminal "
-                 "(or use --headless)\n", stderr);
+      std::fputs(
+          "zarneview: standard input and output must be a terminal "
+          "(or use --headless)\n",
+          stderr);
       return kExitBadCommandLine;
     }
     Options options = options_;

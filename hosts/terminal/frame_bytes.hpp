@@ -51,7 +51,9 @@ inline void AppendNumber(unsigned value, std::string& out) {
 inline std::size_t NumberLength(unsigned value) { return value >= 100 ? 3 : value >= 10 ? 2 : 1; }
 
 // ESC [ n <final>; n is left out (`leave_out`) where it is the sequence's default of 1.
-inline std::size_t CsiLength(unsigned n, bool leave_out) { return leave_out ? 3 : 3 + NumberLength(n); }
+inline std::size_t CsiLength(unsigned n, bool leave_out) {
+  return leave_out ? 3 : 3 + NumberLength(n);
+}
 
 inline void AppendCsi(unsigned n, bool leave_out, char final_byte, std::string& out) {
   out += "\x1b[";

@@ -145,7 +145,8 @@ void FrameWriter::EraseFirst(const Colours& erased, std::string& out) {
   }
   for (const bool with_glyphs : {false, true}) {
     for (std::size_t colour = 0; colour < 16; ++colour) {
-      if (erased[colour] && shared[colour] == with_glyphs) EraseBlanks(kPenGroups - 16 + colour, out);
+      if (erased[colour] && shared[colour] == with_glyphs)
+        EraseBlanks(kPenGroups - 16 + colour, out);
     }
   }
 }
@@ -258,7 +259,8 @@ void FrameWriter::OrderForBridges(const Colours& erased,
     groups[n++] = static_cast<std::uint16_t>(group);
   }
   for (std::size_t group = 0; group < kPenGroups - 16; ++group) {
-    if (group_start_[group + 1] == group_start_[group]) groups[n++] = static_cast<std::uint16_t>(group);
+    if (group_start_[group + 1] == group_start_[group])
+      groups[n++] = static_cast<std::uint16_t>(group);
   }
 }
 

@@ -109,9 +109,13 @@ void FrameWriter::ResolvePalette(std::span<const std::uint8_t, platform::kDacByt
       case ColourMode::kTrueColour:
         shown = (std::uint32_t{rgb.r} << 16) | (std::uint32_t{rgb.g} << 8) | rgb.b;
         break;
-      case ColourMode::k256: shown = Nearest256(rgb); break;
+      case ColourMode::k256:
+        shown = Nearest256(rgb);
+        break;
       case ColourMode::k16:
-      case ColourMode::kAuto: shown = Nearest16(rgb); break;
+      case ColourMode::kAuto:
+        shown = Nearest16(rgb);
+        break;
     }
     colours_[static_cast<std::size_t>(colour)] = shown;
   }
@@ -132,12 +136,18 @@ FrameWriter::Cell FrameWriter::ShownCell(std::uint8_t character, std::uint8_t at
   }
   if (blink) return Cell{character, Blink::kOn, foreground, background, false};
   switch (character) {
-    case kFullBlock: return Cell{' ', Blink::kAny, kAnyColour, foreground, true};
-    case kUpperHalf: return Cell{kUpperHalf, Blink::kOff, foreground, background, false};
-    case kLowerHalf: return Cell{kUpperHalf, Blink::kOff, background, foreground, true};
-    case kLeftHalf: return Cell{kLeftHalf, Blink::kOff, foreground, background, false};
-    case kRightHalf: return Cell{kLeftHalf, Blink::kOff, background, foreground, true};
-    default: return Cell{character, Blink::kOff, foreground, background, false};
+    case kFullBlock:
+      return Cell{' ', Blink::kAny, kAnyColour, foreground, true};
+    case kUpperHalf:
+      return Cell{kUpperHalf, Blink::kOff, foreground, background, false};
+    case kLowerHalf:
+      return Cell{kUpperHalf, Blink::kOff, background, foreground, true};
+    case kLeftHalf:
+      return Cell{kLeftHalf, Blink::kOff, foreground, background, false};
+    case kRightHalf:
+      return Cell{kLeftHalf, Blink::kOff, background, foreground, true};
+    default:
+      return Cell{character, Blink::kOff, foreground, background, false};
   }
 }
 
@@ -259,7 +269,8 @@ FrameWriter::Pen FrameWriter::PenAfter(Pen pen, const Cell& look) {
 
 FrameWriter::Cell FrameWriter::ChooseLook(const Cell& cell) const {
   std::array<Cell, 2> looks{};
-  if (Looks(cell, looks) == 2 && LookCost(looks[1], pen_) < LookCost(looks[0], pen_)) return looks[1];
+  if (Looks(cell, looks) == 2 && LookCost(looks[1], pen_) < LookCost(looks[0], pen_))
+    return looks[1];
   return looks[0];
 }
 
@@ -287,9 +298,11 @@ std::size_t FrameWriter::ColourLength(std::uint32_t colour, bool background) con
     case ColourMode::kTrueColour:
       return 5 + 2 + NumberLength((colour >> 16) & 0xFF) + NumberLength((colour >> 8) & 0xFF) +
              NumberLength(colour & 0xFF);
-    case ColourMode::k256: return 5 + NumberLength(colour);
+    case ColourMode::k256:
+      return 5 + NumberLength(colour);
     case ColourMode::k16:
-    case ColourMode::kAuto: return background && colour >= 8 ? 3 : 2;
+    case ColourMode::kAuto:
+      return background && colour >= 8 ? 3 : 2;
   }
   return 0;
 }
@@ -337,8 +350,8 @@ void FrameWriter::AppendColour(std::uint32_t colour, bool background, std::strin
       return;
     case ColourMode::k16:
     case ColourMode::kAuto:
-      AppendNumber(colour < 8 ? (background ? 40 : 30) + colour : (background ? 100 : 90) + colour - 8,
-                   out);
+      AppendNumber(
+          colour < 8 ? (background ? 40 : 30) + colour : (background ? 100 : 90) + colour - 8, out);
       return;
   }
 }
@@ -347,7 +360,14 @@ void FrameWriter::AppendColour(std::uint32_t colour, bool background, std::strin
 // return, with a forward move behind it; CHA; a forward or backward move from a known
 // column. And the ways to reach a row, which keep the column: none, a carriage return and
 // line feed (to column 0), CUD, CUU, VPA; or CUP for both at once.
-enum class FrameWriter::Along : std::uint8_t { kNone, kReturn, kReturnForward, kAbsolute, kForward, kBack };
+enum class FrameWriter::Along : std::uint8_t {
+  kNone,
+  kReturn,
+  kReturnForward,
+  kAbsolute,
+  kForward,
+  kBack
+};
 enum class FrameWriter::ToRow : std::uint8_t { kNone, kNextLine, kDown, kUp, kAbsolute, kPosition };
 
 FrameWriter::Route FrameWriter::RouteAlongRow(int from_x, int x) {
@@ -419,15 +439,21 @@ void FrameWriter::MoveTo(int x, int y, std::string& out) {
   const int to_x = x + origin_x_;
   const int to_y = y + origin_y_;
   switch (route.to_row) {
-    case ToRow::kNone: break;
-    case ToRow::kNextLine: out += "\r\n"; from_x = 0; break;
+    case ToRow::kNone:
+      break;
+    case ToRow::kNextLine:
+      out += "\r\n";
+      from_x = 0;
+      break;
     case ToRow::kDown:
       AppendCsi(static_cast<unsigned>(to_y - from_y), to_y - from_y == 1, 'B', out);  // CUD
       break;
     case ToRow::kUp:
       AppendCsi(static_cast<unsigned>(from_y - to_y), from_y - to_y == 1, 'A', out);  // CUU
       break;
-    case ToRow::kAbsolute: AppendCsi(static_cast<unsigned>(to_y + 1), to_y == 0, 'd', out); break;  // VPA
+    case ToRow::kAbsolute:
+      AppendCsi(static_cast<unsigned>(to_y + 1), to_y == 0, 'd', out);
+      break;  // VPA
     case ToRow::kPosition:
       out += "\x1b[";
       AppendNumber(static_cast<unsigned>(to_y + 1), out);
@@ -439,13 +465,18 @@ void FrameWriter::MoveTo(int x, int y, std::string& out) {
       break;
   }
   switch (route.along) {
-    case Along::kNone: break;
-    case Along::kReturn: out.push_back('\r'); break;
+    case Along::kNone:
+      break;
+    case Along::kReturn:
+      out.push_back('\r');
+      break;
     case Along::kReturnForward:
       out.push_back('\r');
       AppendCsi(static_cast<unsigned>(to_x), to_x == 1, 'C', out);  // CUF
       break;
-    case Along::kAbsolute: AppendCsi(static_cast<unsigned>(to_x + 1), to_x == 0, 'G', out); break;  // CHA
+    case Along::kAbsolute:
+      AppendCsi(static_cast<unsigned>(to_x + 1), to_x == 0, 'G', out);
+      break;  // CHA
     case Along::kForward:
       AppendCsi(static_cast<unsigned>(to_x - from_x), to_x - from_x == 1, 'C', out);  // CUF
       break;

@@ -70,7 +70,7 @@ class FrameWriter {
   void Invalidate();
 
  private:
-  static constexpr std::uint32_t kAnyColour = 0xFFFFFFFF;    // the cell doesn't show it
+  static constexpr std::uint32_t kAnyColour = 0xFFFFFFFF;      // the cell doesn't show it
   static constexpr std::uint32_t kUnknownColour = 0xFFFFFFFE;  // the terminal's pen unknown
   enum class Blink : std::uint8_t { kOff, kOn, kAny, kUnknown };
 

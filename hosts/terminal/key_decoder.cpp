@@ -32,13 +32,20 @@ bool IsLetter(std::uint8_t byte) {
 // The cursor keys' final byte (CSI or SS3) to their scan code; 0 for another byte.
 std::uint8_t CursorScan(std::uint8_t final_byte) {
   switch (final_byte) {
-    case 'A': return platform::scan::kUp;
-    case 'B': return platform::scan::kDown;
-    case 'C': return platform::scan::kRight;
-    case 'D': return platform::scan::kLeft;
-    case 'P': return platform::scan::kF1;
-    case 'Q': return platform::scan::kF2;
-    default: return 0;
+    case 'A':
+      return platform::scan::kUp;
+    case 'B':
+      return platform::scan::kDown;
+    case 'C':
+      return platform::scan::kRight;
+    case 'D':
+      return platform::scan::kLeft;
+    case 'P':
+      return platform::scan::kF1;
+    case 'Q':
+      return platform::scan::kF2;
+    default:
+      return 0;
   }
 }
 
@@ -67,11 +74,21 @@ std::optional<std::uint64_t> KeyDecoder::Deadline() const {
 
 void KeyDecoder::Take(std::uint8_t byte, std::vector<KeyEvent>& out) {
   switch (state_) {
-    case State::kGround: Ground(byte, out); return;
-    case State::kEscape: Escape(byte, out); return;
-    case State::kCsi: Csi(byte, out); return;
-    case State::kSs3: Ss3(byte, out); return;
-    case State::kUtf8: Utf8(byte, out); return;
+    case State::kGround:
+      Ground(byte, out);
+      return;
+    case State::kEscape:
+      Escape(byte, out);
+      return;
+    case State::kCsi:
+      Csi(byte, out);
+      return;
+    case State::kSs3:
+      Ss3(byte, out);
+      return;
+    case State::kUtf8:
+      Utf8(byte, out);
+      return;
     case State::kApc:
       // Dropped up to its ST (Esc \); length_ notes an Esc just read.
       if (length_ == 1 && byte == '\\') {

@@ -46,12 +46,12 @@ class KeyDecoder {
  private:
   enum class State : std::uint8_t {
     kGround,
-    kEscape,        // Esc read
-    kCsi,           // Esc [ and parameters
-    kLinuxFunction, // Esc [ [ (the Linux console's F1..F5)
-    kSs3,           // Esc O
-    kUtf8,          // a UTF-8 lead byte and some continuation bytes
-    kApc,           // Esc _ (an application program command string) up to its ST
+    kEscape,         // Esc read
+    kCsi,            // Esc [ and parameters
+    kLinuxFunction,  // Esc [ [ (the Linux console's F1..F5)
+    kSs3,            // Esc O
+    kUtf8,           // a UTF-8 lead byte and some continuation bytes
+    kApc,            // Esc _ (an application program command string) up to its ST
   };
 
   void Take(std::uint8_t byte, std::vector<KeyEvent>& out);

@@ -14,11 +14,16 @@ int CursorRow(const picture::FrameLook& look) {
 }  // namespace
 
 pixels::TerminalRoom RoomOf(TerminalSize size, const pixels::GraphicsSupport& reports) {
-  return pixels::TerminalRoom{size.columns,           size.rows,
-                              size.width_px,          size.height_px,
-                              reports.cell_width_px,  reports.cell_height_px,
-                              reports.text_width_px,  reports.text_height_px,
-                              reports.sixel_max_width_px, reports.sixel_max_height_px};
+  return pixels::TerminalRoom{size.columns,
+                              size.rows,
+                              size.width_px,
+                              size.height_px,
+                              reports.cell_width_px,
+                              reports.cell_height_px,
+                              reports.text_width_px,
+                              reports.text_height_px,
+                              reports.sixel_max_width_px,
+                              reports.sixel_max_height_px};
 }
 
 PixelScreen::PixelScreen(pixels::Protocol protocol, const pixels::GraphicsSupport& reports,
@@ -63,8 +68,8 @@ std::optional<pixels::RowBand> PixelScreen::Rasterise(const platform::Pc& pc,
     colours[static_cast<std::size_t>(colour)] = picture::AttributeColourRgb(pc.Video(), colour);
   }
   const auto& cells = shown.Bytes();
-  const bool all = !drawn_ || colours != shown_colours_ ||
-                   look.blink_visible != shown_look_.blink_visible;
+  const bool all =
+      !drawn_ || colours != shown_colours_ || look.blink_visible != shown_look_.blink_visible;
   // The text rows whose cells changed, and those the cursor leaves or comes to.
   int first = 0;
   int end = platform::kRows;
@@ -90,7 +95,8 @@ std::optional<pixels::RowBand> PixelScreen::Rasterise(const platform::Pc& pc,
     }
   }
   if (first < end) {
-    picture::RasteriseRows(shown, pc.Video(), font_, {picture::ShownBlinkMode(blink_, pc.Video()), look.blink_visible}, first,
+    picture::RasteriseRows(shown, pc.Video(), font_,
+                           {picture::ShownBlinkMode(blink_, pc.Video()), look.blink_visible}, first,
                            end - first, image_);
     // The cursor goes over its cell again wherever its row was drawn.
     if (look.cursor_drawn && CursorRow(look) >= first && CursorRow(look) < end) {
@@ -122,8 +128,7 @@ bool PixelScreen::LookChanged(const platform::Pc& pc, const platform::ScreenBuff
 
 std::uint64_t PixelScreen::NextLookChangeMicros(const platform::Pc& pc,
                                                 const platform::ScreenBuffer& shown,
-                                                bool cursor_shown,
-                                                std::uint64_t now_micros) const {
+                                                bool cursor_shown, std::uint64_t now_micros) const {
   const platform::CursorShape shape =
       cursor_shown ? pc.Video().GetCursorShape() : platform::CursorShape{0x20, 0};
   return picture::NextLookChangeMicros(now_micros, shown,

@@ -40,8 +40,8 @@ class PixelScreen {
   }
   // Whether a blink or cursor phase changed the picture since the last Draw, and when one
   // may next.
-  bool LookChanged(const platform::Pc& pc, const platform::ScreenBuffer& shown,
-                   bool cursor_shown, std::uint64_t now_micros) const;
+  bool LookChanged(const platform::Pc& pc, const platform::ScreenBuffer& shown, bool cursor_shown,
+                   std::uint64_t now_micros) const;
   std::uint64_t NextLookChangeMicros(const platform::Pc& pc, const platform::ScreenBuffer& shown,
                                      bool cursor_shown, std::uint64_t now_micros) const;
 

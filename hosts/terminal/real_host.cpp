@@ -28,9 +28,9 @@ RealHost::RealHost(TerminalSession& session, ColourMode mode, std::unique_ptr<Pi
       align_(align) {
   if (pixels_) session_.SetLeaveBytes(pixels_->LeaveBytes());
   if (!early_input.empty()) {
-    decoder_.Feed(std::span(reinterpret_cast<const std::uint8_t*>(early_input.data()),
-                            early_input.size()),
-                  HostNowMicros(), events_);
+    decoder_.Feed(
+        std::span(reinterpret_cast<const std::uint8_t*>(early_input.data()), early_input.size()),
+        HostNowMicros(), events_);
   }
   FitTo(session_.Size());
 }
@@ -66,8 +66,8 @@ bool RealHost::Draw(const platform::Pc& pc, std::uint64_t now_micros) {
   const platform::Vga& vga = pc.Video();
   const FrameSource source{
       std::span<const std::uint8_t, platform::kScreenBytes>(ShownCells().Bytes()),
-      std::span<const std::uint8_t, platform::kDacBytes>(vga.Dac()),
-      pc.Console().Cursor(), vga.GetCursorShape().Visible() && CursorShown()};
+      std::span<const std::uint8_t, platform::kDacBytes>(vga.Dac()), pc.Console().Cursor(),
+      vga.GetCursorShape().Visible() && CursorShown()};
   frame_.clear();
   writer_.SetBlinkMode(picture::ShownBlinkMode(blink_, vga));
   writer_.Write(source, frame_);
@@ -81,9 +81,15 @@ void RealHost::TakeInput(std::uint64_t now_micros, host_common::KeyQueue& keys) 
   // arrives whole instead of losing all but its first 15 keys.
   for (const KeyEvent& event : events_) {
     switch (event.kind) {
-      case KeyEvent::Kind::kKey: keys.Push(event.key); break;
-      case KeyEvent::Kind::kBreak: keys.NoteBreak(); break;
-      case KeyEvent::Kind::kLookBack: TakeLookBackKey(event.look_back); break;
+      case KeyEvent::Kind::kKey:
+        keys.Push(event.key);
+        break;
+      case KeyEvent::Kind::kBreak:
+        keys.NoteBreak();
+        break;
+      case KeyEvent::Kind::kLookBack:
+        TakeLookBackKey(event.look_back);
+        break;
       case KeyEvent::Kind::kSuspend:
         session_.Suspend();
         TakeScreenEvents();

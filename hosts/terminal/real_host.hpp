@@ -27,9 +27,9 @@ class RealHost final : public host_common::ScreenHost {
   // picture instead of cells. `early_input` is what the terminal sent before the host
   // ran (keys typed while it was asked what it shows). `erasing` says whether the cells'
   // frames may paint blanks by erasing them in their background colour.
-  RealHost(TerminalSession& session, ColourMode mode,
-           std::unique_ptr<PixelScreen> pixels = nullptr, std::string_view early_input = {},
-           picture::BlinkChoice blink = std::nullopt, Align align = Align::kCentre,
+  RealHost(TerminalSession& session, ColourMode mode, std::unique_ptr<PixelScreen> pixels = nullptr,
+           std::string_view early_input = {}, picture::BlinkChoice blink = std::nullopt,
+           Align align = Align::kCentre,
            FrameWriter::Erasing erasing = FrameWriter::Erasing::kNone);
 
   // Whether the screen's top row was ever left out (a terminal of 24 rows).

@@ -37,10 +37,14 @@ std::string_view Environment(const char* name) {
 std::optional<pixels::Protocol> ChooseProtocol(DisplayMode mode,
                                                const pixels::GraphicsSupport& support) {
   switch (mode) {
-    case DisplayMode::kCells: return std::nullopt;
-    case DisplayMode::kSixel: return pixels::Protocol::kSixel;
-    case DisplayMode::kKitty: return pixels::Protocol::kKitty;
-    case DisplayMode::kAuto: break;
+    case DisplayMode::kCells:
+      return std::nullopt;
+    case DisplayMode::kSixel:
+      return pixels::Protocol::kSixel;
+    case DisplayMode::kKitty:
+      return pixels::Protocol::kKitty;
+    case DisplayMode::kAuto:
+      break;
   }
   if (support.kitty) return pixels::Protocol::kKitty;
   if (support.sixel && pixels::SixelLoads()) return pixels::Protocol::kSixel;
@@ -126,8 +130,9 @@ int Run(const Options& options, const platform::ProgramFn& program) {
     session.Restore();
     if (host.TopRowCut()) {
       if (!note.empty()) note += "\nzarneview: ";
-      note += "the terminal had 24 rows: the screen's top row (the news line) was not shown; "
-              "a terminal of 80x25 shows it all";
+      note +=
+          "the terminal had 24 rows: the screen's top row (the news line) was not shown; "
+          "a terminal of 80x25 shows it all";
     }
   } catch (const std::exception& error) {
     print_note();

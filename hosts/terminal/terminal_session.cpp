@@ -32,9 +32,9 @@ constexpr std::string_view kEnter = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
 // signals, whose range is known only at run time, are taken as well (EachEndingSignal).
 // The handler of them all is OnEndingSignal.
 constexpr std::array kEndingSignals{
-    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,
-    SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,   SIGXCPU, SIGXFSZ,
-    SIGIO,   SIGPWR,  SIGSYS,  SIGPROF, SIGVTALRM,
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+    SIGFPE,    SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+    SIGXCPU,   SIGXFSZ, SIGIO,   SIGPWR,  SIGSYS,  SIGPROF, SIGVTALRM,
 #ifdef SIGSTKFLT
     SIGSTKFLT,
 #endif
@@ -62,7 +62,7 @@ struct SessionState {
   // writes all of it or none.
   std::array<char, TerminalSession::kMaxLeaveBytes> leave_first{};
   volatile std::sig_atomic_t leave_first_length = 0;
-  struct sigaction previous[NSIG]{};
+  struct sigaction previous[NSIG] {};
 };
 
 SessionState g_state;
@@ -180,7 +180,7 @@ void OnEndingSignal(int signal_number) {
 void OnStopSignal(int) {
   const int saved_errno = errno;
   GiveBack();
-  struct sigaction ours{};
+  struct sigaction ours {};
   sigaction(SIGTSTP, nullptr, &ours);
   std::signal(SIGTSTP, SIG_DFL);
   Unblock(SIGTSTP);
@@ -204,7 +204,7 @@ void OnResize(int) {
 }
 
 void Install(int signal_number, void (*handler)(int)) {
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = handler;
   // Another ending signal waits while a handler gives the terminal back.
   sigemptyset(&action.sa_mask);
@@ -220,8 +220,8 @@ void Uninstall(int signal_number) {
 termios RawMode(termios mode) {
   // No echo, no line editing, no signals from keys (Ctrl-C is the machine's Ctrl-Break,
   // Ctrl-Z is handled by the host), no flow control, no CR to LF.
-  mode.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
-                                         ICRNL | IXON);
+  mode.c_iflag &=
+      ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   mode.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
   mode.c_cflag |= CS8;

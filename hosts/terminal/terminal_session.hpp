@@ -3,9 +3,9 @@
 // way out. The restore runs at the session's end, and from the handlers of every signal
 // whose default action ends the process, which then end it with the same signal. The
 // leaving sequences are written without blocking and given up after a short while, so a
-// terminal that stopped reading can't keep the process from ending. Suspending (Ctrl-Z or SIGTSTP) restores the terminal; continuing takes
-// it again and asks for a redraw. Only one session exists at a time: the signal handlers
-// reach its state through one static record.
+// terminal that stopped reading can't keep the process from ending. Suspending (Ctrl-Z or SIGTSTP)
+// restores the terminal; continuing takes it again and asks for a redraw. Only one session exists
+// at a time: the signal handlers reach its state through one static record.
 
 #include <cstdint>
 #include <span>

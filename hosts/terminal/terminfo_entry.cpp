@@ -89,7 +89,8 @@ std::optional<bool> BooleanAt(const std::vector<std::uint8_t>& entry, std::size_
 
 std::vector<std::string> TerminfoDirectories(const char* terminfo, const char* home,
                                              const char* terminfo_dirs) {
-  const std::array<std::string, 3> system = {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"};
+  const std::array<std::string, 3> system = {"/etc/terminfo", "/lib/terminfo",
+                                             "/usr/share/terminfo"};
   std::vector<std::string> directories;
   if (terminfo != nullptr && *terminfo != '\0') directories.emplace_back(terminfo);
   if (home != nullptr && *home != '\0') directories.push_back(std::string(home) + "/.terminfo");

@@ -8,13 +8,12 @@ namespace {
 // The page's side: Module.zarnePage is set up by zarne-page.js before the program runs.
 EM_JS(void, ZarneShowPicture,
       (const std::uint8_t* rgb, int width, int height, int first_row, int end_row), {
-  Module.zarnePage.showPicture(HEAPU8.subarray(rgb, rgb + width * height * 3), width, height,
-                               first_row, end_row);
-});
+        Module.zarnePage.showPicture(HEAPU8.subarray(rgb, rgb + width * height * 3), width, height,
+                                     first_row, end_row);
+      });
 
-EM_ASYNC_JS(void, ZarneWaitForInput, (double timeout_ms), {
-  await Module.zarnePage.waitForInput(timeout_ms);
-});
+EM_ASYNC_JS(void, ZarneWaitForInput, (double timeout_ms),
+            { await Module.zarnePage.waitForInput(timeout_ms); });
 
 EM_JS(void, ZarnePostSnap, (), { Module.zarnePage.postSnap(); });
 

@@ -102,11 +102,20 @@ void WebHost::TakeScriptToken(std::uint64_t now_micros, host_common::KeyQueue& k
   const headless::ScriptToken token = script_[next_token_++];
   last_token_micros_ = now_micros;
   switch (token.kind) {
-    case headless::TokenKind::kKey: keys.Push(token.key); break;
-    case headless::TokenKind::kCtrlBreak: keys.NoteBreak(); break;
-    case headless::TokenKind::kSnap: Snap(*pc); break;
-    case headless::TokenKind::kEnd: break;
-    case headless::TokenKind::kLookBack: TakeLookBackKey(token.look_back); break;
+    case headless::TokenKind::kKey:
+      keys.Push(token.key);
+      break;
+    case headless::TokenKind::kCtrlBreak:
+      keys.NoteBreak();
+      break;
+    case headless::TokenKind::kSnap:
+      Snap(*pc);
+      break;
+    case headless::TokenKind::kEnd:
+      break;
+    case headless::TokenKind::kLookBack:
+      TakeLookBackKey(token.look_back);
+      break;
   }
   if (!ScriptLeft()) PostScriptEnd();
 }

@@ -22,11 +22,16 @@ KeyAction LookBack(host_common::LookBackKey key) {
 // The look-back keys: PgUp and PgDn with any modifier, Home and End with Shift.
 std::optional<host_common::LookBackKey> LookBackOf(SDL_Keycode symbol, bool shift) {
   switch (symbol) {
-    case SDLK_PAGEUP: return host_common::LookBackKey::kPageUp;
-    case SDLK_PAGEDOWN: return host_common::LookBackKey::kPageDown;
-    case SDLK_HOME: return shift ? std::optional(host_common::LookBackKey::kTop) : std::nullopt;
-    case SDLK_END: return shift ? std::optional(host_common::LookBackKey::kLive) : std::nullopt;
-    default: return std::nullopt;
+    case SDLK_PAGEUP:
+      return host_common::LookBackKey::kPageUp;
+    case SDLK_PAGEDOWN:
+      return host_common::LookBackKey::kPageDown;
+    case SDLK_HOME:
+      return shift ? std::optional(host_common::LookBackKey::kTop) : std::nullopt;
+    case SDLK_END:
+      return shift ? std::optional(host_common::LookBackKey::kLive) : std::nullopt;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -34,22 +39,34 @@ bool IsLetter(SDL_Keycode symbol) { return symbol >= SDLK_a && symbol <= SDLK_z;
 
 std::optional<std::uint8_t> CursorScan(SDL_Keycode symbol, bool num_lock) {
   switch (symbol) {
-    case SDLK_UP: return platform::scan::kUp;
-    case SDLK_DOWN: return platform::scan::kDown;
-    case SDLK_LEFT: return platform::scan::kLeft;
-    case SDLK_RIGHT: return platform::scan::kRight;
-    case SDLK_F1: return platform::scan::kF1;
-    case SDLK_F2: return platform::scan::kF2;
-    default: break;
+    case SDLK_UP:
+      return platform::scan::kUp;
+    case SDLK_DOWN:
+      return platform::scan::kDown;
+    case SDLK_LEFT:
+      return platform::scan::kLeft;
+    case SDLK_RIGHT:
+      return platform::scan::kRight;
+    case SDLK_F1:
+      return platform::scan::kF1;
+    case SDLK_F2:
+      return platform::scan::kF2;
+    default:
+      break;
   }
   // Without Num Lock the keypad's 8, 2, 4 and 6 are the cursor keys.
   if (num_lock) return std::nullopt;
   switch (symbol) {
-    case SDLK_KP_8: return platform::scan::kUp;
-    case SDLK_KP_2: return platform::scan::kDown;
-    case SDLK_KP_4: return platform::scan::kLeft;
-    case SDLK_KP_6: return platform::scan::kRight;
-    default: return std::nullopt;
+    case SDLK_KP_8:
+      return platform::scan::kUp;
+    case SDLK_KP_2:
+      return platform::scan::kDown;
+    case SDLK_KP_4:
+      return platform::scan::kLeft;
+    case SDLK_KP_6:
+      return platform::scan::kRight;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -94,14 +111,19 @@ KeyAction MapKeyDown(SDL_Keycode symbol, std::uint16_t modifiers) {
   }
   switch (symbol) {
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return Key(OrdinaryKey(13));
-    case SDLK_ESCAPE: return Key(OrdinaryKey(27));
-    case SDLK_BACKSPACE: return Key(OrdinaryKey(8));
-    case SDLK_TAB: return Key(OrdinaryKey(9));
+    case SDLK_KP_ENTER:
+      return Key(OrdinaryKey(13));
+    case SDLK_ESCAPE:
+      return Key(OrdinaryKey(27));
+    case SDLK_BACKSPACE:
+      return Key(OrdinaryKey(8));
+    case SDLK_TAB:
+      return Key(OrdinaryKey(9));
     case SDLK_SPACE:
       if (ctrl || alt) break;  // not a key of the BIOS
       return Key(OrdinaryKey(32));
-    default: break;
+    default:
+      break;
   }
   return {};
 }

@@ -18,6 +18,8 @@ class WindowError : public std::runtime_error {
 };
 
 // The SDL functions the window host calls: X(name) for each SDL_name.
+// The list is laid out by hand.
+// clang-format off
 #define ZARNE_SDL_FUNCTIONS(X)                                                          \
   X(Init) X(Quit) X(GetError) X(SetHint) X(GetCurrentVideoDriver)                       \
   X(GetDisplayUsableBounds) X(CreateWindow) X(DestroyWindow) X(SetWindowMinimumSize)    \
@@ -28,6 +30,7 @@ class WindowError : public std::runtime_error {
   X(PeepEvents) X(GetWindowDisplayIndex) X(GetDisplayBounds)         \
   X(GetWindowPosition) X(SetWindowPosition) X(GetWindowSize) X(SetWindowSize)           \
   X(SetWindowBordered) X(RaiseWindow)
+// clang-format on
 
 struct SdlApi {
 #define ZARNE_SDL_POINTER(name) decltype(&::SDL_##name) name = nullptr;

@@ -31,8 +31,8 @@ bool ShowsNothing(const char* driver) {
 }  // namespace
 
 int FittingScale(int width, int height) {
-  return std::max(1, std::min(width / picture::kScreenPixelWidth,
-                              height / picture::kScreenPixelHeight));
+  return std::max(
+      1, std::min(width / picture::kScreenPixelWidth, height / picture::kScreenPixelHeight));
 }
 
 SdlWindow::Library::Library() {
@@ -59,23 +59,23 @@ SdlWindow::Library::~Library() { Sdl().Quit(); }
 SdlWindow::SdlWindow(const WindowOptions& options) : scale_(ChooseScale(options.scale)) {
   const Uint32 flags = SDL_WINDOW_RESIZABLE;
   window_.reset(Sdl().CreateWindow("zarneview", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                 picture::kScreenPixelWidth * scale_,
-                                 picture::kScreenPixelHeight * scale_, flags));
+                                   picture::kScreenPixelWidth * scale_,
+                                   picture::kScreenPixelHeight * scale_, flags));
   if (!window_) Fail("cannot create the window");
   // A smaller window would round the whole-factor scale down to nothing.
   Sdl().SetWindowMinimumSize(window_.get(), picture::kScreenPixelWidth,
-                           picture::kScreenPixelHeight);
+                             picture::kScreenPixelHeight);
   renderer_.reset(Sdl().CreateRenderer(window_.get(), -1, 0));
   if (!renderer_) Fail("cannot draw in the window");
   Sdl().SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   if (Sdl().RenderSetLogicalSize(renderer_.get(), picture::kScreenPixelWidth,
-                               picture::kScreenPixelHeight) != 0 ||
+                                 picture::kScreenPixelHeight) != 0 ||
       Sdl().RenderSetIntegerScale(renderer_.get(), SDL_TRUE) != 0) {
     Fail("cannot scale the picture");
   }
   texture_.reset(Sdl().CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB24,
-                                   SDL_TEXTUREACCESS_STREAMING, picture::kScreenPixelWidth,
-                                   picture::kScreenPixelHeight));
+                                     SDL_TEXTUREACCESS_STREAMING, picture::kScreenPixelWidth,
+                                     picture::kScreenPixelHeight));
   if (!texture_) Fail("cannot make the picture's texture");
   Sdl().SetRenderDrawColor(renderer_.get(), 0, 0, 0, SDL_ALPHA_OPAQUE);
   Sdl().RenderClear(renderer_.get());

@@ -1,8 +1,8 @@
 #include "hosts/window/window_host.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <limits>
 #include <optional>
@@ -36,8 +36,7 @@ void PrintError(const char* message) {
 
 }  // namespace
 
-WindowHost::WindowHost(SdlWindow& window, const picture::VgaFont& font,
-                       picture::BlinkChoice blink)
+WindowHost::WindowHost(SdlWindow& window, const picture::VgaFont& font, picture::BlinkChoice blink)
     : window_(window), font_(font), blink_(blink) {}
 
 bool WindowHost::Draw(const platform::Pc& pc, std::uint64_t now_micros) {
@@ -68,8 +67,7 @@ bool WindowHost::LookChanged(std::uint64_t now_micros) const {
 
 picture::FrameLook WindowHost::LookOf(const platform::Pc& pc, std::uint64_t now_micros) const {
   return picture::LookAt(now_micros, ShownCells(), picture::ShownBlinkMode(blink_, pc.Video()),
-                         pc.Console().Cursor(),
-                         ShownCursorShape(pc));
+                         pc.Console().Cursor(), ShownCursorShape(pc));
 }
 
 platform::CursorShape WindowHost::ShownCursorShape(const platform::Pc& pc) const {
@@ -87,17 +85,26 @@ std::uint64_t WindowHost::NextLookChangeMicros(std::uint64_t now_micros) const {
 
 void WindowHost::TakeEvent(const SDL_Event& event, host_common::KeyQueue& keys) {
   switch (event.type) {
-    case SDL_QUIT: keys.NoteBreak(); break;  // the window closed: a Ctrl-Break
+    case SDL_QUIT:
+      keys.NoteBreak();
+      break;  // the window closed: a Ctrl-Break
     case SDL_KEYDOWN: {
       const KeyAction action = translator_.KeyDown(event.key.keysym.sym, event.key.keysym.mod);
       switch (action.kind) {
-        case KeyAction::Kind::kKey: keys.Push(action.key); break;
-        case KeyAction::Kind::kBreak: keys.NoteBreak(); break;
-        case KeyAction::Kind::kLookBack: TakeLookBackKey(action.look_back); break;
+        case KeyAction::Kind::kKey:
+          keys.Push(action.key);
+          break;
+        case KeyAction::Kind::kBreak:
+          keys.NoteBreak();
+          break;
+        case KeyAction::Kind::kLookBack:
+          TakeLookBackKey(action.look_back);
+          break;
         case KeyAction::Kind::kToggleFullscreen:
           if (event.key.repeat == 0) window_.ToggleFullscreen();
           break;
-        case KeyAction::Kind::kNone: break;
+        case KeyAction::Kind::kNone:
+          break;
       }
       break;
     }
@@ -119,7 +126,8 @@ void WindowHost::TakeEvent(const SDL_Event& event, host_common::KeyQueue& keys) 
         window_.Redraw();
       }
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

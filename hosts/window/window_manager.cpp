@@ -15,8 +15,8 @@ namespace {
 SDL_bool WindowInfo(SDL_Window* window, SDL_SysWMinfo& info) {
   void* library = dlopen(kSdlLibrary, RTLD_LAZY | RTLD_NOLOAD);
   if (library == nullptr) return SDL_FALSE;
-  const auto get = reinterpret_cast<decltype(&::SDL_GetWindowWMInfo)>(
-      dlsym(library, "SDL_GetWindowWMInfo"));
+  const auto get =
+      reinterpret_cast<decltype(&::SDL_GetWindowWMInfo)>(dlsym(library, "SDL_GetWindowWMInfo"));
   const SDL_bool got = get != nullptr ? get(window, &info) : SDL_FALSE;
   dlclose(library);  // the host's own handle keeps it loaded
   return got;
@@ -37,8 +37,7 @@ bool LoadXlib(Xlib& x) {
   x.InternAtom = reinterpret_cast<decltype(x.InternAtom)>(dlsym(library, "XInternAtom"));
   x.GetWindowProperty =
       reinterpret_cast<decltype(x.GetWindowProperty)>(dlsym(library, "XGetWindowProperty"));
-  x.RootOf =
-      reinterpret_cast<decltype(x.RootOf)>(dlsym(library, "XDefaultRootWindow"));
+  x.RootOf = reinterpret_cast<decltype(x.RootOf)>(dlsym(library, "XDefaultRootWindow"));
   x.Free = reinterpret_cast<decltype(x.Free)>(dlsym(library, "XFree"));
   dlclose(library);  // SDL keeps it loaded
   return x.InternAtom && x.GetWindowProperty && x.RootOf && x.Free;
@@ -62,8 +61,8 @@ bool HasFullScreenManager(SDL_Window* window) {
   unsigned long items = 0;
   unsigned long after = 0;
   unsigned char* data = nullptr;
-  const int status = x.GetWindowProperty(display, x.RootOf(display), check, 0, 1,
-                                         False, XA_WINDOW, &type, &format, &items, &after, &data);
+  const int status = x.GetWindowProperty(display, x.RootOf(display), check, 0, 1, False, XA_WINDOW,
+                                         &type, &format, &items, &after, &data);
   if (data != nullptr) x.Free(data);
   return status == Success && items == 1;
 }

@@ -45,7 +45,11 @@ TEST(DetectFormat, SignatureThenSauceThenExtension) {
       {"PIECE.BIN.ANS", plain, {}, ArtFormat::kAnsi},
       // Strong signatures win over the name and SAUCE.
       {"PIECE.ANS", Of(std::string_view("XBIN\x1A\x50\x00", 7)), {}, ArtFormat::kXBin},
-      {"PIECE.BIN", Of(std::string_view("\x04" "1.4", 4)), Sauce(5, 80), ArtFormat::kIceDraw},
+      {"PIECE.BIN",
+       Of(std::string_view("\x04"
+                           "1.4",
+                           4)),
+       Sauce(5, 80), ArtFormat::kIceDraw},
       {"PIECE.ZAR", Of(std::string_view("\x18TUNDRA24", 9)), {}, ArtFormat::kTundra},
       // SAUCE's types win over the name.
       {"PIECE.ANS", plain, Sauce(5, 80), ArtFormat::kBinaryText},
@@ -59,7 +63,12 @@ TEST(DetectFormat, SignatureThenSauceThenExtension) {
       {"PIECE.BIN", plain, Sauce(0, 0), ArtFormat::kBinaryText},
       // Weak signatures are no evidence: ANSI may start with any byte.
       {"PIECE.ANS", Of("XBIN but no 26"), {}, ArtFormat::kAnsi},
-      {"PIECE.ANS", Of(std::string_view("\x04" "1.3", 4)), {}, ArtFormat::kAnsi},
+      {"PIECE.ANS",
+       Of(std::string_view("\x04"
+                           "1.3",
+                           4)),
+       {},
+       ArtFormat::kAnsi},
       {"PIECE.ANS", ByteString{1, 0, 0, 0, 0}, {}, ArtFormat::kAnsi},
       {"PIECE.ANS", {}, {}, ArtFormat::kAnsi},
   };

@@ -42,7 +42,10 @@ ByteString XBinHeader(int width, int height, int font_height, std::uint8_t flags
 }
 
 ByteString IceDrawHeader(int right, int bottom) {
-  return Of(std::string_view("\x04" "1.4", 4)) + Word(0) + Word(0) + Word(right) + Word(bottom);
+  return Of(std::string_view("\x04"
+                             "1.4",
+                             4)) +
+         Word(0) + Word(0) + Word(right) + Word(bottom);
 }
 
 std::vector<std::string> Rows(int count, const std::string& row) {
@@ -64,20 +67,65 @@ void Check(const DecodeCase& c) {
 TEST(BinaryText, WidthFromSauceElseByTheFileSize) {
   const std::string screen_row(80, 'S');
   const std::vector<DecodeCase> cases = {
-      {"SAUCE gives half the width", ArtFormat::kBinaryText, Of("A\x1" "B\x2" "C\x3" "D\x4"),
-       BinarySauce(1), {"AB", "CD"}, {"0102", "0304"}, {}},
-      {"SAUCE's bytes are left out", ArtFormat::kBinaryText,
-       Of("A\x1" "B\x2") + Of("\x1ASAUCE00...."), BinarySauce(1, 0, 12), {"AB"}, {"0102"}, {}},
-      {"4,000 bytes are one 80x25 screen", ArtFormat::kBinaryText,
-       [] { ByteString f; for (int i = 0; i < 2000; ++i) f += Of("S\x7"); return f; }(),
-       SauceHints{}, Rows(25, screen_row), {}, {}},
-      {"otherwise 160 columns", ArtFormat::kBinaryText,
-       [] { ByteString f; for (int i = 0; i < 320; ++i) f += Of("W\x7"); return f; }(),
-       SauceHints{}, Rows(2, std::string(160, 'W')), {}, {}},
-      {"a short last row is padded", ArtFormat::kBinaryText, Of("A\x1" "B\x2" "C\x3"),
-       BinarySauce(1), {"AB", "C "}, {"0102", "0307"}, {"the last row holds 1 of 2"}},
-      {"an odd byte is left out", ArtFormat::kBinaryText, Of("A\x1" "B\x2" "C"), BinarySauce(1),
-       {"AB"}, {"0102"}, {"odd byte"}},
+      {"SAUCE gives half the width",
+       ArtFormat::kBinaryText,
+       Of("A\x1"
+          "B\x2"
+          "C\x3"
+          "D\x4"),
+       BinarySauce(1),
+       {"AB", "CD"},
+       {"0102", "0304"},
+       {}},
+      {"SAUCE's bytes are left out",
+       ArtFormat::kBinaryText,
+       Of("A\x1"
+          "B\x2") +
+           Of("\x1ASAUCE00...."),
+       BinarySauce(1, 0, 12),
+       {"AB"},
+       {"0102"},
+       {}},
+      {"4,000 bytes are one 80x25 screen",
+       ArtFormat::kBinaryText,
+       [] {
+         ByteString f;
+         for (int i = 0; i < 2000; ++i) f += Of("S\x7");
+         return f;
+       }(),
+       SauceHints{},
+       Rows(25, screen_row),
+       {},
+       {}},
+      {"otherwise 160 columns",
+       ArtFormat::kBinaryText,
+       [] {
+         ByteString f;
+         for (int i = 0; i < 320; ++i) f += Of("W\x7");
+         return f;
+       }(),
+       SauceHints{},
+       Rows(2, std::string(160, 'W')),
+       {},
+       {}},
+      {"a short last row is padded",
+       ArtFormat::kBinaryText,
+       Of("A\x1"
+          "B\x2"
+          "C\x3"),
+       BinarySauce(1),
+       {"AB", "C "},
+       {"0102", "0307"},
+       {"the last row holds 1 of 2"}},
+      {"an odd byte is left out",
+       ArtFormat::kBinaryText,
+       Of("A\x1"
+          "B\x2"
+          "C"),
+       BinarySauce(1),
+       {"AB"},
+       {"0102"},
+       {"odd byte"}},
       {"an empty file", ArtFormat::kBinaryText, {}, SauceHints{}, {}, {}, {"no cells"}},
   };
   for (const DecodeCase& c : cases) Check(c);
@@ -91,29 +139,90 @@ TEST(BinaryText, SauceNonBlinkGivesIceColours) {
 
 TEST(XBin, RawAndCompressedCells) {
   const std::vector<DecodeCase> cases = {
-      {"raw", ArtFormat::kXBin, XBinHeader(2, 2, 16, 0) + Of("A\x1" "B\x2" "C\x3" "D\x4"), {},
-       {"AB", "CD"}, {"0102", "0304"}, {}},
+      {"raw",
+       ArtFormat::kXBin,
+       XBinHeader(2, 2, 16, 0) + Of("A\x1"
+                                    "B\x2"
+                                    "C\x3"
+                                    "D\x4"),
+       {},
+       {"AB", "CD"},
+       {"0102", "0304"},
+       {}},
       // Row 1: two pairs as they are, then one pair twice. Row 2: one character in three
       // attributes, then one attribute for one character.
-      {"the four kinds of run", ArtFormat::kXBin,
-       XBinHeader(4, 2, 16, 0x04) + Of("\x01" "A\x1" "B\x2") + Of("\xC1" "C\x3") +
-           Of("\x42" "D\x5\x6\x7") + Of("\x80\x8" "E"),
-       {}, {"ABCC", "DDDE"}, {"01020303", "05060708"}, {}},
-      {"a run that overruns its row is cut there", ArtFormat::kXBin,
-       XBinHeader(2, 2, 16, 0x04) + Of("\xC3" "X\x1") + Of("\xC1" "Y\x2"), {}, {"XX", "YY"},
-       {"0101", "0202"}, {"overran their row 1 time"}},
-      {"a run cut by the file's end", ArtFormat::kXBin,
-       XBinHeader(3, 1, 16, 0x04) + Of("\x02" "A\x1" "B\x2"), {}, {"AB "}, {"010207"},
+      {"the four kinds of run",
+       ArtFormat::kXBin,
+       XBinHeader(4, 2, 16, 0x04) +
+           Of("\x01"
+              "A\x1"
+              "B\x2") +
+           Of("\xC1"
+              "C\x3") +
+           Of("\x42"
+              "D\x5\x6\x7") +
+           Of("\x80\x8"
+              "E"),
+       {},
+       {"ABCC", "DDDE"},
+       {"01020303", "05060708"},
+       {}},
+      {"a run that overruns its row is cut there",
+       ArtFormat::kXBin,
+       XBinHeader(2, 2, 16, 0x04) +
+           Of("\xC3"
+              "X\x1") +
+           Of("\xC1"
+              "Y\x2"),
+       {},
+       {"XX", "YY"},
+       {"0101", "0202"},
+       {"overran their row 1 time"}},
+      {"a run cut by the file's end",
+       ArtFormat::kXBin,
+       XBinHeader(3, 1, 16, 0x04) + Of("\x02"
+                                       "A\x1"
+                                       "B\x2"),
+       {},
+       {"AB "},
+       {"010207"},
        {"the header says 1 row, the data holds 1", "the last row holds 2 of 3"}},
-      {"a height that lies", ArtFormat::kXBin, XBinHeader(2, 50, 16, 0) + Of("A\x1" "B\x2"), {},
-       {"AB"}, {"0102"}, {"the header says 50 rows, the data holds 1"}},
-      {"extra data after the last row is left", ArtFormat::kXBin,
-       XBinHeader(1, 1, 16, 0) + Of("A\x1" "B\x2"), {}, {"A"}, {"01"}, {}},
-      {"width 0", ArtFormat::kXBin, XBinHeader(0, 25, 16, 0) + Of("A\x1"), {}, {}, {},
+      {"a height that lies",
+       ArtFormat::kXBin,
+       XBinHeader(2, 50, 16, 0) + Of("A\x1"
+                                     "B\x2"),
+       {},
+       {"AB"},
+       {"0102"},
+       {"the header says 50 rows, the data holds 1"}},
+      {"extra data after the last row is left",
+       ArtFormat::kXBin,
+       XBinHeader(1, 1, 16, 0) + Of("A\x1"
+                                    "B\x2"),
+       {},
+       {"A"},
+       {"01"},
+       {}},
+      {"width 0",
+       ArtFormat::kXBin,
+       XBinHeader(0, 25, 16, 0) + Of("A\x1"),
+       {},
+       {},
+       {},
        {"0 columns and 25 rows: no cells"}},
-      {"a cut header", ArtFormat::kXBin, Of(std::string_view("XBIN\x1A\x50", 6)), {}, {}, {},
+      {"a cut header",
+       ArtFormat::kXBin,
+       Of(std::string_view("XBIN\x1A\x50", 6)),
+       {},
+       {},
+       {},
        {"header is cut short: 6 of 11"}},
-      {"another format named XB", ArtFormat::kXBin, Of("\x1B[0mHello"), {}, {}, {},
+      {"another format named XB",
+       ArtFormat::kXBin,
+       Of("\x1B[0mHello"),
+       {},
+       {},
+       {},
        {"not an XBin file"}},
   };
   for (const DecodeCase& c : cases) Check(c);
@@ -141,16 +250,40 @@ TEST(XBin, PaletteAndFontComeBeforeTheCells) {
 
 TEST(XBin, FontsOfOddHeightsAndCutParts) {
   const std::vector<DecodeCase> cases = {
-      {"a font 33 rows high is skipped, not used", ArtFormat::kXBin,
-       XBinHeader(1, 1, 33, 0x02) + Repeat(0xAA, 33 * 256) + Of("Q\x1"), {}, {"Q"}, {"01"},
+      {"a font 33 rows high is skipped, not used",
+       ArtFormat::kXBin,
+       XBinHeader(1, 1, 33, 0x02) + Repeat(0xAA, 33 * 256) + Of("Q\x1"),
+       {},
+       {"Q"},
+       {"01"},
        {"33 rows high is outside 1 to 32"}},
-      {"a font 0 rows high takes no bytes", ArtFormat::kXBin,
-       XBinHeader(1, 1, 0, 0x02) + Of("Q\x1"), {}, {"Q"}, {"01"}, {"0 rows high"}},
-      {"512 characters need their font", ArtFormat::kXBin, XBinHeader(1, 1, 16, 0x10) + Of("Q\x1"),
-       {}, {"Q"}, {"01"}, {"512 characters are asked for without a font"}},
-      {"a cut palette", ArtFormat::kXBin, XBinHeader(1, 1, 16, 0x01) + Repeat(1, 20), {}, {}, {},
+      {"a font 0 rows high takes no bytes",
+       ArtFormat::kXBin,
+       XBinHeader(1, 1, 0, 0x02) + Of("Q\x1"),
+       {},
+       {"Q"},
+       {"01"},
+       {"0 rows high"}},
+      {"512 characters need their font",
+       ArtFormat::kXBin,
+       XBinHeader(1, 1, 16, 0x10) + Of("Q\x1"),
+       {},
+       {"Q"},
+       {"01"},
+       {"512 characters are asked for without a font"}},
+      {"a cut palette",
+       ArtFormat::kXBin,
+       XBinHeader(1, 1, 16, 0x01) + Repeat(1, 20),
+       {},
+       {},
+       {},
        {"palette is cut short"}},
-      {"a cut font", ArtFormat::kXBin, XBinHeader(1, 1, 16, 0x02) + Repeat(1, 4000), {}, {}, {},
+      {"a cut font",
+       ArtFormat::kXBin,
+       XBinHeader(1, 1, 16, 0x02) + Repeat(1, 4000),
+       {},
+       {},
+       {},
        {"font is cut short"}},
   };
   for (const DecodeCase& c : cases) Check(c);
@@ -164,8 +297,13 @@ TEST(XBin, FontsOfOddHeightsAndCutParts) {
 TEST(XBin, WidthAndHeightWithinTheBudget) {
   // 65,535 columns: the left kMaxWidth are kept.
   ByteString wide = XBinHeader(65535, 1, 16, 0x04);
-  for (int i = 0; i < 65535 / 64; ++i) wide += Of("\xFF" "w\x1");
-  wide += Of("\xFE" "w\x1");
+  for (int i = 0; i < 65535 / 64; ++i)
+    wide +=
+        Of("\xFF"
+           "w\x1");
+  wide +=
+      Of("\xFE"
+         "w\x1");
   artformats::DecodedArt art = artformats::Decode(ArtFormat::kXBin, wide, {});
   EXPECT_EQ(art.width, artformats::kMaxWidth);
   EXPECT_EQ(art.height, 1);
@@ -173,11 +311,17 @@ TEST(XBin, WidthAndHeightWithinTheBudget) {
 
   // Compressed runs could claim 65,535 rows of 4,096 columns; the budget keeps 1,024.
   ByteString tall = XBinHeader(64, 65535, 16, 0x04);
-  for (int i = 0; i < 2000; ++i) tall += Of("\xFF" "t\x1");
+  for (int i = 0; i < 2000; ++i)
+    tall +=
+        Of("\xFF"
+           "t\x1");
   art = artformats::Decode(ArtFormat::kXBin, tall, {});
   EXPECT_EQ(art.height, 2000);
   ByteString over = XBinHeader(4096, 65535, 16, 0x04);
-  for (int i = 0; i < 1030 * 64; ++i) over += Of("\xFF" "t\x1");
+  for (int i = 0; i < 1030 * 64; ++i)
+    over +=
+        Of("\xFF"
+           "t\x1");
   art = artformats::Decode(ArtFormat::kXBin, over, {});
   EXPECT_EQ(art.height, 1024);
   EXPECT_EQ(art.cells.size(), artformats::kMaxCells);
@@ -187,7 +331,8 @@ TEST(XBin, WidthAndHeightWithinTheBudget) {
 ByteString ArtworxFile(const ByteString& cells) {
   ByteString palette;
   for (int entry = 0; entry < 64; ++entry) {
-    palette += ByteString{static_cast<std::uint8_t>(entry), 0, static_cast<std::uint8_t>(63 - entry)};
+    palette +=
+        ByteString{static_cast<std::uint8_t>(entry), 0, static_cast<std::uint8_t>(63 - entry)};
   }
   return ByteString{1} + palette + Repeat(0x3C, 4096) + cells;
 }
@@ -229,18 +374,42 @@ TEST(IceDraw, RunsFontAndPaletteAtTheEnd) {
   const ByteString cells = Of("A\x07") + ByteString{1, 0} + Word(3) + Of("B\x1F") + Of("C\x70") +
                            ByteString{1, 0} + Word(5) + Of("D\x4E");
   const std::vector<DecodeCase> cases = {
-      {"runs", ArtFormat::kIceDraw, IceDrawHeader(3, 2) + cells + font + palette, {},
-       {"ABBB", "CDDD", "DD  "}, {"071F1F1F", "704E4E4E", "4E4E0707"},
+      {"runs",
+       ArtFormat::kIceDraw,
+       IceDrawHeader(3, 2) + cells + font + palette,
+       {},
+       {"ABBB", "CDDD", "DD  "},
+       {"071F1F1F", "704E4E4E", "4E4E0707"},
        {"the last row holds 2 of 4"}},
-      {"a run cut short", ArtFormat::kIceDraw,
-       IceDrawHeader(1, 0) + Of("A\x07") + ByteString{1, 0, 5} + font + palette, {}, {"A "},
-       {"0707"}, {"the last run is cut short", "the last row holds 1 of 2"}},
-      {"the font and palette missing", ArtFormat::kIceDraw, IceDrawHeader(1, 3) + Of("AaBb"), {},
-       {"AB"}, {"6162"}, {"font and the palette at the end are missing",
-                          "the header says 4 rows, the data holds 1"}},
-      {"a cut header", ArtFormat::kIceDraw, Of(std::string_view("\x04" "1.4\0\0", 6)), {}, {}, {},
+      {"a run cut short",
+       ArtFormat::kIceDraw,
+       IceDrawHeader(1, 0) + Of("A\x07") + ByteString{1, 0, 5} + font + palette,
+       {},
+       {"A "},
+       {"0707"},
+       {"the last run is cut short", "the last row holds 1 of 2"}},
+      {"the font and palette missing",
+       ArtFormat::kIceDraw,
+       IceDrawHeader(1, 3) + Of("AaBb"),
+       {},
+       {"AB"},
+       {"6162"},
+       {"font and the palette at the end are missing", "the header says 4 rows, the data holds 1"}},
+      {"a cut header",
+       ArtFormat::kIceDraw,
+       Of(std::string_view("\x04"
+                           "1.4\0\0",
+                           6)),
+       {},
+       {},
+       {},
        {"header is cut short: 6 of 12"}},
-      {"another format named IDF", ArtFormat::kIceDraw, Of("plain text"), {}, {}, {},
+      {"another format named IDF",
+       ArtFormat::kIceDraw,
+       Of("plain text"),
+       {},
+       {},
+       {},
        {"not an iCE Draw file"}},
   };
   for (const DecodeCase& c : cases) Check(c);

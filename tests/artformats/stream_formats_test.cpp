@@ -62,18 +62,41 @@ TEST(PcBoard, ColourCodesClearAndPosition) {
 
 TEST(Avatar, LevelZeroCodes) {
   const std::vector<StreamCase> cases = {
-      {"^L clears in cyan", Of("x\x0C" "A"), {"A"}, {"03"}, {}},
-      {"^V^A sets the attribute without blink, ^V^B blinks", Of("\x16\x01\x9F" "B\x16\x02" "C"),
-       {"BC"}, {"1F9F"}, {}},
-      {"^Y repeats", Of("\x19Z\x03") + ByteString{25, 'Y', 0, '!'}, {"ZZZ!"}, {}, {}},
-      {"^V^H places the cursor", Of("\x16\x08\x02\x05Q\x16\x08\x01\x01R"), {"R", "    Q"}, {},
+      {"^L clears in cyan",
+       Of("x\x0C"
+          "A"),
+       {"A"},
+       {"03"},
        {}},
-      {"cursor moves", Of("AB\x16\x05\x16\x05" "C\x16\x04" "D\x16\x03\x16\x06" "E"),
-       {"CB E", " D"}, {}, {}},
-      {"^V^G clears to the row's end", Of("ABCD\r\x16\x01\x20\x16\x06\x16\x07"), {"A"},
-       {"0720202020"}, {}},
-      {"level 0+ codes are passed over", Of("A\x16\x0C\x1F\x02\x02" "B\x16\x19\x02xy\x05" "C"),
-       {"ABC"}, {}, {"level 0+ codes were passed over"}},
+      {"^V^A sets the attribute without blink, ^V^B blinks",
+       Of("\x16\x01\x9F"
+          "B\x16\x02"
+          "C"),
+       {"BC"},
+       {"1F9F"},
+       {}},
+      {"^Y repeats", Of("\x19Z\x03") + ByteString{25, 'Y', 0, '!'}, {"ZZZ!"}, {}, {}},
+      {"^V^H places the cursor", Of("\x16\x08\x02\x05Q\x16\x08\x01\x01R"), {"R", "    Q"}, {}, {}},
+      {"cursor moves",
+       Of("AB\x16\x05\x16\x05"
+          "C\x16\x04"
+          "D\x16\x03\x16\x06"
+          "E"),
+       {"CB E", " D"},
+       {},
+       {}},
+      {"^V^G clears to the row's end",
+       Of("ABCD\r\x16\x01\x20\x16\x06\x16\x07"),
+       {"A"},
+       {"0720202020"},
+       {}},
+      {"level 0+ codes are passed over",
+       Of("A\x16\x0C\x1F\x02\x02"
+          "B\x16\x19\x02xy\x05"
+          "C"),
+       {"ABC"},
+       {},
+       {"level 0+ codes were passed over"}},
       {"a cut code", Of("A\x16\x08\x01"), {"A"}, {}, {"cut short"}},
       {"an unknown ^V code is drawn", Of("\x16\x30"), {"\x16\x30"}, {}, {}},
   };
@@ -84,25 +107,55 @@ ByteString TundraHeader() { return Of(std::string_view("\x18TUNDRA24", 9)); }
 
 TEST(Tundra, CodesAndColours) {
   const std::vector<StreamCase> cases = {
-      {"colour codes draw their character", TundraHeader() + Of("A") + Of("\x02" "B") +
-           BigEndian32(0xFF5555) + Of("\x04" "C") + BigEndian32(0x0000AA) + Of("\x06" "D") +
+      {"colour codes draw their character",
+       TundraHeader() + Of("A") +
+           Of("\x02"
+              "B") +
+           BigEndian32(0xFF5555) +
+           Of("\x04"
+              "C") +
+           BigEndian32(0x0000AA) +
+           Of("\x06"
+              "D") +
            BigEndian32(0xFFFFFF) + BigEndian32(0xAA5500) + Of("E"),
-       {"ABCDE"}, {"070C1C6F6F"}, {}},
-      {"a place is row then column, from 0", TundraHeader() + Of("\x01") + BigEndian32(1) +
-           BigEndian32(3) + Of("P"),
-       {"", "   P"}, {}, {}},
-      {"other bytes are glyphs, even CR and LF", TundraHeader() + Of("\r\n\x1A"),
-       {"\r\n\x1A"}, {}, {}},
-      {"near colours are mapped, with a note", TundraHeader() + Of("\x06" "N") +
+       {"ABCDE"},
+       {"070C1C6F6F"},
+       {}},
+      {"a place is row then column, from 0",
+       TundraHeader() + Of("\x01") + BigEndian32(1) + BigEndian32(3) + Of("P"),
+       {"", "   P"},
+       {},
+       {}},
+      {"other bytes are glyphs, even CR and LF",
+       TundraHeader() + Of("\r\n\x1A"),
+       {"\r\n\x1A"},
+       {},
+       {}},
+      {"near colours are mapped, with a note",
+       TundraHeader() +
+           Of("\x06"
+              "N") +
            BigEndian32(0xFE0000) + BigEndian32(0x000000),
-       {"N"}, {"04"}, {"mapped to the nearest of the 16 VGA colours (1 colour not"}},
-      {"a cut code", TundraHeader() + Of("A\x02" "B") + ByteString{0, 0xFF}, {"A"}, {}, {"cut short"}},
-      {"a far place is kept within the page", TundraHeader() + Of("\x01") +
-           BigEndian32(0) + BigEndian32(0xFFFFFFFF) + Of("Z"),
-       {std::string(79, ' ') + "Z"}, {}, {}},
+       {"N"},
+       {"04"},
+       {"mapped to the nearest of the 16 VGA colours (1 colour not"}},
+      {"a cut code",
+       TundraHeader() +
+           Of("A\x02"
+              "B") +
+           ByteString{0, 0xFF},
+       {"A"},
+       {},
+       {"cut short"}},
+      {"a far place is kept within the page",
+       TundraHeader() + Of("\x01") + BigEndian32(0) + BigEndian32(0xFFFFFFFF) + Of("Z"),
+       {std::string(79, ' ') + "Z"},
+       {},
+       {}},
   };
   for (const StreamCase& c : cases) Check(ArtFormat::kTundra, c);
-  const StreamCase not_tundra{"another format named TND", Of("ANSI"), {}, {}, {"not a Tundra file"}};
+  const StreamCase not_tundra{
+      "another format named TND", Of("ANSI"), {}, {}, {"not a Tundra file"}};
   Check(ArtFormat::kTundra, not_tundra);
 }
 
@@ -121,8 +174,8 @@ TEST(Tundra, WidthFromSauce) {
 
 TEST(Tundra, NearestTextColour) {
   const std::vector<std::pair<std::uint32_t, int>> cases = {
-      {0x000000, 0},  {0xAA5500, 6},  {0xFFFFFF, 15}, {0x5555FF, 9},  {0x0000FF, 1},
-      {0x707070, 8},  {0xC0C0C0, 7},  {0x00AA00, 2},  {0xFFFF00, 14}, {0x202020, 0},
+      {0x000000, 0}, {0xAA5500, 6}, {0xFFFFFF, 15}, {0x5555FF, 9},  {0x0000FF, 1},
+      {0x707070, 8}, {0xC0C0C0, 7}, {0x00AA00, 2},  {0xFFFF00, 14}, {0x202020, 0},
   };
   for (const auto& [rgb, colour] : cases) {
     EXPECT_EQ(artformats::NearestTextColour(rgb), colour) << std::hex << rgb;

@@ -21,7 +21,8 @@ std::uint64_t NextRetraceEnd(std::uint64_t micros) {
 
 std::string ScreenText(const platform::Pc& pc, int y, int x_from, int x_to) {
   std::string cp437;
-  for (int x = x_from; x <= x_to; ++x) cp437.push_back(static_cast<char>(pc.Screen().Character(x, y)));
+  for (int x = x_from; x <= x_to; ++x)
+    cp437.push_back(static_cast<char>(pc.Screen().Character(x, y)));
   return platform::Cp437ToUtf8(cp437);
 }
 
@@ -29,7 +30,8 @@ std::string ImageRowText(const display::ScreenImage& image, int row) {
   std::string cp437;
   const auto cells = image.Cells();
   for (std::size_t i = 0; i < image.Width(); ++i) {
-    cp437.push_back(static_cast<char>(cells[2 * (static_cast<std::size_t>(row) * image.Width() + i)]));
+    cp437.push_back(
+        static_cast<char>(cells[2 * (static_cast<std::size_t>(row) * image.Width() + i)]));
   }
   return platform::Cp437ToUtf8(cp437);
 }

@@ -37,9 +37,12 @@ class DrawImageTest : public ::testing::Test {
 
 // A small image made here: cell i of it is the character 'a' + i in attribute 0x10 + i.
 std::vector<std::uint8_t> FixtureImage(std::uint16_t width, std::uint16_t height) {
-  std::vector<std::uint8_t> stored = {
-      static_cast<std::uint8_t>(width), 0, static_cast<std::uint8_t>(height), 0,
-      static_cast<std::uint8_t>(width * height * 2), 0};
+  std::vector<std::uint8_t> stored = {static_cast<std::uint8_t>(width),
+                                      0,
+                                      static_cast<std::uint8_t>(height),
+                                      0,
+                                      static_cast<std::uint8_t>(width * height * 2),
+                                      0};
   for (int i = 0; i < width * height; ++i) {
     stored.push_back(static_cast<std::uint8_t>('a' + i));
     stored.push_back(static_cast<std::uint8_t>(0x10 + i));

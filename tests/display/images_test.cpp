@@ -24,12 +24,14 @@ struct Cell {
 
 // Column x and row y of the image, 1-based.
 Cell At(const ScreenImage& image, int x, int y) {
-  const std::size_t i = 2 * (static_cast<std::size_t>(y - 1) * image.Width() +
-                             static_cast<std::size_t>(x - 1));
+  const std::size_t i =
+      2 * (static_cast<std::size_t>(y - 1) * image.Width() + static_cast<std::size_t>(x - 1));
   return Cell{image.Cells()[i], image.Cells()[i + 1]};
 }
 
-std::uint8_t Cp437(const char* utf8) { return static_cast<std::uint8_t>((*platform::Utf8ToCp437(utf8))[0]); }
+std::uint8_t Cp437(const char* utf8) {
+  return static_cast<std::uint8_t>((*platform::Utf8ToCp437(utf8))[0]);
+}
 
 // The attributes of the non-blank cells from..to (0-based) of a row, blanks skipped.
 std::vector<std::uint8_t> LetterAttributes(const ScreenImage& image, int row, int from, int to) {
@@ -37,7 +39,8 @@ std::vector<std::uint8_t> LetterAttributes(const ScreenImage& image, int row, in
   const auto attributes = ImageRowAttributes(image, row);
   const auto cells = image.Cells();
   for (int i = from; i <= to; ++i) {
-    if (cells[2 * (static_cast<std::size_t>(row) * image.Width() + static_cast<std::size_t>(i))] != ' ') {
+    if (cells[2 * (static_cast<std::size_t>(row) * image.Width() + static_cast<std::size_t>(i))] !=
+        ' ') {
       out.push_back(attributes[static_cast<std::size_t>(i)]);
     }
   }
@@ -103,7 +106,8 @@ TEST(StoredImages, ListFrameTextsAndColours) {
       " │              │", " │              │", " │              │", " │              │",
       " │              │", " │              │", " │              │", " │              │",
       " ┼──────────────┼"};
-  for (int r = 0; r < 17; ++r) EXPECT_EQ(ImageRowText(frame, r), rows[static_cast<std::size_t>(r)]) << "row " << r;
+  for (int r = 0; r < 17; ++r)
+    EXPECT_EQ(ImageRowText(frame, r), rows[static_cast<std::size_t>(r)]) << "row " << r;
 
   for (int r = 0; r < 17; ++r) {
     SCOPED_TRACE("row " + std::to_string(r));
@@ -125,8 +129,8 @@ TEST(StoredImages, ListFrameTextsAndColours) {
   EXPECT_EQ(bottom, (std::set<std::uint8_t>{0x04, 0x0C}));
   // The title fades from bright white to dark grey and back.
   EXPECT_EQ(LetterAttributes(frame, 1, 3, 14),
-            (std::vector<std::uint8_t>{0x0F, 0x0F, 0x07, 0x07, 0x08, 0x08, 0x08, 0x07, 0x07,
-                                       0x0F, 0x0F}));
+            (std::vector<std::uint8_t>{0x0F, 0x0F, 0x07, 0x07, 0x08, 0x08, 0x08, 0x07, 0x07, 0x0F,
+                                       0x0F}));
   // The inner area, screen columns 3 to 16 of rows 6 to 18, is blank bright white.
   for (int y = 4; y <= 16; ++y) {
     for (int x = 3; x <= 16; ++x) {
@@ -190,11 +194,11 @@ TEST(StoredImages, InfoPanelTextsAndColours) {
   EXPECT_EQ(At(panel, 7, 4).attribute, 0x05);
   EXPECT_EQ(At(panel, 14, 4).attribute, 0x05);
   struct Key {
-    int first, last;      // the key name, 1-based columns
-    int words_end;        // the last column of the words after it
+    int first, last;  // the key name, 1-based columns
+    int words_end;    // the last column of the words after it
   };
-  for (const Key k : {Key{17, 17, 30}, Key{33, 34, 40}, Key{43, 44, 57}, Key{60, 64, 69},
-                      Key{72, 74, 79}}) {
+  for (const Key k :
+       {Key{17, 17, 30}, Key{33, 34, 40}, Key{43, 44, 57}, Key{60, 64, 69}, Key{72, 74, 79}}) {
     for (int x = k.first; x <= k.last; ++x) EXPECT_EQ(At(panel, x, 4).attribute, 0x0B) << x;
     ExpectAlternatingGroups(LetterAttributes(panel, 3, k.last, k.words_end - 1), 0x09, 0x01,
                             "words after column " + std::to_string(k.first));
@@ -208,14 +212,15 @@ TEST(StoredImages, InfoPanelTextsAndColours) {
 
 TEST(StoredImages, MaskBarTextAndColours) {
   const ScreenImage bar = display::images::MaskBar();
-  EXPECT_EQ(ImageRowText(bar, 0), std::string(24, ' ') + "SPACE=Toggle Group  ESC=Exit" +
-                                      std::string(28, ' '));
+  EXPECT_EQ(ImageRowText(bar, 0),
+            std::string(24, ' ') + "SPACE=Toggle Group  ESC=Exit" + std::string(28, ' '));
   for (int x = 1; x <= 80; ++x) {
     if (At(bar, x, 1).character == ' ') {
       EXPECT_EQ(At(bar, x, 1).attribute, 0x01) << x;
     }
   }
-  for (const int x : {25, 26, 27, 28, 29, 45, 46, 47}) EXPECT_EQ(At(bar, x, 1).attribute, 0x0B) << x;
+  for (const int x : {25, 26, 27, 28, 29, 45, 46, 47})
+    EXPECT_EQ(At(bar, x, 1).attribute, 0x0B) << x;
   std::vector<std::uint8_t> others = LetterAttributes(bar, 0, 29, 43);
   const std::vector<std::uint8_t> exit_word = LetterAttributes(bar, 0, 47, 51);
   others.insert(others.end(), exit_word.begin(), exit_word.end());
@@ -249,7 +254,7 @@ TEST(StoredImages, TitleLineCountsOutItsFiftySevenCells) {
     if (character(i) != rule) name.insert(colours[static_cast<std::size_t>(i)]);
   }
   EXPECT_EQ(name, (std::set<std::uint8_t>{0x05, 0x0D}));
-  EXPECT_EQ(colours[20], 0x03);  // v
+  EXPECT_EQ(colours[20], 0x03);                                                            // v
   for (const int i : {21, 22, 23}) EXPECT_EQ(colours[static_cast<std::size_t>(i)], 0x0B);  // 1.0
   // The credit: green, then red and light red.
   for (int i = 27; i <= 34; ++i) EXPECT_EQ(colours[static_cast<std::size_t>(i)], 0x02) << i;
@@ -258,7 +263,9 @@ TEST(StoredImages, TitleLineCountsOutItsFiftySevenCells) {
   EXPECT_EQ(handle, (std::set<std::uint8_t>{0x04, 0x0C}));
   // The bracketed name alternates bright white, light grey and dark grey.
   const std::array<std::uint8_t, 3> cycle = {0x0F, 0x07, 0x08};
-  for (int i = 50; i < 57; ++i) EXPECT_EQ(colours[static_cast<std::size_t>(i)], cycle[static_cast<std::size_t>(i - 50) % 3]) << i;
+  for (int i = 50; i < 57; ++i)
+    EXPECT_EQ(colours[static_cast<std::size_t>(i)], cycle[static_cast<std::size_t>(i - 50) % 3])
+        << i;
   EXPECT_EQ(character(50), '[');
   EXPECT_EQ(character(56), ']');
 }
@@ -270,7 +277,8 @@ TEST(StoredImages, GroupBoxTextsMarksAndColours) {
       " │    ACiD │■     BÆD │■        ", " │     iCE │■   TRiBE │■        ",
       " │   iMAGE │■    EViL │■        ", " │ NEMESiS │■    ANSi │■        ",
       " └─────────└─┘────────└─┘ ─∙·   "};
-  for (int r = 0; r < 7; ++r) EXPECT_EQ(ImageRowText(box, r), rows[static_cast<std::size_t>(r)]) << "row " << r;
+  for (int r = 0; r < 7; ++r)
+    EXPECT_EQ(ImageRowText(box, r), rows[static_cast<std::size_t>(r)]) << "row " << r;
 
   const std::uint8_t mark = Cp437("■");
   const std::set<std::uint8_t> line_chars = {Cp437("─"), Cp437("┌"), Cp437("┐"), Cp437("└"),
@@ -318,8 +326,9 @@ TEST(StoredImages, LogoScreenCellFacts) {
     EXPECT_EQ(At(logo, x, y).attribute, 0x04) << x << "," << y;
   }
 
-  const std::set<std::uint8_t> art_chars = {' ', Cp437("▄"), Cp437("▀"), Cp437("█"), Cp437("▌"),
-                                            Cp437("▐"), Cp437("░"), Cp437("▒"), Cp437("▓")};
+  const std::set<std::uint8_t> art_chars = {' ',        Cp437("▄"), Cp437("▀"),
+                                            Cp437("█"), Cp437("▌"), Cp437("▐"),
+                                            Cp437("░"), Cp437("▒"), Cp437("▓")};
   const std::set<std::uint8_t> blue = {0x09, 0x19, 0x08};
   const std::set<std::uint8_t> red = {0x04, 0x0C, 0x4C, 0x08};
   int signature_cells = 0;

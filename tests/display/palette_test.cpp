@@ -118,11 +118,11 @@ TEST(CursorTest, HideAndShowKeepTheShape) {
     platform::CursorShape before, hidden, shown;
   };
   const std::vector<Case> cases = {
-      {{13, 14}, {0x2D, 14}, {13, 14}},          // the standard two-line cursor
-      {{6, 7}, {0x26, 7}, {6, 7}},               // a CGA-style shape
-      {{0x4D, 14}, {0x6D, 14}, {0x4D, 14}},      // other bits of the start line stay
-      {{0x2D, 14}, {0x2D, 14}, {13, 14}},        // already hidden
-      {{0, 31}, {0x20, 31}, {0, 31}},            // a block cursor
+      {{13, 14}, {0x2D, 14}, {13, 14}},      // the standard two-line cursor
+      {{6, 7}, {0x26, 7}, {6, 7}},           // a CGA-style shape
+      {{0x4D, 14}, {0x6D, 14}, {0x4D, 14}},  // other bits of the start line stay
+      {{0x2D, 14}, {0x2D, 14}, {13, 14}},    // already hidden
+      {{0, 31}, {0x20, 31}, {0, 31}},        // a block cursor
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.before.start_line));

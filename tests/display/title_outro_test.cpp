@@ -27,8 +27,9 @@ class TitleOutroTest : public ::testing::Test {
     palette_.SavePalette(pc_);
     host_.on_sleep = [this](std::uint64_t from, std::uint64_t to) {
       const auto& dac = pc_.Video().Dac();
-      waits_.push_back(Wait{to - from, FindImageRow(pc_, title_),
-                            std::all_of(dac.begin(), dac.end(), [](std::uint8_t c) { return c == 0; })});
+      waits_.push_back(
+          Wait{to - from, FindImageRow(pc_, title_),
+               std::all_of(dac.begin(), dac.end(), [](std::uint8_t c) { return c == 0; })});
       if (to - from == 300'000 && !hold_screen_) hold_screen_ = pc_.Screen().Bytes();
     };
     start_micros_ = host_.NowMicros();
@@ -79,10 +80,10 @@ TEST_F(TitleOutroTest, PausesFollowTheFrameByItsStartCell) {
     int start_cell;
     std::uint64_t pause_ms;
   };
-  for (const Case c : {Case{0, 0}, Case{498, 0}, Case{499, 1}, Case{1498, 1}, Case{1499, 2},
-                       Case{1573, 2}, Case{1574, 4}, Case{1648, 4}, Case{1649, 6}, Case{1723, 6},
-                       Case{1724, 8}, Case{1798, 8}, Case{1799, 10}, Case{1918, 10}, Case{1919, 0},
-                       Case{1920, 0}}) {
+  for (const Case c :
+       {Case{0, 0}, Case{498, 0}, Case{499, 1}, Case{1498, 1}, Case{1499, 2}, Case{1573, 2},
+        Case{1574, 4}, Case{1648, 4}, Case{1649, 6}, Case{1723, 6}, Case{1724, 8}, Case{1798, 8},
+        Case{1799, 10}, Case{1918, 10}, Case{1919, 0}, Case{1920, 0}}) {
     const auto found = pause_after.find(c.start_cell);
     const std::uint64_t got = found == pause_after.end() ? 0 : found->second;
     EXPECT_EQ(got, c.pause_ms * 1000) << "after the frame at start cell " << c.start_cell;
@@ -102,8 +103,8 @@ TEST_F(TitleOutroTest, PausesAddUpToThirtySevenHundredMilliseconds) {
     ++count_by_length[w.length_micros / 1000];
   }
   EXPECT_EQ(sum, 3'700'000u);
-  EXPECT_EQ(count_by_length, (std::map<std::uint64_t, int>{{1, 1000}, {2, 75}, {4, 75}, {6, 75},
-                                                           {8, 75}, {10, 120}}));
+  EXPECT_EQ(count_by_length, (std::map<std::uint64_t, int>{
+                                 {1, 1000}, {2, 75}, {4, 75}, {6, 75}, {8, 75}, {10, 120}}));
 }
 
 TEST_F(TitleOutroTest, LastFrameShowsTheTitleOnRowTwentyFiveOverABlankTrack) {

@@ -60,10 +60,10 @@ TEST(HostilePack, TemporaryNameTakenByALinkOrADirectoryIsRefused) {
     Holder holder;
   };
   const std::vector<Case> cases = {
-      {"ZARNE.TMP", Holder::kLinkToFile},   {"ZARNE2.TMP", Holder::kLinkToFile},
+      {"ZARNE.TMP", Holder::kLinkToFile},       {"ZARNE2.TMP", Holder::kLinkToFile},
       {kListFileHostName, Holder::kLinkToFile}, {"ZARNE.TMP", Holder::kDanglingLink},
-      {"zarne2.tmp", Holder::kDanglingLink}, {kListFileHostName, Holder::kDanglingLink},
-      {"ZARNE.TMP", Holder::kDirectory},    {kListFileHostName, Holder::kDirectory},
+      {"zarne2.tmp", Holder::kDanglingLink},    {kListFileHostName, Holder::kDanglingLink},
+      {"ZARNE.TMP", Holder::kDirectory},        {kListFileHostName, Holder::kDirectory},
   };
   const std::string victim_bytes = "precious bytes, not the viewer's\n";
   for (const Case& c : cases) {
@@ -115,8 +115,17 @@ TEST(HostilePack, TemporaryNameTakenByALinkOrADirectoryIsRefused) {
 TEST(HostilePack, NamesWithoutADosFormAreNotListedAndTheOthersOpen) {
   FixturePack pack;
   const std::vector<std::string> unlisted = {
-      "A B.ZAR",        "C\x01" "D.ZAR",    "\xFF\xFE.ZAR", "E\x1B[2J.ZAR", "F\nG.ZAR",
-      "\u2190[2J.ZAR",  "\u263A.ZAR",       "TAB\t.ZAR",    "LONGNAME9.ZAR", "X.ZARX",
+      "A B.ZAR",
+      "C\x01"
+      "D.ZAR",
+      "\xFF\xFE.ZAR",
+      "E\x1B[2J.ZAR",
+      "F\nG.ZAR",
+      "\u2190[2J.ZAR",
+      "\u263A.ZAR",
+      "TAB\t.ZAR",
+      "LONGNAME9.ZAR",
+      "X.ZARX",
   };
   for (const std::string& name : unlisted) pack.AddFile(name, "\x1B[2J\x1B[5mhostile\r\n");
   struct Listed {
@@ -145,8 +154,8 @@ TEST(HostilePack, NamesWithoutADosFormAreNotListedAndTheOthersOpen) {
   // The window's order is the directory's; each entry shows its own file.
   for (int entry = 0; entry < 3; ++entry) {
     const std::string key = screens[0].Text(4, 6 + entry, 12);
-    const auto match = std::find_if(listed.begin(), listed.end(),
-                                    [&](const Listed& l) { return l.key == key; });
+    const auto match =
+        std::find_if(listed.begin(), listed.end(), [&](const Listed& l) { return l.key == key; });
     ASSERT_NE(match, listed.end()) << key;
     const Screen& shown = screens[static_cast<std::size_t>(1 + entry)];
     EXPECT_EQ(shown.Text(1, 1, static_cast<int>(match->art.size())), match->art) << key;
@@ -191,7 +200,9 @@ TEST(HostilePack, ReadOnlyDirectoryOpensAndTheAssignModeRefusesIt) {
   fs::permissions(pack.Dir(), fs::perms(0555));
   const test_support::TempDir layers("zarne-layers");
   fs::permissions(layers.Path(), fs::perms(01777));
-  const ChildLimits as_nobody{.file_size_bytes = std::nullopt, .unprivileged = true, .args = {},
+  const ChildLimits as_nobody{.file_size_bytes = std::nullopt,
+                              .unprivileged = true,
+                              .args = {},
                               .layer_parent = layers.Str()};
 
   const ChildRun run = RunViewerBinary(pack.Dir(), "snap esc", as_nobody);
@@ -240,10 +251,11 @@ TEST(HostilePack, FullDiskAtStartUpEndsInADiskWriteErrorAndKeepsThePack) {
     const DataFiles before = DigestData(pack.Dir());
 
     const test_support::TempDir layers("zarne-layers");
-    const ChildRun run = RunViewerBinary(
-        pack.Dir(), "esc",
-        {.file_size_bytes = kLimitBytes, .unprivileged = false, .args = {},
-         .layer_parent = layers.Str()});
+    const ChildRun run = RunViewerBinary(pack.Dir(), "esc",
+                                         {.file_size_bytes = kLimitBytes,
+                                          .unprivileged = false,
+                                          .args = {},
+                                          .layer_parent = layers.Str()});
 
     EXPECT_EQ(run.exit_code, platform::kExitRunTimeError) << run.error;
     EXPECT_TRUE(ScreenHolds(LastScreen(run.dumps), "Run-time error 101: Disk write error."));

@@ -138,8 +138,7 @@ TEST(HostileSize, HugeDatabaseIsSearchedInConstantMemory) {
   const std::string last =
       viewer_test::InfoDatabase({{"ART     .ZAR", "\x1B[1;32mKestrel", "the last record wins"}});
   const std::uint64_t records = BigFileBytes() / other.size();
-  WriteEncryptedRepeated(pack.Dir() / "ZARNE.DAT", other, records * other.size(),
-                         last + "piece");
+  WriteEncryptedRepeated(pack.Dir() / "ZARNE.DAT", other, records * other.size(), last + "piece");
   const FileDigest database_before = DigestOf(pack.Dir() / "ZARNE.DAT");
   const std::vector<std::string> names_before = NamesIn(pack.Dir());
   // Two lookups: the first drawing, and the drawing after a display.

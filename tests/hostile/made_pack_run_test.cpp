@@ -35,8 +35,8 @@ using viewer_test::Screen;
 const std::vector<std::pair<std::string, std::string>>& SceneFiles() {
   static const std::vector<std::pair<std::string, std::string>> files = {
       {"FILE_ID.DIZ", "\x1B[1;33mSCENE PACK\x1B[0m\r\n  four pieces, 1996\r\n"},
-      {"harbour at dusk.ans", WithSauce("\x1B[34m\xDB\xDB water\r\n", "Harbour at dusk", "Vex",
-                                        "Zarne")},
+      {"harbour at dusk.ans",
+       WithSauce("\x1B[34m\xDB\xDB water\r\n", "Harbour at dusk", "Vex", "Zarne")},
       {"night-rain.asc", "rain over the roofs\r\n"},
       {"sunset over the sea.ans",
        WithSauce("\x1B[31m\xDC\xDC sun\r\n", "Sunset", "Mira Long-Named", "Zarne")},
@@ -64,8 +64,10 @@ class MadePackRun : public ::testing::Test {
  protected:
   ChildRun Run(const fs::path& dir, std::string_view keys, std::vector<std::string> args = {}) {
     return RunViewerBinary(dir, keys,
-                           {.file_size_bytes = std::nullopt, .unprivileged = false,
-                            .args = std::move(args), .layer_parent = layers_.Str()});
+                           {.file_size_bytes = std::nullopt,
+                            .unprivileged = false,
+                            .args = std::move(args),
+                            .layer_parent = layers_.Str()});
   }
   bool NoLayer() const { return test_support::LayersUnder(layers_.Path()).empty(); }
 
@@ -181,8 +183,7 @@ TEST_F(MadePackRun, MalformedSauceDescriptionsAndNamesAreHarmless) {
   pack.Put("a-cut.ans", good.substr(0, good.size() - 60));
   pack.Put("b-escapes.ans", WithSauce(art, "\x1B[2J\x1B[5;5HRed\x07 alert\r", "\x1B[31mVex\x08",
                                       "\x1B]0;title\x07"));
-  pack.Put("c-binary.ans",
-           art + '\x1A' + "SAUCE00" + std::string(121, '\x01'));
+  pack.Put("c-binary.ans", art + '\x1A' + "SAUCE00" + std::string(121, '\x01'));
   std::string lying = WithSauce(art, "Lies", "Mira", "");
   lying[lying.size() - 128 + 104] = static_cast<char>(255);  // counts 255 comment lines
   pack.Put("d-lying.ans", lying);

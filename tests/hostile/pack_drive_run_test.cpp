@@ -43,7 +43,6 @@ using archive_fixture::Item;
 using viewer_test::FixturePack;
 using viewer_test::kListFileHostName;
 
-
 // The list window's keys (rows 6..18, columns 4..15) that are not blank.
 std::set<std::string> Listed(std::string_view dumps) {
   std::set<std::string> keys;
@@ -67,8 +66,10 @@ class PackRun : public ::testing::Test {
  protected:
   ChildRun Run(const fs::path& dir, std::string_view keys, std::vector<std::string> args) {
     return RunViewerBinary(dir, keys,
-                           {.file_size_bytes = std::nullopt, .unprivileged = false,
-                            .args = std::move(args), .layer_parent = layers_.Str()});
+                           {.file_size_bytes = std::nullopt,
+                            .unprivileged = false,
+                            .args = std::move(args),
+                            .layer_parent = layers_.Str()});
   }
   bool NoLayer() const { return test_support::LayersUnder(layers_.Path()).empty(); }
 
@@ -190,10 +191,11 @@ TEST_F(PackRun, AssignModeOnAFullDiskLeavesNothing) {
   FixturePack pack;
   MakePack(pack);
   const auto before = test_support::DirectoryState(pack.Dir());
-  const ChildRun run = RunViewerBinary(
-      pack.Dir(), "enter enter enter enter",
-      {.file_size_bytes = 200, .unprivileged = false, .args = {"/ASSIGN"},
-       .layer_parent = layers_.Str()});
+  const ChildRun run = RunViewerBinary(pack.Dir(), "enter enter enter enter",
+                                       {.file_size_bytes = 200,
+                                        .unprivileged = false,
+                                        .args = {"/ASSIGN"},
+                                        .layer_parent = layers_.Str()});
   EXPECT_EQ(run.exit_code, platform::kExitRunTimeError) << run.error;
   EXPECT_TRUE(ScreenHolds(LastScreen(run.dumps), "Run-time error 101")) << run.dumps;
   EXPECT_EQ(test_support::DirectoryState(pack.Dir()), before);
@@ -207,9 +209,11 @@ TEST_F(PackRun, MissingDatabaseAddsOneLineOnHowToMakeAPack) {
   const ChildRun run = Run(empty.Path(), "esc", {"--pack", empty.Str()});
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_NE(LastScreen(run.dumps).Row(1).find("ZARNE.DAT not found!"), std::string::npos);
-  EXPECT_EQ(run.error, "zarneview: '" + empty.Str() + "' holds no ZARNE.DAT: make one with "
-                       "'zarnepack build " + empty.Str() +
-                       " SOURCE.tsv', or draw a single file with 'zarneview --show FILE'\n");
+  EXPECT_EQ(run.error, "zarneview: '" + empty.Str() +
+                           "' holds no ZARNE.DAT: make one with "
+                           "'zarnepack build " +
+                           empty.Str() +
+                           " SOURCE.tsv', or draw a single file with 'zarneview --show FILE'\n");
 }
 
 TEST_F(PackRun, AssignModeCommitsWithTheOldModeAndRefusesArchives) {
@@ -382,9 +386,10 @@ int Shell(const std::string& command) {
 std::string HeadlessCommand(const std::string& prefix, const fs::path& pack,
                             const std::string& tmpdir, const fs::path& error) {
   using test_support::ShellQuote;
-  return "cd " + ShellQuote(pack.string()) + " && env -u XDG_RUNTIME_DIR TMPDIR=" +
-         ShellQuote(tmpdir) + " " + prefix + " " + ShellQuote(ZARNE_BINARY) +
-         " --headless --keys esc >/dev/null 2>" + ShellQuote(error.string()) + " </dev/null";
+  return "cd " + ShellQuote(pack.string()) +
+         " && env -u XDG_RUNTIME_DIR TMPDIR=" + ShellQuote(tmpdir) + " " + prefix + " " +
+         ShellQuote(ZARNE_BINARY) + " --headless --keys esc >/dev/null 2>" +
+         ShellQuote(error.string()) + " </dev/null";
 }
 
 // The first of the `unshare` commands given that works here, or "".
@@ -423,10 +428,11 @@ TEST_F(PackRun, ASharedParentWithoutTheStickyBitIsPassedOver) {
     }
   }
   ASSERT_GT(renamer, 0);
-  const ChildRun run = RunViewerBinary(
-      pack.Dir(), "snap esc",
-      {.file_size_bytes = std::nullopt, .unprivileged = false, .args = {},
-       .layer_parent = shared.Str()});
+  const ChildRun run = RunViewerBinary(pack.Dir(), "snap esc",
+                                       {.file_size_bytes = std::nullopt,
+                                        .unprivileged = false,
+                                        .args = {},
+                                        .layer_parent = shared.Str()});
   ::kill(renamer, SIGKILL);
   ::waitpid(renamer, nullptr, 0);
   EXPECT_EQ(run.exit_code, 0) << run.error;
@@ -453,17 +459,18 @@ TEST_F(PackRun, NoSafePlaceForTheLayerEndsWithCodeTwo) {
   const test_support::TempDir scratch("zarne-scratch");
   // In a mount namespace of its own, the open directory is /tmp. The program is opened
   // before the mount and run from that descriptor, as a build under /tmp is hidden then.
-  const std::string command = HeadlessCommand(
-      unshare +
-          " sh -c 'exec 3<\"$1\"; shift; mount --bind \"$0\" /tmp && exec /proc/self/fd/3 \"$@\"' " +
-          test_support::ShellQuote(open.Str()),
-      pack.Dir(), "/tmp", scratch / "err");
+  const std::string command = HeadlessCommand(unshare +
+                                                  " sh -c 'exec 3<\"$1\"; shift; mount --bind "
+                                                  "\"$0\" /tmp && exec /proc/self/fd/3 \"$@\"' " +
+                                                  test_support::ShellQuote(open.Str()),
+                                              pack.Dir(), "/tmp", scratch / "err");
   EXPECT_EQ(Shell(command), 2);
   const std::string error = scratch.Get("err");
   EXPECT_EQ(error.rfind("zarneview: no safe directory for the private layer (", 0), 0u) << error;
   EXPECT_NE(error.find("XDG_RUNTIME_DIR is not set"), std::string::npos) << error;
   EXPECT_NE(error.find("TMPDIR ('/tmp') is writable by others and has no sticky bit"),
-            std::string::npos) << error;
+            std::string::npos)
+      << error;
   EXPECT_TRUE(fs::is_empty(open.Path()));
 }
 
@@ -472,9 +479,9 @@ TEST_F(PackRun, NoSafePlaceForTheLayerEndsWithCodeTwo) {
 // process or none.
 TEST_F(PackRun, ALiveLayerSurvivesAStartInAnotherPidNamespace) {
   // The same user on both sides: root, or a user namespace mapping the user to itself.
-  const std::string unshare = WorkingUnshare(
-      {"unshare --pid --fork --mount-proc",
-       "unshare --user --map-current-user --pid --fork --mount-proc"});
+  const std::string unshare =
+      WorkingUnshare({"unshare --pid --fork --mount-proc",
+                      "unshare --user --map-current-user --pid --fork --mount-proc"});
   if (unshare.empty()) GTEST_SKIP() << "no PID namespace here (unshare --pid fails)";
   FixturePack pack;
   MakePack(pack);
@@ -543,8 +550,8 @@ TEST_F(PackRun, ASignalDuringTheCommitLeavesNoNewFile) {
     const auto before = test_support::DirectoryState(pack.Dir());
     const auto names = NamesIn(pack.Dir());
     test_support::SlowedChild run(
-        {ZARNE_BINARY, "--headless", "--keys", "enter enter enter enter", "/ASSIGN"},
-        pack.Dir(), ".ZARNE.DAT.*.new", layers_.Path());
+        {ZARNE_BINARY, "--headless", "--keys", "enter enter enter enter", "/ASSIGN"}, pack.Dir(),
+        ".ZARNE.DAT.*.new", layers_.Path());
     const std::string held = run.HeldAt();
     ASSERT_FALSE(held.empty()) << "the commit was not reached: " << run.Output();
     const std::string new_file = fs::path(held).filename().string();

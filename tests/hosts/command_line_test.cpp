@@ -82,8 +82,8 @@ TEST_F(CommandLine, PathOpensAPackOrShowsAFileAsTheOptionsWould) {
   elsewhere.Put("piece.ans", "\x1B[1;33mpiece\x1B[0m\r\n");
   const std::string dir = pack.Dir().string();
 
-  const Outcome by_option = RunBinary({"--headless", "--keys", "snap esc", "--pack", dir},
-                                      elsewhere.Str());
+  const Outcome by_option =
+      RunBinary({"--headless", "--keys", "snap esc", "--pack", dir}, elsewhere.Str());
   ASSERT_EQ(by_option.exit_code, 0) << by_option.err;
   for (const std::string& path : {dir, std::string("scene.zip")}) {
     const Outcome by_path = RunBinary({"--headless", "--keys", "snap esc", path}, elsewhere.Str());
@@ -208,14 +208,13 @@ TEST_F(CommandLine, ShowFindsNamesInsideThePack) {
   for (const std::string& pack : {dir.Str(), elsewhere.File("pack.zip")}) {
     SCOPED_TRACE(pack);
     const Outcome found = RunBinary({"--headless", "--keys", "enter enter", "--pack", pack,
-                                     "--show", "longna~1.ans", "Long Named Picture.ans",
-                                     "art.ans"},
+                                     "--show", "longna~1.ans", "Long Named Picture.ans", "art.ans"},
                                     elsewhere.Str());
     EXPECT_EQ(found.exit_code, 0) << found.err;
     EXPECT_EQ(FirstRows(found.out), std::vector<std::string>{"short one"});
-    const Outcome missing = RunBinary({"--headless", "--pack", pack, "--show", "ART.ANS",
-                                       "long named picture.ans", "FOLDER.ANS"},
-                                      elsewhere.Str());
+    const Outcome missing = RunBinary(
+        {"--headless", "--pack", pack, "--show", "ART.ANS", "long named picture.ans", "FOLDER.ANS"},
+        elsewhere.Str());
     EXPECT_EQ(missing.exit_code, 2);
     EXPECT_EQ(FirstRows(missing.out), std::vector<std::string>{"short one"});
     EXPECT_NE(missing.err.find("'long named picture.ans' is not in"), std::string::npos)

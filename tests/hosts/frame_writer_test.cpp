@@ -163,7 +163,8 @@ TEST(FrameWriter, TerminalAlwaysShowsTheMachine) {
         const int row = static_cast<int>(random() % 25);
         const auto attribute = static_cast<std::uint8_t>(random());
         for (int x = 0; x < 80; ++x) {
-          machine.Set(row * 80 + x, static_cast<std::uint8_t>("news  of the day "[(x + frame) % 17]), attribute);
+          machine.Set(row * 80 + x,
+                      static_cast<std::uint8_t>("news  of the day "[(x + frame) % 17]), attribute);
         }
       } else if (kind == 6) {
         for (std::uint8_t& component : machine.dac) component = component > 0 ? component - 1 : 0;
@@ -204,7 +205,9 @@ TEST(FrameWriter, FrameSizes) {
   const std::string news = "ZARNE news: new art from the groups this month, and more to come.     ";
   for (int step = 0; step < 2; ++step) {
     for (int x = 0; x < 80; ++x) {
-      machine.Set(x, static_cast<std::uint8_t>(news[static_cast<std::size_t>(x + step) % news.size()]), 0x03);
+      machine.Set(x,
+                  static_cast<std::uint8_t>(news[static_cast<std::size_t>(x + step) % news.size()]),
+                  0x03);
     }
     const std::string out = Render(writer, machine);
     if (step == 1) {
@@ -352,7 +355,8 @@ TEST(FrameWriter, ScatteredBlocksAreErasedIn) {
       paint(step % 2 == 0 ? 0x09 : 0x0C, step % 2 == 0 ? 0x0D : 0x0A, step, 6 * step);
       const std::string frame = Render(writer, machine);
       terminal.Play(frame);
-      EXPECT_TRUE(ShowsMachine(terminal, machine, mode)) << static_cast<int>(mode) << " step " << step;
+      EXPECT_TRUE(ShowsMachine(terminal, machine, mode))
+          << static_cast<int>(mode) << " step " << step;
       frames += frame;
     }
     EXPECT_GT(Sequences(frames, 'X'), 3) << static_cast<int>(mode);
@@ -420,8 +424,8 @@ std::string GoldenRun(ColourMode mode) {
   const auto frame = [&] {
     const FrameSource source{
         std::span<const std::uint8_t, platform::kScreenBytes>(pc.Screen().Bytes()),
-        std::span<const std::uint8_t, platform::kDacBytes>(pc.Video().Dac()),
-        pc.Console().Cursor(), pc.Video().GetCursorShape().Visible()};
+        std::span<const std::uint8_t, platform::kDacBytes>(pc.Video().Dac()), pc.Console().Cursor(),
+        pc.Video().GetCursorShape().Visible()};
     writer.Write(source, all);
   };
   frame();

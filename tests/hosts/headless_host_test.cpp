@@ -142,7 +142,7 @@ TEST(KeyScript, ABadTokenIsAnErrorThatNamesIt) {
       {"\"a b\"", "'\"a'"},
       {"@", "'@'"},
       {"\"\xE2\x82\xAC\"", "\"\xE2\x82\xAC\""},  // the euro sign has no code page 437 form
-      {"\"\xFF\"", "\"\xFF\""},                   // not UTF-8
+      {"\"\xFF\"", "\"\xFF\""},                  // not UTF-8
       {"up \"" + std::string(5000, 'x') + "\"", "longer than 4096"},
   };
   for (const Case& c : cases) {
@@ -304,11 +304,19 @@ TEST(ScreenDump, RowsAttributesAndHeaderFields) {
   EXPECT_EQ(blocks[0].header, Header(0, 7, 3, false, "saved"));
   EXPECT_EQ(blocks[0].Row(1), "  \u263A\u2588\u2302\u2500A" + std::string(73, ' '));
   EXPECT_EQ(blocks[0].Row(25), std::string(79, ' ') + "\u2591");
-  EXPECT_EQ(blocks[0].attribute_lines[0], "0707" "1F" "4E" "70" "8C" "FF" + [] {
-    std::string rest;
-    for (int i = 0; i < 73; ++i) rest += "07";
-    return rest;
-  }());
+  EXPECT_EQ(
+      blocks[0].attribute_lines[0],
+      "0707"
+      "1F"
+      "4E"
+      "70"
+      "8C"
+      "FF" +
+          [] {
+            std::string rest;
+            for (int i = 0; i < 73; ++i) rest += "07";
+            return rest;
+          }());
   EXPECT_EQ(blocks[0].attribute_lines[24].substr(156), "0700");
 }
 
@@ -444,10 +452,12 @@ TEST(ZarneviewBinary, ARunLoadsOnlyTheLibrariesOfWhatItDoes) {
     const std::string run = c.args.back();
     const std::string loaded = LoadedLibraries(c.args, dir);
     ASSERT_NE(loaded.find("libstdc++"), std::string::npos)
-        << run << ": the loader's trace is missing:\n" << loaded;
+        << run << ": the loader's trace is missing:\n"
+        << loaded;
     EXPECT_EQ(loaded.find("libSDL"), std::string::npos) << run << ":\n" << loaded;
     EXPECT_EQ(loaded.find("libsixel"), std::string::npos) << run << ":\n" << loaded;
-    EXPECT_EQ(loaded.find("libarchive") != std::string::npos, c.libarchive) << run << ":\n" << loaded;
+    EXPECT_EQ(loaded.find("libarchive") != std::string::npos, c.libarchive) << run << ":\n"
+                                                                            << loaded;
   }
 }
 
@@ -500,7 +510,8 @@ TEST(ZarneviewBinary, OnlyARegularFileIsAKeyFile) {
     const Outcome outcome =
         RunBinary({"--headless", "--keys", "@" + name, "--show", "a.ans"}, dir.Str());
     EXPECT_EQ(outcome.exit_code, 2) << name << ": " << outcome.err;
-    EXPECT_NE(outcome.err.find("is not a regular file"), std::string::npos) << name << ": " << outcome.err;
+    EXPECT_NE(outcome.err.find("is not a regular file"), std::string::npos)
+        << name << ": " << outcome.err;
   }
 }
 
@@ -510,7 +521,9 @@ TEST(ZarneviewBinary, OnlyARegularFileIsAKeyFile) {
 // terminal (a title, a clear screen, the clipboard).
 TEST(ZarneviewBinary, MessagesQuoteNamesEscaped) {
   if (!HaveBinary()) GTEST_SKIP() << "no zarneview binary at " << ZARNE_BINARY;
-  const std::string hostile = "\x1B]0;PWNED\x07\xC2\x9B" "2J";
+  const std::string hostile =
+      "\x1B]0;PWNED\x07\xC2\x9B"
+      "2J";
   const std::string escaped = "\\x1B]0;PWNED\\x07\\xC2\\x9B2J";
   const TempDir dir;
   dir.Put("a.ans", "abc");

@@ -17,7 +17,6 @@ std::span<const std::uint8_t> Bytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-
 TEST(OutputTail, KeepsThePrintableLastLines) {
   struct Case {
     const char* name;
@@ -33,10 +32,15 @@ TEST(OutputTail, KeepsThePrintableLastLines) {
        false,
        "The program ended in a run-time error.\nRun-time error 2: File not found.\nError address "
        "1A2B:3C4D.\n"},
-      {"only what came after the last wait", {"screen text\r\n", "File not encrypted\r\n"}, true,
+      {"only what came after the last wait",
+       {"screen text\r\n", "File not encrypted\r\n"},
+       true,
        "File not encrypted\n"},
       {"sequences and control codes taken out, code page 437 as UTF-8",
-       {"\x1b[1;31mBad\x1b[K \x07tab\x1b]0;x\x1b" "7le \x82\r\n"}, false, "Bad tab0;xle \xc3\xa9\n"},
+       {"\x1b[1;31mBad\x1b[K \x07tab\x1b]0;x\x1b"
+        "7le \x82\r\n"},
+       false,
+       "Bad tab0;xle \xc3\xa9\n"},
       {"at most four lines", {"1\r\n2\r\n3\r\n4\r\n5\r\n6"}, false, "3\n4\n5\n6\n"},
   };
   for (const Case& c : cases) {

@@ -52,12 +52,9 @@ TEST(PngNamesTest, SnapsAreNumberedBeforeTheExtension) {
     const char* snap;
   };
   const Case cases[] = {
-      {"out/shot.png", 1, "out/shot-001.png"},
-      {"out/shot.png", 12, "out/shot-012.png"},
-      {"shot.png", 1000, "shot-1000.png"},
-      {"a.b/shot", 2, "a.b/shot-002"},
-      {"dir/.png", 3, "dir/.png-003"},
-      {"x.tar.png", 4, "x.tar-004.png"},
+      {"out/shot.png", 1, "out/shot-001.png"}, {"out/shot.png", 12, "out/shot-012.png"},
+      {"shot.png", 1000, "shot-1000.png"},     {"a.b/shot", 2, "a.b/shot-002"},
+      {"dir/.png", 3, "dir/.png-003"},         {"x.tar.png", 4, "x.tar-004.png"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(headless::NumberedPngName(c.final_path, c.number), c.snap) << c.final_path;
@@ -139,9 +136,8 @@ TEST(PngWriterTest, PicturesDecodeToTheirExactColoursInTheSmallestFittingForm) {
     int colour_type;
     int bit_depth;
   };
-  const Case cases[] = {{1, kPalette, 1},  {2, kPalette, 1},   {3, kPalette, 2},
-                        {16, kPalette, 4}, {17, kPalette, 8},  {256, kPalette, 8},
-                        {257, kRgb, 8},    {5000, kRgb, 8}};
+  const Case cases[] = {{1, kPalette, 1},  {2, kPalette, 1},   {3, kPalette, 2}, {16, kPalette, 4},
+                        {17, kPalette, 8}, {256, kPalette, 8}, {257, kRgb, 8},   {5000, kRgb, 8}};
   const TempDir dir("zarne-png");
   for (const Case& c : cases) {
     const picture::RgbImage image = PictureOf(c.colours);
@@ -164,8 +160,8 @@ TEST(PngWriterTest, PicturesDecodeToTheirExactColoursInTheSmallestFittingForm) {
 // numbers the DAC shows alike take one.
 TEST(PngWriterTest, ColourNumberPicturesDecodeToTheRgbPictureOfTheSameScreen) {
   std::array<picture::VgaFont::Glyph, 256> glyphs{};
-  glyphs[0xDB].fill(0xFF);       // a full block, ninth column repeated
-  glyphs['#'].fill(0xFF);        // full too, but its ninth column stays background
+  glyphs[0xDB].fill(0xFF);  // a full block, ninth column repeated
+  glyphs['#'].fill(0xFF);   // full too, but its ninth column stays background
   glyphs['A'] = {0x10, 0x38, 0x6C, 0xC6, 0xFE, 0xC6, 0xC6, 0x00};
   const picture::VgaFont font(glyphs);
   struct Case {
@@ -173,7 +169,7 @@ TEST(PngWriterTest, ColourNumberPicturesDecodeToTheRgbPictureOfTheSameScreen) {
     std::uint8_t fill_attribute;  // every cell a blank in this attribute
     std::uint8_t character;       // then cell (5, 3)
     std::uint8_t attribute;
-    bool grey_as_white;           // the DAC shows colour 7 as colour 15
+    bool grey_as_white;  // the DAC shows colour 7 as colour 15
     picture::BlinkMode blink;
     int bit_depth;
     // Cells across the screen in colours 1, 3, 5, 9, 12 and 14 besides: a 4-bit picture
@@ -198,7 +194,8 @@ TEST(PngWriterTest, ColourNumberPicturesDecodeToTheRgbPictureOfTheSameScreen) {
     if (c.spread) {
       const std::uint8_t colours[] = {1, 3, 5, 9, 12, 14};
       for (int cell = 0; cell < 80 * 25; cell += 7) {
-        screen.SetCell(cell, 'A', static_cast<std::uint8_t>(colours[cell % 6] << 4 | colours[(cell + 1) % 6]));
+        screen.SetCell(cell, 'A',
+                       static_cast<std::uint8_t>(colours[cell % 6] << 4 | colours[(cell + 1) % 6]));
       }
     }
     platform::Vga vga;
@@ -294,9 +291,11 @@ class PngBinaryTest : public ::testing::Test {
 
 TEST_F(PngBinaryTest, ShowWritesTheScreenAsAVgaPicture) {
   // Full block, lower half block, a horizontal line and 'A', yellow on blue.
-  dir_.Put("art.ans", "\x1B[1;33;44m\xDB\xDC\xC4" "A\x1B[0m");
-  const Outcome run = RunBinary({"--headless", "--show", "art.ans", "--png", "shot.png"},
-                                dir_.Str());
+  dir_.Put("art.ans",
+           "\x1B[1;33;44m\xDB\xDC\xC4"
+           "A\x1B[0m");
+  const Outcome run =
+      RunBinary({"--headless", "--show", "art.ans", "--png", "shot.png"}, dir_.Str());
   ASSERT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.out, "") << "no dump without --dump";
   const Picture picture = ReadPng(dir_.File("shot.png"));
@@ -380,8 +379,8 @@ TEST_F(PngBinaryTest, WholePictureHoldsThePieceFromItsFirstRowToItsLastWritten) 
   };
   const std::vector<Case> cases = {
       {"3,000 rows", MarkerRows(0, 3000), 3000, 0},
-      {"cleared half way: only what follows the clear", MarkerRows(0, 100) + "\x1B[2J" + MarkerRows(500, 40),
-       40, 500},
+      {"cleared half way: only what follows the clear",
+       MarkerRows(0, 100) + "\x1B[2J" + MarkerRows(500, 40), 40, 500},
       {"shorter than the screen", MarkerRows(7, 5), 5, 7},
       {"full rows that wrap: the blank row the last wrap brings in is left out",
        "\x1B[44m" + std::string(30 * 80, 'x'), 30, -1},
@@ -389,8 +388,8 @@ TEST_F(PngBinaryTest, WholePictureHoldsThePieceFromItsFirstRowToItsLastWritten) 
   };
   for (const Case& c : cases) {
     dir_.Put("art.ans", c.art);
-    const Outcome run = RunBinary(
-        {"--headless", "--show", "art.ans", "--png", "whole.png", "--whole"}, dir_.Str());
+    const Outcome run =
+        RunBinary({"--headless", "--show", "art.ans", "--png", "whole.png", "--whole"}, dir_.Str());
     ASSERT_EQ(run.exit_code, 0) << c.name << ": " << run.err;
     const Picture picture = ReadPng(dir_.File("whole.png"));
     ASSERT_EQ(picture.error, "") << c.name;
@@ -477,8 +476,8 @@ TEST_F(PngBinaryTest, ASignalWhileASnapIsWrittenLeavesNoTemporaryFile) {
     SCOPED_TRACE(signal_number);
     viewer_test::FixturePack pack;
     const TempDir layers("zarne-layers");
-    const std::vector<std::string> args = {ZARNE_BINARY, "--headless", "--keys", "snap esc",
-                                           "--png", "shot.png"};
+    const std::vector<std::string> args = {ZARNE_BINARY, "--headless", "--keys",
+                                           "snap esc",   "--png",      "shot.png"};
     test_support::SlowedChild run(args, pack.Dir(), "shot-001.png.*", layers.Path());
     const std::string held = run.HeldAt();
     ASSERT_FALSE(held.empty()) << "no snap was written: " << run.Output();
@@ -505,8 +504,7 @@ TEST_F(PngBinaryTest, BadPictureOptionsStopBeforeTheProgramRuns) {
       {{"--headless", "--dump", "d.txt", "--font", "absent.psf.gz"},
        "font 'absent.psf.gz': No such file"},
       {{"--headless", "--dump", "d.txt", "--font=bad.psf"}, "font 'bad.psf': not a PSF1"},
-      {{"--headless", "--dump", "d.txt", "--blink", "sometimes"},
-       "unknown blink mode 'sometimes'"},
+      {{"--headless", "--dump", "d.txt", "--blink", "sometimes"}, "unknown blink mode 'sometimes'"},
       {{}, "--png belongs to the headless host"},
   };
   for (const Case& c : cases) {
@@ -527,8 +525,7 @@ TEST(PngBinaryTest, WithoutLibpngToReadItBackAPngIsStillWritten) {
   if (::access(ZARNE_BINARY, X_OK) != 0) GTEST_SKIP() << "no zarneview at " << ZARNE_BINARY;
   const TempDir dir("zarne-png");
   dir.Put("art.ans", "abc");
-  const Outcome run =
-      RunBinary({"--headless", "--show", "art.ans", "--png", "p.png"}, dir.Str());
+  const Outcome run = RunBinary({"--headless", "--show", "art.ans", "--png", "p.png"}, dir.Str());
   EXPECT_EQ(run.exit_code, 0) << run.err;
   ASSERT_TRUE(dir.Has("p.png"));
   EXPECT_EQ(dir.Get("p.png").substr(0, 8), std::string("\x89PNG\r\n\x1A\n"));

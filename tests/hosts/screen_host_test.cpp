@@ -86,16 +86,20 @@ TEST(ScreenHost, TheEndMessageIsTheTextSinceTheLastWaitAfterAStop) {
     std::string message;
   };
   const Case cases[] = {
-      {"a stop", [](Pc& pc) {
+      {"a stop",
+       [](Pc& pc) {
          pc.Delay(1);
          pc.WriteLine("Data file missing");
          platform::Halt(1);
-       }, 1, "Data file missing\n"},
-      {"text before a wait is no message", [](Pc& pc) {
+       },
+       1, "Data file missing\n"},
+      {"text before a wait is no message",
+       [](Pc& pc) {
          pc.WriteLine("Working");
          pc.Delay(1);
          platform::Halt(2);
-       }, 2, ""},
+       },
+       2, ""},
       {"a normal end prints nothing", [](Pc& pc) { pc.WriteLine("Bye"); }, 0, ""},
   };
   for (const Case& c : cases) {
@@ -188,9 +192,15 @@ class LookingHost final : public ScreenHost {
     if (steps.empty()) return;
     for (const Input& input : steps.front()) {
       switch (input.kind) {
-        case Input::Kind::kKey: keys.Push(input.key); break;
-        case Input::Kind::kLookBack: TakeLookBackKey(input.look_back); break;
-        case Input::Kind::kBreak: keys.NoteBreak(); break;
+        case Input::Kind::kKey:
+          keys.Push(input.key);
+          break;
+        case Input::Kind::kLookBack:
+          TakeLookBackKey(input.look_back);
+          break;
+        case Input::Kind::kBreak:
+          keys.NoteBreak();
+          break;
       }
     }
     steps.erase(steps.begin());
@@ -203,7 +213,9 @@ class LookingHost final : public ScreenHost {
 
 using Input = LookingHost::Input;
 Input Look(LookBackKey key) { return {Input::Kind::kLookBack, key, {}}; }
-Input Typed(char key) { return {Input::Kind::kKey, {}, OrdinaryKey(static_cast<std::uint8_t>(key))}; }
+Input Typed(char key) {
+  return {Input::Kind::kKey, {}, OrdinaryKey(static_cast<std::uint8_t>(key))};
+}
 const Input kBreakInput{Input::Kind::kBreak, {}, {}};
 
 TEST(ScreenHost, LookingBackHoldsTheProgramWithItsClockStandingUntilAnotherKey) {
@@ -211,8 +223,8 @@ TEST(ScreenHost, LookingBackHoldsTheProgramWithItsClockStandingUntilAnotherKey) 
   Pc pc(host);
   for (int i = 0; i < 60; ++i) pc.Write(std::string_view("line\r\n"));
   // A key typed before PgUp in the same read leaves the view up; the one after ends it.
-  host.steps = {{Typed('a'), Look(LookBackKey::kPageUp)}, {Look(LookBackKey::kTop)}, {}, {},
-                {Typed('b')}};
+  host.steps = {
+      {Typed('a'), Look(LookBackKey::kPageUp)}, {Look(LookBackKey::kTop)}, {}, {}, {Typed('b')}};
   const std::uint64_t before = host.NowMicros();
   EXPECT_TRUE(pc.KeyPressed());
   // Four waits of 30 ms were spent looking back: none of them shows on the program's clock.
@@ -229,8 +241,9 @@ TEST(ScreenHost, EscAndQOnlyLeaveTheViewAndAKeyAfterThemReachesTheProgram) {
   Pc pc(host);
   // Esc ends the first view and goes no further; q ends the second in the same read as the
   // PgUp that brought it; the Esc after it, on the live screen, is the program's.
-  host.steps = {{Look(LookBackKey::kPageUp)}, {Typed('\x1b')}, {Look(LookBackKey::kPageUp),
-                Typed('q'), Typed('\x1b')}};
+  host.steps = {{Look(LookBackKey::kPageUp)},
+                {Typed('\x1b')},
+                {Look(LookBackKey::kPageUp), Typed('q'), Typed('\x1b')}};
   EXPECT_EQ(pc.ReadKey(), 27);
   EXPECT_FALSE(pc.KeyPressed());
   EXPECT_TRUE(host.steps.empty());

@@ -38,7 +38,8 @@ void Scroll(Pc& pc) {
   const std::string news = "The news of the day, moving along the top row one cell a step.   ";
   for (std::size_t step = 0; !pc.KeyPressed(); ++step) {
     std::string line = "\x1b[0;36m";
-    for (int i = 0; i < 80; ++i) line.push_back(news[(step + static_cast<std::size_t>(i)) % news.size()]);
+    for (int i = 0; i < 80; ++i)
+      line.push_back(news[(step + static_cast<std::size_t>(i)) % news.size()]);
     pc.GotoXY(1, 1);
     pc.Write(line);
     pc.PollKeyboard(3500);
@@ -65,26 +66,30 @@ platform::ProgramFn Program(std::string_view mode) {
   if (mode == "poll") return PollOnly;
   if (mode == "scroll") return Scroll;
   if (mode == "flood") return Flood;
-  if (mode == "wait") return [](Pc& pc) {
-    pc.Write("\x1b[1;33mwaiting");
-    pc.ReadKey();
-  };
-  if (mode == "stop") return [](Pc& pc) {
-    pc.Write("\x1b[2J\x1b[5;5Hsome screen text");
-    pc.Delay(50);
-    pc.WriteLine("ZARNE.DAT not found!");
-    platform::Halt(1);
-  };
-  if (mode == "error") return [](Pc& pc) {
-    pc.Write("screen text");
-    pc.Delay(50);
-    platform::RaiseRunTimeError(platform::error::kFileNotFound);
-  };
-  if (mode == "crash") return [](Pc& pc) {
-    pc.Write("about to fail");
-    pc.Delay(100);
-    std::raise(SIGSEGV);
-  };
+  if (mode == "wait")
+    return [](Pc& pc) {
+      pc.Write("\x1b[1;33mwaiting");
+      pc.ReadKey();
+    };
+  if (mode == "stop")
+    return [](Pc& pc) {
+      pc.Write("\x1b[2J\x1b[5;5Hsome screen text");
+      pc.Delay(50);
+      pc.WriteLine("ZARNE.DAT not found!");
+      platform::Halt(1);
+    };
+  if (mode == "error")
+    return [](Pc& pc) {
+      pc.Write("screen text");
+      pc.Delay(50);
+      platform::RaiseRunTimeError(platform::error::kFileNotFound);
+    };
+  if (mode == "crash")
+    return [](Pc& pc) {
+      pc.Write("about to fail");
+      pc.Delay(100);
+      std::raise(SIGSEGV);
+    };
   return nullptr;
 }
 

@@ -180,8 +180,7 @@ TEST(TerminalOnPty, KittyTerminalTellingHugeSizes) {
        "sizes in pixels can't be used (cell 65536x65536)"},
       {"a text area of 65535x65535 and no cell", "\x1b[4;65535;65535t", "waiting",
        "sizes in pixels can't be used (text area 65535x65535)"},
-      {"a text area of 32000x32000", "\x1b[4;32000;32000t", "s=5760,v=3200",
-       ""},
+      {"a text area of 32000x32000", "\x1b[4;32000;32000t", "s=5760,v=3200", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

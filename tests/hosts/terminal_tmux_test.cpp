@@ -69,8 +69,8 @@ class TmuxPane {
 
   const std::string& Dir() const { return dir_; }
   void Start(int columns = 80, int rows = 25) {
-    Tmux("new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
-         " -s t " + ShellQuote("sh " + dir_ + "/run.sh"));
+    Tmux("new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " -s t " +
+         ShellQuote("sh " + dir_ + "/run.sh"));
   }
   std::string Tmux(const std::string& arguments) const {
     return Output("tmux -L " + socket_ + " -f /dev/null " + arguments + " 2>/dev/null");
@@ -250,8 +250,8 @@ TEST(TerminalInTmux, KeysArriveAsBiosCodes) {
   TmuxPane pane(ShellQuote(kProbe) + " keys");
   pane.Start();
   ASSERT_TRUE(pane.WaitForScreen("keys:"));
-  pane.Keys({"Up", "Down", "Left", "Right", "F1", "F2", "Enter", "Escape", "Space", "BSpace",
-             "M-d", "-l " + ShellQuote("\u00e9\u00e4"), "-l A"});
+  pane.Keys({"Up", "Down", "Left", "Right", "F1", "F2", "Enter", "Escape", "Space", "BSpace", "M-d",
+             "-l " + ShellQuote("\u00e9\u00e4"), "-l A"});
   ASSERT_TRUE(pane.WaitForScreen(" 65")) << pane.Screen();
   EXPECT_NE(pane.Screen().find("keys: 0 72 0 80 0 75 0 77 0 59 0 60 13 27 32 8 0 32 130 132 65"),
             std::string::npos)
@@ -338,14 +338,15 @@ TEST(TerminalInTmux, EveryWayOutRestoresTheTerminal) {
 // as that signal does (with a core dump where the signal makes one).
 TEST(TerminalInTmux, EveryEndingSignalRestoresTheTerminal) {
   REQUIRE_TMUX();
-  const int signals[] = {SIGXFSZ, SIGXCPU, SIGPIPE, SIGALRM,   SIGUSR1, SIGUSR2,     SIGTRAP,
+  const int signals[] = {SIGXFSZ, SIGXCPU,   SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2,      SIGTRAP,
                          SIGSYS,  SIGVTALRM, SIGPROF, SIGQUIT, SIGIO,   SIGRTMIN + 3, SIGRTMAX};
   for (const int signal_number : signals) {
     const std::string name = "signal " + std::to_string(signal_number);
     TmuxPane pane(ShellQuote(kProbe) + " wait", "ulimit -c 0");
     pane.Start();
     ASSERT_TRUE(pane.WaitForScreen("waiting")) << name;
-    std::system(("kill -" + std::to_string(signal_number) + " " + std::to_string(pane.Pid())).c_str());
+    std::system(
+        ("kill -" + std::to_string(signal_number) + " " + std::to_string(pane.Pid())).c_str());
     EXPECT_EQ(pane.ExitStatus(), 128 + signal_number) << name;
     EXPECT_TRUE(pane.SettingsKept()) << name;
     EXPECT_EQ(pane.Format("#{alternate_on} #{cursor_flag}"), "0 1") << name;
@@ -403,22 +404,24 @@ TEST(TerminalInTmux, AnEightyByTwentyFourTerminalShowsAllButTheNewsLine) {
   std::this_thread::sleep_for(1000ms);  // the news line scrolls meanwhile, unseen
   std::vector<std::string> rows = Rows(pane.Screen());
   ASSERT_EQ(rows.size(), 24u) << pane.Screen();
-  EXPECT_EQ(rows[0], std::string(20, ' ') + "\u2584\u2584\u2584\u2584\u2584\u2584\u2584\u2584"
-                     "\u2584\u2584\u2584   \u2584\u2584\u2584\u2584\u2584\u2584\u2584   "
-                     "\u2584\u2584\u2584\u2584\u2584\u2584\u2584\u2584\u2584\u2584  "
-                     "\u2584\u2584\u2584\u2584   \u2584\u2584\u2584\u2584 "
-                     "\u2584\u2584\u2584\u2584\u2584\u2584\u2584\u2584\u2584\u2584\u2584")
-      << "screen row 2 on top\n" << pane.Screen();
+  EXPECT_EQ(rows[0], std::string(20, ' ') +
+                         "\u2584\u2584\u2584\u2584\u2584\u2584\u2584\u2584"
+                         "\u2584\u2584\u2584   \u2584\u2584\u2584\u2584\u2584\u2584\u2584   "
+                         "\u2584\u2584\u2584\u2584\u2584\u2584\u2584\u2584\u2584\u2584  "
+                         "\u2584\u2584\u2584\u2584   \u2584\u2584\u2584\u2584 "
+                         "\u2584\u2584\u2584\u2584\u2584\u2584\u2584\u2584\u2584\u2584\u2584")
+      << "screen row 2 on top\n"
+      << pane.Screen();
   EXPECT_NE(rows[2].find("ZARNE ViEWeR"), std::string::npos) << pane.Screen();  // screen row 4
   EXPECT_NE(rows[21].find("Artist ["), std::string::npos) << pane.Screen();     // row 23
   EXPECT_NE(rows[23].find("ESC=Quit"), std::string::npos) << pane.Screen();     // row 25
   const std::string first_info = rows[21];
   pane.Keys({"Down"});
-  ASSERT_TRUE(pane.WaitFor([&] { return Rows(pane.Screen())[21] != first_info; }))
-      << pane.Screen();
+  ASSERT_TRUE(pane.WaitFor([&] { return Rows(pane.Screen())[21] != first_info; })) << pane.Screen();
   pane.Keys({"Enter"});  // the piece, then its end prompt on row 25
-  ASSERT_TRUE(pane.WaitFor([&] { return Rows(pane.Screen())[23].find("ESC=Quit") ==
-                                        std::string::npos; }, 10000ms)) << pane.Screen();
+  ASSERT_TRUE(pane.WaitFor(
+      [&] { return Rows(pane.Screen())[23].find("ESC=Quit") == std::string::npos; }, 10000ms))
+      << pane.Screen();
   pane.Keys({"Escape"});
   ASSERT_TRUE(pane.WaitForScreen("ESC=Quit")) << pane.Screen();
   pane.Keys({"Escape"});
@@ -452,9 +455,8 @@ TEST(TerminalInTmux, TheScreenStandsInTheMiddleOfALargerTerminalOrAtItsTopLeft) 
     std::size_t row;    // where the first row shows, from 0
     std::string indent;
   };
-  const Case cases[] = {{nullptr, 7, std::string(20, ' ')},
-                        {"centre", 7, std::string(20, ' ')},
-                        {"top-left", 0, ""}};
+  const Case cases[] = {
+      {nullptr, 7, std::string(20, ' ')}, {"centre", 7, std::string(20, ' ')}, {"top-left", 0, ""}};
   for (const Case& c : cases) {
     const std::string align = c.align == nullptr ? "" : std::string(" --align ") + c.align;
     TmuxPane pane(ShellQuote(ZARNE_BINARY) + " --show art.ans" + align);
@@ -481,7 +483,7 @@ TEST(TerminalInTmux, BlinkModeDecidesWhatAttributeBitSevenSendsInEachColourMode)
   struct Case {
     const char* colours;
     const char* blink;
-    std::string sent;     // in the first row as tmux gives it back
+    std::string sent;  // in the first row as tmux gives it back
     std::string not_sent;
   };
   const Case cases[] = {
@@ -496,8 +498,8 @@ TEST(TerminalInTmux, BlinkModeDecidesWhatAttributeBitSevenSendsInEachColourMode)
       {"16", "bright", "\x1b[104m", "\x1b[5m"},
   };
   for (const Case& c : cases) {
-    TmuxPane pane(ShellQuote(ZARNE_BINARY) + " --show art.ans --colors " + c.colours +
-                  " --blink " + c.blink);
+    TmuxPane pane(ShellQuote(ZARNE_BINARY) + " --show art.ans --colors " + c.colours + " --blink " +
+                  c.blink);
     std::ofstream(pane.Dir() + "/art.ans", std::ios::binary) << "\x1b[5;33;44mBLINK\x1b[0m";
     pane.Start();
     const std::string what = std::string(c.colours) + " " + c.blink;

@@ -40,8 +40,8 @@ TEST(TerminfoEntry, BackgroundColourEraseIsReadFromTheEntry) {
   std::filesystem::create_directories(dir / "78");  // 'x' by its hex code
   dir.Put("t/term-bce", Entry(0432, 38, true));
   dir.Put("t/term-nobce", Entry(0432, 38, false));
-  dir.Put("t/term-wide", Entry(01036, 38, true));    // 32-bit numbers: same header
-  dir.Put("t/term-few", Entry(0432, 20, true));      // booleans end before bce: absent
+  dir.Put("t/term-wide", Entry(01036, 38, true));  // 32-bit numbers: same header
+  dir.Put("t/term-few", Entry(0432, 20, true));    // booleans end before bce: absent
   dir.Put("t/term-cut", Entry(0432, 38, true).substr(0, 30));
   dir.Put("t/term-bad", std::string(64, 'x'));
   dir.Put("78/xterm-hex", Entry(0432, 38, true));
@@ -49,10 +49,17 @@ TEST(TerminfoEntry, BackgroundColourEraseIsReadFromTheEntry) {
   std::filesystem::create_directories(dir / "t" / "term-dir");
   const std::vector<std::string> dirs = {dir.Str()};
   const std::vector<std::pair<std::string, std::optional<bool>>> cases = {
-      {"term-bce", true},     {"term-nobce", false}, {"term-wide", true},
-      {"term-few", false},    {"term-cut", std::nullopt}, {"term-bad", std::nullopt},
-      {"xterm-hex", true},    {"term-fifo", std::nullopt}, {"term-dir", std::nullopt},
-      {"term-none", std::nullopt}, {"", std::nullopt},
+      {"term-bce", true},
+      {"term-nobce", false},
+      {"term-wide", true},
+      {"term-few", false},
+      {"term-cut", std::nullopt},
+      {"term-bad", std::nullopt},
+      {"xterm-hex", true},
+      {"term-fifo", std::nullopt},
+      {"term-dir", std::nullopt},
+      {"term-none", std::nullopt},
+      {"", std::nullopt},
       {"../t/term-bce", std::nullopt},  // a name with a path in it is no entry's
   };
   for (const auto& [term, expected] : cases) {

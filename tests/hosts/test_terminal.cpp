@@ -26,9 +26,12 @@ std::vector<int> Numbers(std::string_view parameters) {
 
 std::int64_t Shown(ColourMode mode, Rgb rgb) {
   switch (mode) {
-    case ColourMode::kTrueColour: return (std::int64_t{rgb.r} << 16) | (rgb.g << 8) | rgb.b;
-    case ColourMode::k256: return 0x1000000 | Nearest256(rgb);
-    default: return 0x2000000 | Nearest16(rgb);
+    case ColourMode::kTrueColour:
+      return (std::int64_t{rgb.r} << 16) | (rgb.g << 8) | rgb.b;
+    case ColourMode::k256:
+      return 0x1000000 | Nearest256(rgb);
+    default:
+      return 0x2000000 | Nearest16(rgb);
   }
 }
 
@@ -67,7 +70,8 @@ void TestTerminal::Play(std::string_view bytes) {
       const int length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
       char32_t code = length == 1 ? byte : byte & (0x7F >> length);
       for (int k = 1; k < length && i + static_cast<std::size_t>(k) < bytes.size(); ++k) {
-        code = (code << 6) | (static_cast<std::uint8_t>(bytes[i + static_cast<std::size_t>(k)]) & 0x3F);
+        code = (code << 6) |
+               (static_cast<std::uint8_t>(bytes[i + static_cast<std::size_t>(k)]) & 0x3F);
       }
       if (code < 0x20 || (code >= 0x7F && code < 0xA0)) ++unknown_sequences;
       Print(code);
@@ -139,12 +143,17 @@ void TestTerminal::Sequence(std::string_view parameters, char final_byte) {
       const int count = number(0, 1);
       if (x + count > platform::kColumns) ++unknown_sequences;  // past the picture's edge
       for (int k = x; k < std::min(x + count, platform::kColumns); ++k) {
-        cells[static_cast<std::size_t>(y * platform::kColumns + k)] = Cell{U' ', kDefault, pen_.background, false};
+        cells[static_cast<std::size_t>(y * platform::kColumns + k)] =
+            Cell{U' ', kDefault, pen_.background, false};
       }
       return;
     }
-    case 'm': Rendition(parameters); return;
-    default: ++unknown_sequences; return;
+    case 'm':
+      Rendition(parameters);
+      return;
+    default:
+      ++unknown_sequences;
+      return;
   }
 }
 
@@ -184,7 +193,8 @@ void TestTerminal::Rendition(std::string_view parameters) {
 std::string TestTerminal::RowText(int row) const {
   std::string text;
   for (int column = 0; column < platform::kColumns; ++column) {
-    platform::AppendUtf8(text, cells[static_cast<std::size_t>(row * platform::kColumns + column)].glyph);
+    platform::AppendUtf8(text,
+                         cells[static_cast<std::size_t>(row * platform::kColumns + column)].glyph);
   }
   return text;
 }
@@ -205,12 +215,18 @@ Appearance Look(char32_t glyph, std::int64_t foreground, std::int64_t background
   if (glyph == U' ' || foreground == background) return {U' ', background, 0, false};
   if (blink) return {glyph, foreground, background, true};
   switch (glyph) {
-    case U'\u2588': return {U' ', foreground, 0, false};
-    case U'\u2580': return {U'\u2580', foreground, background, false};
-    case U'\u2584': return {U'\u2580', background, foreground, false};
-    case U'\u258c': return {U'\u258c', foreground, background, false};
-    case U'\u2590': return {U'\u258c', background, foreground, false};
-    default: return {glyph, foreground, background, false};
+    case U'\u2588':
+      return {U' ', foreground, 0, false};
+    case U'\u2580':
+      return {U'\u2580', foreground, background, false};
+    case U'\u2584':
+      return {U'\u2580', background, foreground, false};
+    case U'\u258c':
+      return {U'\u258c', foreground, background, false};
+    case U'\u2590':
+      return {U'\u258c', background, foreground, false};
+    default:
+      return {glyph, foreground, background, false};
   }
 }
 
@@ -222,7 +238,8 @@ bool TestTerminal::Shows(std::span<const std::uint8_t, platform::kScreenBytes> s
   std::array<std::int64_t, 16> colours{};
   for (int c = 0; c < 16; ++c) {
     const std::size_t entry = 3 * std::size_t{platform::Vga::DacIndexOfColour(c)};
-    colours[static_cast<std::size_t>(c)] = Shown(mode, DacToRgb(dac[entry], dac[entry + 1], dac[entry + 2]));
+    colours[static_cast<std::size_t>(c)] =
+        Shown(mode, DacToRgb(dac[entry], dac[entry + 1], dac[entry + 2]));
   }
   for (int i = 0; i < platform::kCells; ++i) {
     const std::uint8_t character = screen[2 * static_cast<std::size_t>(i)];
@@ -233,10 +250,10 @@ bool TestTerminal::Shows(std::span<const std::uint8_t, platform::kScreenBytes> s
     const Appearance expected = Look(glyph, colours[attribute & 0x0F],
                                      colours[(attribute >> 4) & 0x07], (attribute & 0x80) != 0);
     if (Look(shown.glyph, shown.foreground, shown.background, shown.blink) != expected) {
-      ADD_FAILURE() << "cell " << i % 80 + 1 << "," << i / 80 + 1 << ": character " << int{character}
-                    << " attribute " << int{attribute} << " shown as U+" << std::hex
-                    << static_cast<std::uint32_t>(shown.glyph) << " fg " << shown.foreground << " bg "
-                    << shown.background << " blink " << shown.blink;
+      ADD_FAILURE() << "cell " << i % 80 + 1 << "," << i / 80 + 1 << ": character "
+                    << int{character} << " attribute " << int{attribute} << " shown as U+"
+                    << std::hex << static_cast<std::uint32_t>(shown.glyph) << " fg "
+                    << shown.foreground << " bg " << shown.background << " blink " << shown.blink;
       return false;
     }
   }

@@ -77,9 +77,9 @@ TEST(WindowKeys, KeyPressesGiveTheBiosKeys) {
   };
   for (const Case& c : cases) {
     const KeyAction got = MapKeyDown(c.symbol, c.modifiers);
-    EXPECT_EQ(got, c.expected) << "key symbol " << c.symbol << " modifiers "
-                               << c.modifiers << ": kind " << static_cast<int>(got.kind)
-                               << " code " << int{got.key.code} << " scan " << int{got.key.scan};
+    EXPECT_EQ(got, c.expected) << "key symbol " << c.symbol << " modifiers " << c.modifiers
+                               << ": kind " << static_cast<int>(got.kind) << " code "
+                               << int{got.key.code} << " scan " << int{got.key.scan};
   }
 }
 
@@ -97,15 +97,21 @@ TEST(WindowKeys, TextBecomesCodePage437Keys) {
   const Case cases[] = {
       {"a", {'a'}},
       {"Az ~", {'A', 'z', ' ', '~'}},
-      {"\u00e9", {0x82}},                // é
-      {"\u00fc\u00df", {0x81, 0xE1}},    // ü ß
-      {"\u2591\u00bd", {0xB0, 0xAB}},    // ░ ½
-      {"\u263a", {}},                    // a control picture would type a control code
-      {"\u20ac", {}},                    // € has no code page 437 form
-      {"a\x01" "b\x7f", {'a', 'b'}},     // control characters are no text
-      {"\xff" "a", {'a'}},               // a byte that starts no character
-      {"b\xc3", {'b'}},                  // a character cut short
-      {"\xe2\x96" "c", {'c'}},           // a cut character before the next one
+      {"\u00e9", {0x82}},              // é
+      {"\u00fc\u00df", {0x81, 0xE1}},  // ü ß
+      {"\u2591\u00bd", {0xB0, 0xAB}},  // ░ ½
+      {"\u263a", {}},                  // a control picture would type a control code
+      {"\u20ac", {}},                  // € has no code page 437 form
+      {"a\x01"
+       "b\x7f",
+       {'a', 'b'}},  // control characters are no text
+      {"\xff"
+       "a",
+       {'a'}},           // a byte that starts no character
+      {"b\xc3", {'b'}},  // a character cut short
+      {"\xe2\x96"
+       "c",
+       {'c'}},  // a cut character before the next one
   };
   for (const Case& c : cases) {
     std::vector<BiosKey> expected;
@@ -166,8 +172,8 @@ TEST(WindowScale, TheLargestWholeFactorThatFits) {
     int width, height, scale;
   };
   const Case cases[] = {
-      {1024, 768, 1}, {1440, 800, 2}, {1439, 800, 1}, {1920, 1040, 2},
-      {2560, 1400, 3}, {3840, 2110, 5}, {640, 480, 1}, {0, 0, 1},
+      {1024, 768, 1},  {1440, 800, 2},  {1439, 800, 1}, {1920, 1040, 2},
+      {2560, 1400, 3}, {3840, 2110, 5}, {640, 480, 1},  {0, 0, 1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FittingScale(c.width, c.height), c.scale) << c.width << "x" << c.height;

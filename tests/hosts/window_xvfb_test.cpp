@@ -55,10 +55,10 @@ class Zarneview {
  public:
   // Starts zarneview in `directory` with `args`; `environment` changes are applied in the
   // child (a value of nullopt unsets the variable). Standard error goes to `stderr_path`.
-  Zarneview(const fs::path& directory, const std::vector<std::string>& args,
-            const std::string& stderr_path,
-            const std::vector<std::pair<std::string, std::optional<std::string>>>& environment =
-                {}) {
+  Zarneview(
+      const fs::path& directory, const std::vector<std::string>& args,
+      const std::string& stderr_path,
+      const std::vector<std::pair<std::string, std::optional<std::string>>>& environment = {}) {
     pid_ = fork();
     if (pid_ > 0) last_started = pid_;
     if (pid_ == 0) {
@@ -360,9 +360,8 @@ class WindowManager {
       unsigned long items = 0;
       unsigned long after = 0;
       unsigned char* data = nullptr;
-      const int status =
-          XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW,
-                             &type, &format, &items, &after, &data);
+      const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
+                                            XA_WINDOW, &type, &format, &items, &after, &data);
       if (data != nullptr) XFree(data);
       if (status == Success && items == 1) return true;
       std::this_thread::sleep_for(20ms);
@@ -374,8 +373,8 @@ class WindowManager {
   // viewable. A window manager that is still starting may drop the requests sent to it
   // meanwhile, so the probe asks again every half second.
   static bool WaitUntilManaging(Display* display, std::chrono::milliseconds timeout) {
-    const Window probe = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 16, 16,
-                                             0, 0, 0);
+    const Window probe =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 16, 16, 0, 0, 0);
     const auto end = std::chrono::steady_clock::now() + timeout;
     bool viewable = false;
     while (!viewable && std::chrono::steady_clock::now() < end) {
@@ -449,8 +448,8 @@ class WindowHost : public ::testing::Test {
                            std::to_string(last_.height) + " picture never showed it"
                      : std::string("no window named zarneview"))
            << "; zarneview's standard error: '" << ReadText(ErrorPath()) << "'; "
-           << ProcessReport(Zarneview::last_started) << "; named windows:"
-           << x_.DescribeWindows(DefaultRootWindow(x_.Get()));
+           << ProcessReport(Zarneview::last_started)
+           << "; named windows:" << x_.DescribeWindows(DefaultRootWindow(x_.Get()));
   }
 
   // Types the keys into the window, as a user with the window focused.
@@ -483,7 +482,8 @@ TEST_F(WindowHost, ShowsTheBrowserAndTakesKeysFromTheKeyboard) {
   Zarneview program(pack_.Path(), {"--window"}, ErrorPath());
   const Placement at{0, 0};
   ASSERT_TRUE(WaitForPicture([&](const Picture& p) { return HighlightOn(p, at, 1); }, "browser"))
-      << "the first entry is not highlighted\n" << ReadText(ErrorPath());
+      << "the first entry is not highlighted\n"
+      << ReadText(ErrorPath());
   // 720x400 at the largest whole factor that fits 1024x768: 1.
   EXPECT_TRUE(HasSize(last_, 720, 400)) << last_.width << "x" << last_.height;
   // The bar's end mark "─" in bright blue: a line across all nine columns of its cell, as
@@ -494,8 +494,8 @@ TEST_F(WindowHost, ShowsTheBrowserAndTakesKeysFromTheKeyboard) {
   EXPECT_EQ(mark + CountInCell(last_, at, 3, 6, kBlack), 144);
 
   TypeIntoWindow({XK_Down});
-  EXPECT_TRUE(WaitForPicture([&](const Picture& p) { return HighlightOn(p, at, 2); },
-                             "browser-down"))
+  EXPECT_TRUE(
+      WaitForPicture([&](const Picture& p) { return HighlightOn(p, at, 2); }, "browser-down"))
       << "Down did not move the highlight";
   // Only the two rows that changed were sent to the window: the first is plain again.
   EXPECT_EQ(CountInName(last_, at, 6, kBrightMagenta), 0);
@@ -512,7 +512,8 @@ TEST_F(WindowHost, FullScreenIsLetterboxedOnBlackAndAltEnterLeavesIt) {
     return HasSize(p, 1024, 768) && HighlightOn(p, Centred(p), 1);
   };
   ASSERT_TRUE(WaitForPicture(centred_browser, "fullscreen"))
-      << "no centred browser in a 1024x768 window\n" << ReadText(ErrorPath());
+      << "no centred browser in a 1024x768 window\n"
+      << ReadText(ErrorPath());
   // Around the picture: black.
   for (const auto& [x, y] : {std::pair{0, 0}, {1023, 767}, {100, 400}, {900, 100}, {500, 170}}) {
     EXPECT_EQ(last_.At(x, y), kBlack) << x << "," << y;
@@ -522,8 +523,11 @@ TEST_F(WindowHost, FullScreenIsLetterboxedOnBlackAndAltEnterLeavesIt) {
       << "Alt+Enter did not leave full screen";
   // Alt+Enter is the host's: the program saw no Enter, so it still browses.
   TypeIntoWindow({XK_Down});
-  EXPECT_TRUE(WaitForPicture([](const Picture& p) { return HighlightOn(p, {0, 0}, 2); },
-                             "windowed-down"));
+  EXPECT_TRUE(WaitForPicture(
+      [](const Picture& p) {
+        return HighlightOn(p, {0, 0}, 2);
+      },
+      "windowed-down"));
   CloseWindow();
   EXPECT_EQ(program.WaitForExit(10s), 255);
 }
@@ -548,31 +552,38 @@ TEST_F(WindowHostOnBareX, FullScreenCoversTheScreenAndAltEnterGivesTheWindowBack
     return HasSize(p, 1024, 768) && HighlightOn(p, Centred(p), 1);
   };
   ASSERT_TRUE(WaitForPicture(centred_browser, "bare-fullscreen"))
-      << "no centred browser in a 1024x768 window\n" << ReadText(ErrorPath());
+      << "no centred browser in a 1024x768 window\n"
+      << ReadText(ErrorPath());
   for (const auto& [x, y] : {std::pair{0, 0}, {1023, 767}, {100, 400}, {900, 100}}) {
     EXPECT_EQ(last_.At(x, y), kBlack) << x << "," << y;
   }
   for (int round = 0; round < 2; ++round) {
     TypeIntoWindow({XK_Alt_L, XK_Return});
-    EXPECT_TRUE(WaitForPicture([](const Picture& p) {
-      return HasSize(p, 720, 400) && HighlightOn(p, {0, 0}, 1);
-    }, "bare-windowed")) << "Alt+Enter did not give the window back, round " << round;
+    EXPECT_TRUE(WaitForPicture(
+        [](const Picture& p) {
+          return HasSize(p, 720, 400) && HighlightOn(p, {0, 0}, 1);
+        },
+        "bare-windowed"))
+        << "Alt+Enter did not give the window back, round " << round;
     TypeIntoWindow({XK_Alt_L, XK_Return});
     EXPECT_TRUE(WaitForPicture(centred_browser, "bare-fullscreen-again"))
         << "Alt+Enter did not cover the screen again, round " << round;
   }
   TypeIntoWindow({XK_Down});
-  EXPECT_TRUE(WaitForPicture([](const Picture& p) {
-    return HasSize(p, 1024, 768) && HighlightOn(p, Centred(p), 2);
-  }, "bare-down"));
+  EXPECT_TRUE(WaitForPicture(
+      [](const Picture& p) { return HasSize(p, 1024, 768) && HighlightOn(p, Centred(p), 2); },
+      "bare-down"));
   CloseWindow();
   EXPECT_EQ(program.WaitForExit(10s), 255);
 }
 
 TEST_F(WindowHost, ClosingTheWindowEndsAsCtrlBreakDoes) {
   Zarneview program(pack_.Path(), {"--window"}, ErrorPath());
-  ASSERT_TRUE(WaitForPicture([](const Picture& p) { return HighlightOn(p, {0, 0}, 1); },
-                             "before-close"))
+  ASSERT_TRUE(WaitForPicture(
+      [](const Picture& p) {
+        return HighlightOn(p, {0, 0}, 1);
+      },
+      "before-close"))
       << ReadText(ErrorPath());
   CloseWindow();
   EXPECT_EQ(program.WaitForExit(10s), 255);
@@ -583,13 +594,19 @@ TEST_F(WindowHost, ClosingTheWindowEndsAsCtrlBreakDoes) {
 
 TEST_F(WindowHost, SigtermWhileTheProgramWaitsForAKeyEndsAsCtrlBreakDoes) {
   Zarneview program(pack_.Path(), {"--window"}, ErrorPath());
-  ASSERT_TRUE(WaitForPicture([](const Picture& p) { return HighlightOn(p, {0, 0}, 1); },
-                             "before-enter"))
+  ASSERT_TRUE(WaitForPicture(
+      [](const Picture& p) {
+        return HighlightOn(p, {0, 0}, 1);
+      },
+      "before-enter"))
       << ReadText(ErrorPath());
   // Enter shows the highlighted file, which then waits for a key without end.
   TypeIntoWindow({XK_Return});
-  ASSERT_TRUE(WaitForPicture([](const Picture& p) { return !HighlightOn(p, {0, 0}, 1); },
-                             "file-shown"));
+  ASSERT_TRUE(WaitForPicture(
+      [](const Picture& p) {
+        return !HighlightOn(p, {0, 0}, 1);
+      },
+      "file-shown"));
   std::this_thread::sleep_for(2s);
   program.Signal(SIGTERM);
   EXPECT_EQ(program.WaitForExit(5s), 255);
@@ -752,13 +769,19 @@ TEST_F(WindowHost, BlinkingTextAndTheCursorBlinkWhileTheProgramWaits) {
   ASSERT_TRUE(WaitForPicture([&](const Picture& p) { return text_shows(p); }, "blink-on"))
       << ReadText(ErrorPath());
   // The program waits for a key all this time; the host alone makes both phases show.
-  EXPECT_TRUE(WaitForPicture([&](const Picture& p) {
-    return !text_shows(p) && CountInCell(p, {0, 0}, 1, 1, Rgb{0, 0, 170}) == 144;
-  }, "blink-off", 10s)) << "the blinking text never hid";
+  EXPECT_TRUE(WaitForPicture(
+      [&](const Picture& p) {
+        return !text_shows(p) && CountInCell(p, {0, 0}, 1, 1, Rgb{0, 0, 170}) == 144;
+      },
+      "blink-off", 10s))
+      << "the blinking text never hid";
   EXPECT_TRUE(WaitForPicture(cursor_shows, "cursor-on", 10s)) << "the cursor never showed";
-  EXPECT_TRUE(WaitForPicture([&](const Picture& p) {
-    return CountInCell(p, {0, 0}, 13, 1, kBlack) == 144;
-  }, "cursor-off", 10s)) << "the cursor never hid";
+  EXPECT_TRUE(WaitForPicture(
+      [&](const Picture& p) {
+        return CountInCell(p, {0, 0}, 13, 1, kBlack) == 144;
+      },
+      "cursor-off", 10s))
+      << "the cursor never hid";
   TypeIntoWindow({XK_space});
   EXPECT_EQ(program.WaitForExit(10s), 0) << ReadText(ErrorPath());
 }
@@ -771,7 +794,8 @@ TEST_F(WindowHost, WithoutADisplayAFontOrGoodOptionsItEndsWithAClearMessage) {
   };
   const Case cases[] = {
       {{"--window"},
-       {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt},
+       {{"DISPLAY", std::nullopt},
+        {"WAYLAND_DISPLAY", std::nullopt},
         {"SDL_VIDEODRIVER", std::nullopt}},
        "zarneview: cannot open a window"},
       {{"--window", "--font", "/nonexistent/font.psf"}, {}, "/nonexistent/font.psf"},

@@ -98,7 +98,10 @@ TEST(NewsLine, TheDescriptionFileIsFoundAndReadAsOneLine) {
   for (const Line& c : std::vector<Line>{
            {"\x1B[1;33mSCENE\x1B[0m PACK\r\n\r\n  five   pieces\r\n", "SCENE PACK five pieces"},
            {"ends here\x1A" + sauce_fixture::SauceRecord("t", "a", "g"), "ends here"},
-           {std::string("bin\0\x01\x07\x1B" "cary\x7F\xDB\xB0", 14), "binary\xDB\xB0"},
+           {std::string("bin\0\x01\x07\x1B"
+                        "cary\x7F\xDB\xB0",
+                        14),
+            "binary\xDB\xB0"},
            {"", ""},
        }) {
     EXPECT_EQ(madepack::DescriptionLine(Bytes(c.text)), c.line) << c.text;
@@ -192,9 +195,8 @@ TEST_F(MadePackTest, ArtAsFoundIsSeenAsTheHouseGroupWithRecordsAndNews) {
   std::vector<std::string> seen = laid.seen;
   std::sort(seen.begin(), seen.end());
   // Only the art, under *.ZAR names only; the data files in the layer.
-  EXPECT_EQ(seen, (std::vector<std::string>{"CUT.ZAR", "FILE_ID.ZAR", "HARBOUR.ZAR",
-                                            "HARBOU~1.ZAR", "SUNSET~1.ZAR", "TIDE.ZAR",
-                                            "ZARNE.DAT", "ZARNE.TRN"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"CUT.ZAR", "FILE_ID.ZAR", "HARBOUR.ZAR", "HARBOU~1.ZAR",
+                                            "SUNSET~1.ZAR", "TIDE.ZAR", "ZARNE.DAT", "ZARNE.TRN"}));
   using Record = std::pair<std::string, std::string>;
   const std::map<std::string, Record> expected = {
       {"SUNSET~1.ZAR", {"Mira/Zarne", "Sunset"}},

@@ -32,7 +32,9 @@ headless::SessionResult RunAssign(const ScratchDir& dir, const std::string& scri
   return headless::RunSession(script, dir.Str(), Assign);
 }
 
-void Touch(const ScratchDir& dir, std::string_view name) { WriteBytes(dir / name, TextBytes("art")); }
+void Touch(const ScratchDir& dir, std::string_view name) {
+  WriteBytes(dir / name, TextBytes("art"));
+}
 
 // The "*.ZAR" entries in the order the directory search delivers them.
 std::vector<std::string> SearchOrder(const ScratchDir& dir) {
@@ -54,8 +56,8 @@ std::vector<InfoRecord> DatabaseRecords(const ScratchDir& dir) {
   EXPECT_EQ(decoded->plain.size() % 131, 0u);
   std::vector<InfoRecord> records;
   for (std::size_t at = 0; at + 131 <= decoded->plain.size(); at += 131) {
-    records.push_back(InfoRecord::Load(
-        std::span<const std::uint8_t, 131>(decoded->plain.data() + at, 131)));
+    records.push_back(
+        InfoRecord::Load(std::span<const std::uint8_t, 131>(decoded->plain.data() + at, 131)));
   }
   return records;
 }
@@ -178,8 +180,8 @@ TEST(AssignMode, ChoiceCarriesOverAndEveryEntryGetsARecordInSearchOrder) {
   const std::vector<std::string> order = SearchOrder(dir);
   ASSERT_EQ(order.size(), 3u);
 
-  const auto result = RunAssign(
-      dir, "space space enter \"first\" enter enter enter space enter \"third\" enter");
+  const auto result =
+      RunAssign(dir, "space space enter \"first\" enter enter enter space enter \"third\" enter");
   ASSERT_EQ(result.exit_code, 0) << result.error;
 
   const std::vector<InfoRecord> records = DatabaseRecords(dir);
@@ -195,16 +197,18 @@ TEST(AssignMode, ChoiceCarriesOverAndEveryEntryGetsARecordInSearchOrder) {
 
   const auto screen = FinalScreen(result.dumps);
   ASSERT_TRUE(screen.has_value());
-  const std::vector<std::string> rows = {
-      keys_of.at(order[0]) + "/Artist: Ninefold", keys_of.at(order[0]) + "/Description: first",
-      keys_of.at(order[1]) + "/Artist:",          keys_of.at(order[1]) + "/Description:",
-      keys_of.at(order[2]) + "/Artist: Kestrel",  keys_of.at(order[2]) + "/Description: third",
-      ""};
+  const std::vector<std::string> rows = {keys_of.at(order[0]) + "/Artist: Ninefold",
+                                         keys_of.at(order[0]) + "/Description: first",
+                                         keys_of.at(order[1]) + "/Artist:",
+                                         keys_of.at(order[1]) + "/Description:",
+                                         keys_of.at(order[2]) + "/Artist: Kestrel",
+                                         keys_of.at(order[2]) + "/Description: third",
+                                         ""};
   for (std::size_t r = 0; r < rows.size(); ++r) {
     EXPECT_EQ(screen->TrimmedRow(static_cast<int>(r) + 1), rows[r]) << "row " << r + 1;
   }
-  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"ART.ANS", "ONE.ZAR", "README.TXT",
-                                                   "SUB.ZAR", "TWO.ZAR", "ZARNE.DAT"}));
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"ART.ANS", "ONE.ZAR", "README.TXT", "SUB.ZAR",
+                                                   "TWO.ZAR", "ZARNE.DAT"}));
 }
 
 TEST(AssignMode, NoArtFileGivesTheEmptyDatabaseInPlaceOfTheOld) {

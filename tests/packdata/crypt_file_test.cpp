@@ -57,8 +57,8 @@ std::vector<StopCase> StopCases() {
        "File not encrypted", 1},
       {"LastMarkerByteWrong", true, WithByte(kGoodDatabase, 4, 0xB6), true, kGoodNews,
        "File not encrypted", 1},
-      {"NewsNotEncrypted", true, kGoodDatabase, true, TextBytes("plain news"),
-       "File not encrypted", 1},
+      {"NewsNotEncrypted", true, kGoodDatabase, true, TextBytes("plain news"), "File not encrypted",
+       1},
       {"NewsTableShort", true, kGoodDatabase, true, MarkerThen(255),
        "Bad or short encryption table found", 2},
   };
@@ -178,10 +178,10 @@ TEST(DecryptDataFiles, ReadOnlyDataFilesDecrypt) {
   const Bytes database = PatternBytes(5000);
   WriteBytes(dir / "ZARNE.DAT", EncryptedLayout(ShuffledTable(7), database));
   WriteBytes(dir / "ZARNE.TRN", kGoodNews);
-  fs::permissions(dir / "ZARNE.DAT", fs::perms::owner_read | fs::perms::group_read |
-                                         fs::perms::others_read);
-  fs::permissions(dir / "ZARNE.TRN", fs::perms::owner_read | fs::perms::group_read |
-                                         fs::perms::others_read);
+  fs::permissions(dir / "ZARNE.DAT",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(dir / "ZARNE.TRN",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   fs::permissions(dir.Path(), fs::perms::all);
 
   const int exit_code = RunInChild(
@@ -229,9 +229,9 @@ TEST(EncryptDatabase, StoresEveryByteValueThroughItsTable) {
 }
 
 TEST(EncryptDatabase, RoundTripsAcrossBlockEdges) {
-  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{4095},
-                                 std::size_t{4096}, std::size_t{4097}, std::size_t{8192},
-                                 std::size_t{3 * 1024 * 1024 + 17}}) {
+  for (const std::size_t size :
+       {std::size_t{0}, std::size_t{1}, std::size_t{4095}, std::size_t{4096}, std::size_t{4097},
+        std::size_t{8192}, std::size_t{3 * 1024 * 1024 + 17}}) {
     SCOPED_TRACE(size);
     ScratchDir dir;
     const Bytes plain = PatternBytes(size);

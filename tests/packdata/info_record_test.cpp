@@ -25,8 +25,9 @@ TEST(InfoRecord, StoresThreeLengthPrefixedFieldsIn131Bytes) {
   EXPECT_EQ(std::string(stored.begin() + 1, stored.begin() + 13), "ART1    .ZAR");
   const std::string_view artist = packdata::ArtistName(2);
   EXPECT_EQ(stored[13], artist.size());
-  EXPECT_EQ(std::string(stored.begin() + 14, stored.begin() + 14 + static_cast<long>(artist.size())),
-            artist);
+  EXPECT_EQ(
+      std::string(stored.begin() + 14, stored.begin() + 14 + static_cast<long>(artist.size())),
+      artist);
   EXPECT_EQ(stored[84], 17);
   EXPECT_EQ(std::string(stored.begin() + 85, stored.begin() + 85 + 17), "Neon city at dusk");
 
@@ -74,12 +75,8 @@ TEST(FileKeyOf, PadsNameAndExtensionIntoTwelveColumns) {
     std::string key;
   };
   const std::vector<Case> cases = {
-      {"ART1.ZAR", "ART1    .ZAR"},
-      {"A.ZAR", "A       .ZAR"},
-      {"ABCDEFGH.ZAR", "ABCDEFGH.ZAR"},
-      {"low.zar", "LOW     .ZAR"},
-      {"NOEXT", "NOEXT       "},
-      {"X.Z", "X       .Z  "},
+      {"ART1.ZAR", "ART1    .ZAR"}, {"A.ZAR", "A       .ZAR"}, {"ABCDEFGH.ZAR", "ABCDEFGH.ZAR"},
+      {"low.zar", "LOW     .ZAR"},  {"NOEXT", "NOEXT       "}, {"X.Z", "X       .Z  "},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(packdata::FileKeyOf(c.name).View(), c.key) << c.name;
@@ -113,12 +110,15 @@ TEST(ArtistNames, ColourSequencesInTheirOrderAroundGroupsOfOneToThreeLetters) {
     std::vector<std::string> sequences;
   };
   const std::vector<Case> cases = {
-      {1, "Kestrel",
+      {1,
+       "Kestrel",
        {"\x1B[0;34m", "\x1B[1m", "\x1B[37m", "\x1B[0m", "\x1B[1;30m", "\x1B[0m", "\x1B[1m"}},
-      {2, "Pale Orbit",
+      {2,
+       "Pale Orbit",
        {"\x1B[0;1;35m", "\x1B[30m", "\x1B[0;35m", "\x1B[1m", "\x1B[0;35m", "\x1B[1;30m",
         "\x1B[0;35m", "\x1B[1m"}},
-      {3, "Ninefold",
+      {3,
+       "Ninefold",
        {"\x1B[0;1;30m", "\x1B[0;36m", "\x1B[1m", "\x1B[30m", "\x1B[0;36m", "\x1B[1m"}},
   };
   for (const Case& c : cases) {

@@ -92,8 +92,7 @@ int RunInChild(const std::function<int()>& body, bool unprivileged) {
   if (pid == 0) {
     if (unprivileged && ::geteuid() == 0) {
       const gid_t nobody_group = 65534;
-      if (::setgroups(1, &nobody_group) != 0 || ::setgid(65534) != 0 ||
-          ::setuid(65534) != 0) {
+      if (::setgroups(1, &nobody_group) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) {
         ::_exit(200);
       }
     }

@@ -94,9 +94,15 @@ TEST(KeptFrame, EachChangeRedrawsItsRowsAndThePictureStaysWhole) {
          SetCell(s, 70, 7, 0xC4, 0x09);
        },
        {{3, 1}, {5, 2}}},
-      {"a DAC entry that a colour shows", [](State& s) { SetDacEntry(s, 3, {10, 20, 30}); },
+      {"a DAC entry that a colour shows",
+       [](State& s) {
+         SetDacEntry(s, 3, {10, 20, 30});
+       },
        {{0, 25}}},
-      {"a DAC entry that no colour shows", [](State& s) { SetDacEntry(s, 100, {1, 2, 3}); },
+      {"a DAC entry that no colour shows",
+       [](State& s) {
+         SetDacEntry(s, 100, {1, 2, 3});
+       },
        {}},
       {"blinking cells on rows 11 and 13",
        [](State& s) {
@@ -104,22 +110,39 @@ TEST(KeptFrame, EachChangeRedrawsItsRowsAndThePictureStaysWhole) {
          SetCell(s, 40, 13, 'L', 0xC1);
        },
        {{10, 1}, {12, 1}}},
-      {"the blink phase hides them", [](State& s) { s.look.blink_visible = false; },
+      {"the blink phase hides them",
+       [](State& s) { s.look.blink_visible = false; },
        {{10, 1}, {12, 1}}},
       {"and shows them", [](State& s) { s.look.blink_visible = true; }, {{10, 1}, {12, 1}}},
       {"the cursor shows on row 7",
-       [&](State& s) { s.look = {true, true, {70, 7}, underline}; }, {{6, 1}}},
-      {"the cell under the cursor changes colour", [](State& s) { SetCell(s, 70, 7, 0xC4, 0x0C); },
+       [&](State& s) {
+         s.look = {true, true, {70, 7}, underline};
+       },
+       {{6, 1}}},
+      {"the cell under the cursor changes colour",
+       [](State& s) { SetCell(s, 70, 7, 0xC4, 0x0C); },
        {{6, 1}}},
       {"the cursor moves to row 20",
-       [&](State& s) { s.look = {true, true, {1, 20}, underline}; }, {{6, 1}, {19, 1}}},
+       [&](State& s) {
+         s.look = {true, true, {1, 20}, underline};
+       },
+       {{6, 1}, {19, 1}}},
       {"the cursor changes shape", [&](State& s) { s.look.shape = block; }, {{19, 1}}},
-      {"the cursor's phase hides it", [](State& s) { s.look = {true, false, {}, {}}; },
+      {"the cursor's phase hides it",
+       [](State& s) {
+         s.look = {true, false, {}, {}};
+       },
        {{19, 1}}},
       {"the cursor shows in the last column of the last row",
-       [&](State& s) { s.look = {true, true, {80, 25}, block}; }, {{24, 1}}},
+       [&](State& s) {
+         s.look = {true, true, {80, 25}, block};
+       },
+       {{24, 1}}},
       {"a cursor off the screen draws nothing",
-       [&](State& s) { s.look = {true, true, {81, 26}, block}; }, {{24, 1}}},
+       [&](State& s) {
+         s.look = {true, true, {81, 26}, block};
+       },
+       {{24, 1}}},
       {"another blink mode", [](State& s) { s.blink = BlinkMode::kBright; }, {{0, 25}}},
   };
   State state;
@@ -152,15 +175,21 @@ TEST(KeptFrame, ALongRunOfMixedChangesKeepsThePictureWhole) {
                   static_cast<std::uint8_t>(pick(256)));
         }
         break;
-      case 2: SetDacEntry(state, pick(64), {static_cast<std::uint8_t>(pick(64)), 0, 9}); break;
-      case 3: state.look.blink_visible = !state.look.blink_visible; break;
+      case 2:
+        SetDacEntry(state, pick(64), {static_cast<std::uint8_t>(pick(64)), 0, 9});
+        break;
+      case 3:
+        state.look.blink_visible = !state.look.blink_visible;
+        break;
       case 4:
         state.look.cursor_drawn = pick(3) != 0;
         state.look.cursor = {1 + pick(80), 1 + pick(25)};
         state.look.shape = {static_cast<std::uint8_t>(pick(48)),
                             static_cast<std::uint8_t>(pick(16))};
         break;
-      case 5: state.blink = static_cast<BlinkMode>(pick(3)); break;
+      case 5:
+        state.blink = static_cast<BlinkMode>(pick(3));
+        break;
     }
     frame.Update(state.screen, state.vga, font, state.blink, state.look);
     ASSERT_EQ(FirstDifferentPixelRow(frame.Image(), WholePicture(state, font)), -1)

@@ -18,7 +18,8 @@ namespace {
 std::vector<std::uint8_t> Inflated(const std::vector<std::uint8_t>& stream, std::size_t size) {
   std::vector<std::uint8_t> out(size + 1);  // one more: a stream that is too long shows
   uLongf length = static_cast<uLongf>(out.size());
-  const int result = uncompress(out.data(), &length, stream.data(), static_cast<uLong>(stream.size()));
+  const int result =
+      uncompress(out.data(), &length, stream.data(), static_cast<uLong>(stream.size()));
   EXPECT_EQ(result, Z_OK);
   out.resize(length);
   return out;
@@ -96,7 +97,8 @@ TEST(RowDeflate, StreamInPiecesIsTheStreamAtOnce) {
   for (const Case& c : Cases()) {
     const auto whole = ZlibStream(c.bytes, c.shape);
     for (const std::size_t piece : {std::size_t{1}, std::size_t{2160}, std::size_t{99'999}}) {
-      if (piece == 1 && c.bytes.size() > 200'000) continue;  // a byte a call is slow in a sanitizer build
+      if (piece == 1 && c.bytes.size() > 200'000)
+        continue;  // a byte a call is slow in a sanitizer build
       picture::ZlibWriter pieces(c.shape);
       std::vector<std::uint8_t> stream;
       std::vector<std::uint8_t> taken;  // the bytes are taken away as they come, as a sender does
@@ -133,7 +135,8 @@ TEST(RowDeflate, FindsRepeatedRowsAndRuns) {
   // Appended raw data follows what is already in the buffer.
   std::vector<std::uint8_t> out = {1, 2, 3};
   picture::AppendRawDeflate(out, bytes, {2160, 3});
-  EXPECT_EQ(std::vector<std::uint8_t>(out.begin(), out.begin() + 3), (std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_EQ(std::vector<std::uint8_t>(out.begin(), out.begin() + 3),
+            (std::vector<std::uint8_t>{1, 2, 3}));
   EXPECT_EQ(out.size(), 3 + stream.size() - 6);
 }
 
@@ -143,7 +146,8 @@ TEST(HuffmanCodes, LengthsKeepTheirLimitAndMakeACompleteCode) {
   std::vector<std::uint32_t> fibonacci = {1, 1};
   while (fibonacci.size() < 30) fibonacci.push_back(fibonacci.end()[-1] + fibonacci.end()[-2]);
   const std::vector<std::pair<std::vector<std::uint32_t>, int>> cases = {
-      {fibonacci, 15}, {std::vector<std::uint32_t>(fibonacci.begin(), fibonacci.begin() + 19), 7},
+      {fibonacci, 15},
+      {std::vector<std::uint32_t>(fibonacci.begin(), fibonacci.begin() + 19), 7},
       {{0, 0, 5, 0}, 15},  // one symbol used: a second one is given a code
       {{0, 0, 0}, 7},      // none used
       {std::vector<std::uint32_t>(286, 1), 15}};
@@ -166,7 +170,8 @@ TEST(HuffmanCodes, LengthsKeepTheirLimitAndMakeACompleteCode) {
   const auto codes = picture::CanonicalCodes(fixed);
   const auto reversed = [](const picture::Code& code) {
     std::uint32_t value = 0;
-    for (std::uint32_t i = 0; i < code.length; ++i) value |= ((code.bits >> i) & 1U) << (code.length - 1 - i);
+    for (std::uint32_t i = 0; i < code.length; ++i)
+      value |= ((code.bits >> i) & 1U) << (code.length - 1 - i);
     return value;
   };
   EXPECT_EQ(reversed(codes[0]), 0x30U);

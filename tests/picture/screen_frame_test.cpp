@@ -23,11 +23,8 @@ TEST(ScreenFrame, PhasesFollowTheFramesOf70Hz) {
     std::uint64_t change_micros;
   };
   const Case cases[] = {
-      {16, 0, 228572},        // 16 frames: 228571.4 microseconds, rounded up
-      {16, 228571, 228572},
-      {16, 228572, 457143},
-      {8, 0, 114286},
-      {8, 114286, 228572},
+      {16, 0, 228572},  // 16 frames: 228571.4 microseconds, rounded up
+      {16, 228571, 228572}, {16, 228572, 457143}, {8, 0, 114286}, {8, 114286, 228572},
   };
   for (const Case& c : cases) {
     const std::uint64_t change = NextPhaseChangeMicros(c.from_micros, c.half_period_frames);
@@ -62,8 +59,8 @@ TEST(ScreenFrame, OnlyPhasesThatShowChangeTheLook) {
   const platform::CursorShape visible{13, 14};
   const platform::CursorShape hidden{0x20 | 13, 14};
   const platform::CursorPosition at{5, 7};
-  const std::uint64_t blink_hidden = NextPhaseChangeMicros(0, 16);   // cursor shown too
-  const std::uint64_t cursor_off = NextPhaseChangeMicros(0, 8);      // blink still shown
+  const std::uint64_t blink_hidden = NextPhaseChangeMicros(0, 16);  // cursor shown too
+  const std::uint64_t cursor_off = NextPhaseChangeMicros(0, 8);     // blink still shown
 
   // Nothing blinks: the blink phase is not part of the look.
   EXPECT_TRUE(LookAt(blink_hidden, screen, BlinkMode::kBlink, at, hidden).blink_visible);
@@ -106,14 +103,12 @@ TEST(ScreenFrame, TheCursorIsDrawnInTheCellsForegroundOnItsScanLines) {
     int x;
     int first_line;  // -1: no cursor
     int last_line;
-    int columns;     // 8, or 9 for a line-drawing character
+    int columns;  // 8, or 9 for a line-drawing character
   };
   const Case cases[] = {
-      {{13, 14}, 2, 13, 14, 8},
-      {{0, 15}, 2, 0, 15, 8},
-      {{6, 31}, 2, 6, 15, 8},   // an end line past the cell stops at its last line
-      {{13, 14}, 3, 13, 14, 9},
-      {{0x20 | 13, 14}, 2, -1, -1, 0},
+      {{13, 14}, 2, 13, 14, 8}, {{0, 15}, 2, 0, 15, 8},
+      {{6, 31}, 2, 6, 15, 8},  // an end line past the cell stops at its last line
+      {{13, 14}, 3, 13, 14, 9}, {{0x20 | 13, 14}, 2, -1, -1, 0},
       {{14, 13}, 2, -1, -1, 0},
   };
   for (const Case& c : cases) {

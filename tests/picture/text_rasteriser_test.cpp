@@ -90,8 +90,7 @@ TEST(TextRasteriserTest, NinthColumnRepeatsTheEighthOnlyForLineDrawing) {
     const RgbImage image = Draw(80, 25, c.character, 0x0E);
     const int line = c.character == 'A' ? 11 : 5;  // a line whose eighth pixel is lit
     EXPECT_EQ(CellPixel(image, 80, 25, 7, line), kYellow) << int{c.character};
-    EXPECT_EQ(CellPixel(image, 80, 25, 8, line), c.repeats ? kYellow : kBlack)
-        << int{c.character};
+    EXPECT_EQ(CellPixel(image, 80, 25, 8, line), c.repeats ? kYellow : kBlack) << int{c.character};
   }
 }
 
@@ -143,15 +142,15 @@ TEST(TextRasteriserTest, AttributeBitSevenFollowsTheBlinkMode) {
   };
   const Case cases[] = {
       {BlinkMode::kBlink, true, 0x9E, kYellow, kBlue},
-      {BlinkMode::kBlink, false, 0x9E, kBlue, kBlue},      // hidden half of the cycle
-      {BlinkMode::kBlink, false, 0x1E, kYellow, kBlue},    // no blink bit: always shown
+      {BlinkMode::kBlink, false, 0x9E, kBlue, kBlue},    // hidden half of the cycle
+      {BlinkMode::kBlink, false, 0x1E, kYellow, kBlue},  // no blink bit: always shown
       {BlinkMode::kSteady, false, 0x9E, kYellow, kBlue},
       {BlinkMode::kBright, false, 0x9E, kYellow, kBrightBlue},
       {BlinkMode::kBright, true, 0xF7, kGrey, (Rgb{0xFF, 0xFF, 0xFF})},
   };
   for (const Case& c : cases) {
-    const RgbImage image = Draw(40, 12, 'A', c.attribute, platform::Vga(),
-                                RasterOptions{c.mode, c.blink_visible});
+    const RgbImage image =
+        Draw(40, 12, 'A', c.attribute, platform::Vga(), RasterOptions{c.mode, c.blink_visible});
     const auto name = std::to_string(static_cast<int>(c.mode)) + "/" +
                       std::to_string(c.blink_visible) + "/" + std::to_string(c.attribute);
     EXPECT_EQ(CellPixel(image, 40, 12, 0, 7), c.lit) << name;

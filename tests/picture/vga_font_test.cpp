@@ -39,14 +39,14 @@ struct PsfFixture {
   std::uint8_t rows = 16;
   std::vector<VgaFont::Glyph> glyphs;
   std::vector<std::vector<std::uint16_t>> table;  // per glyph, without the 0xFFFF end
-  std::size_t cut_bytes = 0;                       // bytes dropped from the end
+  std::size_t cut_bytes = 0;                      // bytes dropped from the end
 
   PsfFixture() : glyphs(256), table(256) {
     for (int code = 0; code < 256; ++code) {
       const auto at = static_cast<std::size_t>(255 - code);
       glyphs[at] = MarkGlyph(code);
-      table[at] = {static_cast<std::uint16_t>(platform::Cp437ToUnicode(
-          static_cast<std::uint8_t>(code)))};
+      table[at] = {
+          static_cast<std::uint16_t>(platform::Cp437ToUnicode(static_cast<std::uint8_t>(code)))};
     }
   }
   // The position of the glyph that code page 437 byte `code` has in the fixture.

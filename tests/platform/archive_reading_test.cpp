@@ -37,8 +37,8 @@ struct Member {
   std::uint16_t made_by = 0x031E;  // Unix
   std::uint32_t unix_mode = 0100644;
   std::string extra;
-  std::string stored;  // for another method: the bytes stored
-  int crc_change = 0;  // added to the true CRC-32
+  std::string stored;            // for another method: the bytes stored
+  int crc_change = 0;            // added to the true CRC-32
   std::int64_t size_change = 0;  // added to the true size in the directory
 };
 
@@ -70,12 +70,12 @@ std::string ZipOf(const std::vector<Member>& members, const std::string& prefix 
   std::string file = prefix;
   std::string directory;
   for (const Member& m : members) {
-    const std::string stored =
-        m.method == 0 ? m.data : m.method == 8 ? Deflated(m.data) : m.stored;
+    const std::string stored = m.method == 0 ? m.data : m.method == 8 ? Deflated(m.data) : m.stored;
     const auto crc = static_cast<std::uint32_t>(
         crc32(0, reinterpret_cast<const Bytef*>(m.data.data()), static_cast<uInt>(m.data.size())) +
         static_cast<std::uint32_t>(m.crc_change));
-    const auto size = static_cast<std::uint32_t>(static_cast<std::int64_t>(m.data.size()) + m.size_change);
+    const auto size =
+        static_cast<std::uint32_t>(static_cast<std::int64_t>(m.data.size()) + m.size_change);
     const auto offset = static_cast<std::uint32_t>(file.size() - prefix.size());
     std::string common;
     Put16(common, 20);
@@ -147,9 +147,9 @@ class ArchiveReading : public ::testing::Test {
 TEST_F(ArchiveReading, AZipIsListedAndReadThroughItsDirectory) {
   std::string unicode_path = "\x01";
   const std::string raw_name = "caf\x82.ans";
-  Put32(unicode_path, static_cast<std::uint32_t>(
-                          crc32(0, reinterpret_cast<const Bytef*>(raw_name.data()),
-                                static_cast<uInt>(raw_name.size()))));
+  Put32(unicode_path,
+        static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(raw_name.data()),
+                                         static_cast<uInt>(raw_name.size()))));
   unicode_path += "caf\xC3\xA9.ans";
   std::string extra = "\x75\x70";
   Put16(extra, static_cast<unsigned>(unicode_path.size()));
@@ -233,7 +233,8 @@ TEST_F(ArchiveReading, AStreamReadInOrderIsDecompressedOnce) {
   constexpr std::size_t kSize = 1 << 20;
   std::vector<Item> items;
   for (std::size_t i = 0; i < kEntries; ++i) {
-    items.emplace_back("E" + std::to_string(10 + i) + ".BIN", std::string(kSize, static_cast<char>('a' + i)));
+    items.emplace_back("E" + std::to_string(10 + i) + ".BIN",
+                       std::string(kSize, static_cast<char>('a' + i)));
   }
   archive_fixture::Write(dir_.File("pack.tar.gz"), items, "ustar", "gzip");
   const ArchivePack pack(dir_.File("pack.tar.gz"));
@@ -242,7 +243,8 @@ TEST_F(ArchiveReading, AStreamReadInOrderIsDecompressedOnce) {
   for (std::size_t i = 0; i < kEntries; ++i) {
     const std::string name = "E" + std::to_string(10 + i) + ".BIN";
     if (i % 2 == 0) {
-      EXPECT_EQ(pack.ReadHead(pack.Entries()[i], 3), std::vector<std::uint8_t>(3, static_cast<std::uint8_t>('a' + i)));
+      EXPECT_EQ(pack.ReadHead(pack.Entries()[i], 3),
+                std::vector<std::uint8_t>(3, static_cast<std::uint8_t>('a' + i)));
     } else {
       EXPECT_EQ(Extract(pack, name), items[i].data) << name;
     }
@@ -295,7 +297,8 @@ TEST_F(ArchiveReading, TheKindOfArchiveIsToldByItsSignature) {
   }
   archive_fixture::WriteLha(dir_.File("a.lzh"), items);
   EXPECT_EQ(kind_of(dir_.File("a.lzh")), platform::ArchiveKind::kLibarchive);
-  for (const std::string& text : {std::string("just text\n"), std::string(), std::string("PK"), std::string(600, '\0')}) {
+  for (const std::string& text :
+       {std::string("just text\n"), std::string(), std::string("PK"), std::string(600, '\0')}) {
     EXPECT_EQ(kind_of(Write("text", text)), platform::ArchiveKind::kNone) << text.size();
   }
 }

@@ -88,10 +88,10 @@ TEST_F(ArchiveWork, PassingOverAnEntryCountsWhereItDecompressesAndNothingWhereIt
     bool passing_over_counts;
   };
   const std::vector<Case> cases = {
-      {"pack.tar.gz", "ustar", "gzip", true},   {"pack.tar.bz2", "ustar", "bzip2", true},
-      {"pack.tar.zst", "ustar", "zstd", true},  {"pack.tar.xz", "pax", "xz", true},
-      {"pack.7z", "7zip", "", true},            {"pack.zip", "zip", "", false},
-      {"pack.tar", "ustar", "", false},         {"pack.cpio", "cpio", "", false},
+      {"pack.tar.gz", "ustar", "gzip", true},  {"pack.tar.bz2", "ustar", "bzip2", true},
+      {"pack.tar.zst", "ustar", "zstd", true}, {"pack.tar.xz", "pax", "xz", true},
+      {"pack.7z", "7zip", "", true},           {"pack.zip", "zip", "", false},
+      {"pack.tar", "ustar", "", false},        {"pack.cpio", "cpio", "", false},
   };
   constexpr std::uint64_t kBig = 8 * kMiB;
   const std::vector<Item> items = {Item("BIG.BIN", std::string(kBig, '\0')),
@@ -191,8 +191,7 @@ TEST_F(ArchiveWork, SpendingTheBudgetEndsTheProgramWithTheDrivesCode) {
   }
 
   archive_fixture::WriteZerosFirst(dir_.File("read.tar.zst"), "zstd",
-                                   ArchivePack::kWorkBudget * 3 / 4,
-                                   {Item("LATE.TXT", "late")});
+                                   ArchivePack::kWorkBudget * 3 / 4, {Item("LATE.TXT", "late")});
   const auto drive = std::make_shared<platform::PackDrive>(dir_.File("read.tar.zst"));
   const platform::DosDirectory dir(drive);
   EXPECT_EQ(EndOf([&] {

@@ -197,8 +197,7 @@ std::string RandomStream(std::mt19937& random) {
         break;
       case 9:  // an empty string, alone or among parameters
         s += "\x1B[" + std::string(random() % 2 == 0 ? "" : number(40) + ";") +
-             (random() % 2 == 0 ? "\"\"" : "''") + (random() % 3 == 0 ? ";1" : "") +
-             pick("mmHfC");
+             (random() % 2 == 0 ? "\"\"" : "''") + (random() % 3 == 0 ? ";1" : "") + pick("mmHfC");
         break;
       case 10:
         s += "\x1B[\"" + std::string(1 + random() % 4, pick("\x1F\x01\x05\x2C;m'")) + "\"" +

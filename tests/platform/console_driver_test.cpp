@@ -140,9 +140,7 @@ std::size_t CutsThatDrawAlike(std::string_view write) {
   return std::min(write.find('\x1a'), write.size());
 }
 
-std::string Describe(CursorPosition p) {
-  return std::to_string(p.x) + "," + std::to_string(p.y);
-}
+std::string Describe(CursorPosition p) { return std::to_string(p.x) + "," + std::to_string(p.y); }
 
 const std::string kRed = "\033[31m";
 const std::string kBlueBackground = "\033[44m";
@@ -155,8 +153,11 @@ const std::vector<DriverCase>& Cases() {
        .text = {{1, 1, "Hello"}},
        .cursor = {6, 1}},
       {.title = "bytes 0, 127, 255 and control codes without a job are glyphs",
-       .writes = {"\x00\x01\x7f\xff\x0b\x0c"s "X"},
-       .text = {{1, 1, "\x00\x01\x7f\xff\x0b\x0c"s "X"}},
+       .writes = {"\x00\x01\x7f\xff\x0b\x0c"s
+                  "X"},
+       .text = {{1, 1,
+                 "\x00\x01\x7f\xff\x0b\x0c"s
+                 "X"}},
        .cursor = {8, 1}},
       {.title = "BEL is not drawn and does not move the cursor",
        .writes = {"a\ab"},
@@ -185,7 +186,9 @@ const std::vector<DriverCase>& Cases() {
 
       // --- DOS's side: end of text and TAB from DOS's own column count
       {.title = "a 26 ends the write; the next write draws on",
-       .writes = {"ab\x1a" "cd\r\nxy", "ef"},
+       .writes = {"ab\x1a"
+                  "cd\r\nxy",
+                  "ef"},
        .text = {{1, 1, "abef"}},
        .cursor = {5, 1}},
       {.title = "TAB after colour codes: the sequence's bytes count, its ESC does not",
@@ -288,9 +291,7 @@ const std::vector<DriverCase>& Cases() {
        .writes = {"top\033[20;1H\033[9B\033[B"},
        .text = {{1, 1, "top"}},
        .cursor = {1, 25}},
-      {.title = "CUF: missing and 0 mean 1",
-       .writes = {"\033[C\033[0C\033[3C"},
-       .cursor = {6, 1}},
+      {.title = "CUF: missing and 0 mean 1", .writes = {"\033[C\033[0C\033[3C"}, .cursor = {6, 1}},
       {.title = "CUF stops at column 80", .writes = {"\033[5C\033[100C"}, .cursor = {80, 1}},
       {.title = "CUB: n columns left, never past column 1",
        .writes = {"\033[1;30H\033[12D\033[1D\033[D"},
@@ -389,8 +390,11 @@ const std::vector<DriverCase>& Cases() {
        .text = {{1, 2, "XZ"}},
        .cursor = {3, 2}},
       {.title = "a glyph inside a sequence ends it and is drawn",
-       .writes = {"\033[31\xdb" "A"},
-       .text = {{1, 1, "\xdb" "A"}},
+       .writes = {"\033[31\xdb"
+                  "A"},
+       .text = {{1, 1,
+                 "\xdb"
+                 "A"}},
        .cursor = {3, 1}},
       {.title = "status reports, key assignments and reports do nothing",
        .writes = {"\033[6nA\033[65;66pB\033[\"a\";\"b\"pC\033[1qD\033[5;5RE"},
@@ -529,9 +533,8 @@ TEST_P(DriverScript, WritesPaddedPastTheLookAheadDrawAlikeOnBothPaths) {
 std::string CaseName(const ::testing::TestParamInfo<DriverCase>& info) {
   std::string name = std::to_string(info.index) + "_";
   for (const char ch : info.param.title) {
-    name += (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9')
-                ? ch
-                : '_';
+    name +=
+        (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ? ch : '_';
   }
   return name;
 }
@@ -546,44 +549,44 @@ struct SgrCase {
 
 TEST(ConsoleDriverSgr, EachValueKeepsAndSetsBitsOfTheAttributeAsItStands) {
   const std::vector<SgrCase> cases = {
-      {"\033[1;32;44m\033[m", 0x07},     // a missing parameter is 0
-      {"\033[1;32;44m\033[0m", 0x07},    // reset: light grey on black, not bright
-      {"\033[1m", 0x0F},                 // bright is bit 3
-      {"\033[30m", 0x00},                // ANSI black, red, green, yellow, blue,
-      {"\033[31m", 0x04},                // magenta, cyan, white become the BIOS
-      {"\033[32m", 0x02},                // colours 0, 4, 2, 6, 1, 5, 3, 7
+      {"\033[1;32;44m\033[m", 0x07},   // a missing parameter is 0
+      {"\033[1;32;44m\033[0m", 0x07},  // reset: light grey on black, not bright
+      {"\033[1m", 0x0F},               // bright is bit 3
+      {"\033[30m", 0x00},              // ANSI black, red, green, yellow, blue,
+      {"\033[31m", 0x04},              // magenta, cyan, white become the BIOS
+      {"\033[32m", 0x02},              // colours 0, 4, 2, 6, 1, 5, 3, 7
       {"\033[33m", 0x06},
       {"\033[34m", 0x01},
       {"\033[35m", 0x05},
       {"\033[36m", 0x03},
       {"\033[37m", 0x07},
-      {"\033[41m", 0x47},                // backgrounds in the high nibble
+      {"\033[41m", 0x47},  // backgrounds in the high nibble
       {"\033[43m", 0x67},
       {"\033[44m", 0x17},
       {"\033[46m", 0x37},
       {"\033[1;34m", 0x09},
-      {"\033[1m\033[36m", 0x0B},         // bright stays through a colour change
+      {"\033[1m\033[36m", 0x0B},  // bright stays through a colour change
       {"\033[0;1;31m", 0x0C},
-      {"\033[1;0;31m", 0x04},            // left to right
+      {"\033[1;0;31m", 0x04},  // left to right
       {"\033[31;0m", 0x07},
-      {"\033[31m\033[42m", 0x24},        // a colour changes only its own half
-      {"\033[5m", 0x87},                 // blink is bit 7
+      {"\033[31m\033[42m", 0x24},  // a colour changes only its own half
+      {"\033[5m", 0x87},           // blink is bit 7
       {"\033[5;1;44;33m", 0x9E},
-      {"\033[7m", 0x70},                 // 7: black on light grey
-      {"\033[1;5;44;7m", 0xF8},          // bright and blink kept
-      {"\033[7;31m", 0x74},              // then a colour acts on that: red on light grey
+      {"\033[7m", 0x70},         // 7: black on light grey
+      {"\033[1;5;44;7m", 0xF8},  // bright and blink kept
+      {"\033[7;31m", 0x74},      // then a colour acts on that: red on light grey
       {"\033[7;31;42m", 0x24},
-      {"\033[31;42;7m", 0x70},           // 7 replaces both colours
-      {"\033[8m", 0x00},                 // 8: black on black
-      {"\033[1;5;44;8m", 0x88},          // bright and blink kept
+      {"\033[31;42;7m", 0x70},   // 7 replaces both colours
+      {"\033[8m", 0x00},         // 8: black on black
+      {"\033[1;5;44;8m", 0x88},  // bright and blink kept
       {"\033[8;44m", 0x10},
-      {"\033[4m", 0x01},                 // 4 (no underline on a colour card): blue
+      {"\033[4m", 0x01},  // 4 (no underline on a colour card): blue
       {"\033[1;44;4m", 0x19},
-      {"\033[1;31;39m", 0x0C},           // 39 and 49 change nothing
+      {"\033[1;31;39m", 0x0C},  // 39 and 49 change nothing
       {"\033[44;49m", 0x17},
-      {"\033[;1m", 0x0F},                // missing first parameter: 0, then 1
-      {"\033[1;m", 0x07},                // missing last parameter: 0
-      {"\033[38;5;196m", 0x87},          // read one by one: 38 nothing, 5 blink
+      {"\033[;1m", 0x0F},                    // missing first parameter: 0, then 1
+      {"\033[1;m", 0x07},                    // missing last parameter: 0
+      {"\033[38;5;196m", 0x87},              // read one by one: 38 nothing, 5 blink
       {"\033[2;3;6;9;22;27;90;100m", 0x07},  // every other value changes nothing
   };
   for (const SgrCase& c : cases) {
@@ -602,7 +605,9 @@ TEST(ConsoleDriverSgr, EachValueKeepsAndSetsBitsOfTheAttributeAsItStands) {
 TEST(ConsoleDriverAlone, DrawsTabAndEndOfTextAsGlyphs) {
   ScreenBuffer screen;
   ConsoleDriver driver(screen);
-  driver.Write(std::string_view("a\tb\x1a" "c"));
+  driver.Write(
+      std::string_view("a\tb\x1a"
+                       "c"));
   EXPECT_EQ(screen.Character(2, 1), 9);
   EXPECT_EQ(screen.Character(4, 1), 26);
   EXPECT_EQ(screen.Character(5, 1), 'c');
@@ -618,7 +623,7 @@ TEST(ConsoleDriverModes, ASetOfMode2Or3PutsBackTheShownCursor) {
     bool shown;
   };
   const std::vector<Case> cases = {
-      {"\033[=3h", true},  {"\033[?3h", true},  {"\033[=2h", true},  {"\033[3l", true},
+      {"\033[=3h", true},  {"\033[?3h", true},   {"\033[=2h", true}, {"\033[3l", true},
       {"\033[=1h", false}, {"\033[=13h", false}, {"\033[7l", false}, {"\033[=3", false},
   };
   const CursorShape hidden{.start_line = 0x20 | 13, .end_line = 14};
@@ -641,8 +646,8 @@ TEST(ConsoleDriverCursor, SetCursorPlacesInsideTheScreenAndIgnoresOutside) {
   ConsoleDriver driver(screen);
   driver.SetCursor(80, 25);
   EXPECT_EQ(driver.Cursor(), (CursorPosition{80, 25}));
-  for (const auto& [x, y] : std::vector<std::pair<int, int>>{
-           {0, 5}, {81, 5}, {5, 0}, {5, 26}, {-1, -1}, {1000000, 1}}) {
+  for (const auto& [x, y] :
+       std::vector<std::pair<int, int>>{{0, 5}, {81, 5}, {5, 0}, {5, 26}, {-1, -1}, {1000000, 1}}) {
     driver.SetCursor(x, y);
     EXPECT_EQ(driver.Cursor(), (CursorPosition{80, 25})) << x << "," << y;
   }

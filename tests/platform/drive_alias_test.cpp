@@ -181,11 +181,10 @@ TEST_F(DriveAliasTest, TailsAndHeadsOfEntriesAreTheirOwnBytes) {
 
 // An archive's pass streams each entry once; what lies beyond the limits gets nothing.
 TEST_F(DriveAliasTest, AnArchivesTailPassKeepsToItsLimits) {
-  archive_fixture::Write(archives_.File("limits.zip"),
-                         {Item("a.ans", std::string(100, 'a')),
-                          Item("big.ans", std::string(5000, 'b')),
-                          Item("c.ans", std::string(100, 'c')),
-                          Item("d.ans", std::string(100, 'd'))});
+  archive_fixture::Write(
+      archives_.File("limits.zip"),
+      {Item("a.ans", std::string(100, 'a')), Item("big.ans", std::string(5000, 'b')),
+       Item("c.ans", std::string(100, 'c')), Item("d.ans", std::string(100, 'd'))});
   const platform::ArchivePack archive(archives_.File("limits.zip"));
   const std::vector<std::size_t> all = {0, 1, 2, 3};
   const auto tails_within = [&](std::uint64_t entry_limit, std::uint64_t total_limit) {

@@ -35,14 +35,16 @@ TEST(FileTails, EachFileGetsItsOwnTailInTheOrderAsked) {
   const int fd = ::open(dir.Str().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   std::vector<std::size_t> order;
-  platform::ReadFileTails(fd, requests, 16, [&](std::size_t place, std::span<const std::uint8_t> tail) {
-    order.push_back(place);
-    const std::string& whole = contents[place];
-    EXPECT_EQ(std::string(tail.begin(), tail.end()), whole.substr(whole.size() - std::min<std::size_t>(16, whole.size())))
-        << place;
-    EXPECT_NE(place % 100, 50u) << "read past a shorter file's end";
-    EXPECT_NE(place % 101, 1u) << "a file gone was read";
-  });
+  platform::ReadFileTails(
+      fd, requests, 16, [&](std::size_t place, std::span<const std::uint8_t> tail) {
+        order.push_back(place);
+        const std::string& whole = contents[place];
+        EXPECT_EQ(std::string(tail.begin(), tail.end()),
+                  whole.substr(whole.size() - std::min<std::size_t>(16, whole.size())))
+            << place;
+        EXPECT_NE(place % 100, 50u) << "read past a shorter file's end";
+        EXPECT_NE(place % 101, 1u) << "a file gone was read";
+      });
   ::close(fd);
   std::vector<std::size_t> expected;
   for (std::size_t i = 0; i < kFiles; ++i) {

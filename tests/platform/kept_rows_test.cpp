@@ -35,23 +35,28 @@ struct KeepCase {
 
 TEST(KeptRows, ScrollingKeepsTheRowsThatLeaveTheTopAndClearingForgetsThem) {
   const std::vector<KeepCase> cases = {
-      {"30 lines: the cursor ends on row 25, six rows went", [](Pc& pc) { pc.Write(NumberedLines(1, 30)); },
-       6, "L1 "},
-      {"a line feed at row 25 after a cursor place", [](Pc& pc) {
-         pc.Write("top\x1b[25;1Hbottom\n\n");
-       }, 2, "top"},
-      {"the attribute comes along", [](Pc& pc) { pc.Write("\x1b[1;44mX\x1b[0m" + NumberedLines(1, 25)); },
-       1, "XL1"},
-      {"ESC[2J forgets", [](Pc& pc) { pc.Write(NumberedLines(1, 40) + "\x1b[2J" + NumberedLines(1, 26)); },
-       2, "L1 "},
-      {"ESC[J with any parameter forgets", [](Pc& pc) { pc.Write(NumberedLines(1, 40) + "\x1b[J"); }, 0, ""},
-      {"a switch to mode 3 forgets", [](Pc& pc) { pc.Write(NumberedLines(1, 40) + "\x1b[=3h"); }, 0, ""},
-      {"the run time's ClrScr forgets", [](Pc& pc) {
+      {"30 lines: the cursor ends on row 25, six rows went",
+       [](Pc& pc) { pc.Write(NumberedLines(1, 30)); }, 6, "L1 "},
+      {"a line feed at row 25 after a cursor place",
+       [](Pc& pc) { pc.Write("top\x1b[25;1Hbottom\n\n"); }, 2, "top"},
+      {"the attribute comes along",
+       [](Pc& pc) { pc.Write("\x1b[1;44mX\x1b[0m" + NumberedLines(1, 25)); }, 1, "XL1"},
+      {"ESC[2J forgets",
+       [](Pc& pc) { pc.Write(NumberedLines(1, 40) + "\x1b[2J" + NumberedLines(1, 26)); }, 2, "L1 "},
+      {"ESC[J with any parameter forgets",
+       [](Pc& pc) { pc.Write(NumberedLines(1, 40) + "\x1b[J"); }, 0, ""},
+      {"a switch to mode 3 forgets", [](Pc& pc) { pc.Write(NumberedLines(1, 40) + "\x1b[=3h"); }, 0,
+       ""},
+      {"the run time's ClrScr forgets",
+       [](Pc& pc) {
          pc.Write(NumberedLines(1, 40));
          pc.ClrScr();
-       }, 0, ""},
-      {"erasing a line keeps them", [](Pc& pc) { pc.Write(NumberedLines(1, 40) + "\x1b[K\x1b[H"); }, 16, "L1 "},
-      {"the last 10,000 are kept", [](Pc& pc) { pc.Write(NumberedLines(1, 10'030)); }, 10'000, "L7 "},
+       },
+       0, ""},
+      {"erasing a line keeps them", [](Pc& pc) { pc.Write(NumberedLines(1, 40) + "\x1b[K\x1b[H"); },
+       16, "L1 "},
+      {"the last 10,000 are kept", [](Pc& pc) { pc.Write(NumberedLines(1, 10'030)); }, 10'000,
+       "L7 "},
   };
   for (const KeepCase& c : cases) {
     std::size_t kept = 0;

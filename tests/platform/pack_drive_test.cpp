@@ -3,10 +3,9 @@
 // through its descriptor only, in a safe place, gone at the end, and a dead run's layer
 // at the next start, but nothing else), and the one commit into the pack.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <stdlib.h>
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -28,10 +27,10 @@
 #include "platform/pack_drive.hpp"
 #include "platform/private_layer.hpp"
 #include "platform/short_names.hpp"
+#include "tests/platform/dos_test_support.hpp"
 #include "tests/support/archive_fixture.hpp"
 #include "tests/support/directory_state.hpp"
 #include "tests/support/layers.hpp"
-#include "tests/platform/dos_test_support.hpp"
 
 namespace {
 
@@ -125,9 +124,7 @@ class PackDriveTest : public ::testing::Test {
     return left.empty();
   }
   // Where this user's layers go.
-  fs::path UserDirectory() const {
-    return layers_ / ("zarneview-" + std::to_string(::geteuid()));
-  }
+  fs::path UserDirectory() const { return layers_ / ("zarneview-" + std::to_string(::geteuid())); }
 
   TempDir layers_{"zarne-layers"};
   TempDir pack_{"zarne-pack"};
@@ -227,8 +224,8 @@ TEST_F(PackDriveTest, ProgramsWritesGoToTheLayerAndThePackStaysAsItWas) {
 // were made in and the file system keeps them in; a listing order given (the web page's
 // ZIP order) puts its names first. The DOS names stay the same in either order.
 TEST_F(PackDriveTest, ADirectoryListsInTheByteOrderOfItsNames) {
-  const std::vector<std::string> made = {"zeta.ans",  "B.ANS", "\xC3\x84rger.ans", "a.ans",
-                                         "9.zar",     "_x.asc", "A.ANS", "10.zar", "sub"};
+  const std::vector<std::string> made = {"zeta.ans", "B.ANS", "\xC3\x84rger.ans", "a.ans", "9.zar",
+                                         "_x.asc",   "A.ANS", "10.zar",           "sub"};
   for (const std::string& name : made) {
     if (name == "sub") {
       fs::create_directory(pack_ / name);
@@ -287,9 +284,12 @@ TEST_F(PackDriveTest, ArchivesOfEachFormatShowTheirRootOrTheirOneTopFolder) {
       {"PACK", "", AE_IFDIR}, {"PACK/ART.ZAR", "art"}, {"PACK/ZARNE.DAT", "db"}};
   const std::vector<Item> no_folder_entry = {{"PACK/ART.ZAR", "art"}, {"PACK/ZARNE.DAT", "db"}};
   const std::vector<Case> cases = {
-      {"flat.zip", "zip", "", flat},           {"folder.zip", "zip", "", folder},
-      {"implicit.zip", "zip", "", no_folder_entry}, {"pack.7z", "7zip", "", folder},
-      {"pack.tar.gz", "pax", "gzip", folder},  {"pack.tar.xz", "ustar", "xz", flat},
+      {"flat.zip", "zip", "", flat},
+      {"folder.zip", "zip", "", folder},
+      {"implicit.zip", "zip", "", no_folder_entry},
+      {"pack.7z", "7zip", "", folder},
+      {"pack.tar.gz", "pax", "gzip", folder},
+      {"pack.tar.xz", "ustar", "xz", flat},
       {"pack.cpio", "cpio", "", flat},
   };
   for (const Case& c : cases) {
@@ -379,8 +379,7 @@ TEST_F(PackDriveTest, AnEntryOverTheLimitEndsTheProgram) {
     EXPECT_EQ(end.exit_code, platform::kExitPackFailure);
   }
   EXPECT_NE(drive->Failure().find("larger than the limit"), std::string::npos) << drive->Failure();
-  EXPECT_EQ(NamesIn(drive->LayerPath()),
-            std::vector<std::string>{platform::kLayerMarkerName});
+  EXPECT_EQ(NamesIn(drive->LayerPath()), std::vector<std::string>{platform::kLayerMarkerName});
 }
 
 // A crowd of entries lists whole, in the archive's order.
@@ -467,8 +466,8 @@ TEST_F(PackDriveTest, TheLayersMarkerIsNeverSeen) {
   DosDirectory dir(drive);
   ASSERT_TRUE(fs::exists(fs::path(drive->LayerPath()) / platform::kLayerMarkerName));
   EXPECT_TRUE(Found(dir).empty());
-  for (const std::string name : {".zarneview", ".ZARNEVIEW-LAYER", ".zarneview\xC4layer",
-                                 ".zarneview-layer", "*.*"}) {
+  for (const std::string name :
+       {".zarneview", ".ZARNEVIEW-LAYER", ".zarneview\xC4layer", ".zarneview-layer", "*.*"}) {
     EXPECT_FALSE(dir.Find(name)) << name;
   }
   WriteNew(dir, "A.TMP", "a");
@@ -513,7 +512,11 @@ TEST(LayerParent, OnlyAPlaceWhereNobodyElseCanRenameIsUsed) {
       {"group-writable", group.c_str(), nullptr, sticky, sticky, {"XDG_RUNTIME_DIR"}},
       {"user's directory a link", linked.c_str(), nullptr, sticky, sticky, {"XDG_RUNTIME_DIR"}},
       {"user's directory open to others", nullptr, loose.c_str(), sticky, sticky, {"TMPDIR"}},
-      {"relative and missing", "tmp", (dirs / "missing").c_str(), own, own,
+      {"relative and missing",
+       "tmp",
+       (dirs / "missing").c_str(),
+       own,
+       own,
        {"XDG_RUNTIME_DIR", "TMPDIR"}},
       {"none safe", open.c_str(), group.c_str(), open, "", {}},
       {"none set, no fallback", nullptr, nullptr, (dirs / "missing").string(), "", {}},
@@ -522,7 +525,11 @@ TEST(LayerParent, OnlyAPlaceWhereNobodyElseCanRenameIsUsed) {
   if (::geteuid() == 0) {  // a user's directory made by someone else under the user's name
     make("foreign/" + me, fs::perms(0700));
     ASSERT_EQ(::chown((dirs / "foreign" / me).c_str(), 65534, 65534), 0);
-    cases.push_back({"user's directory someone else's", foreign.c_str(), nullptr, sticky, sticky,
+    cases.push_back({"user's directory someone else's",
+                     foreign.c_str(),
+                     nullptr,
+                     sticky,
+                     sticky,
                      {"XDG_RUNTIME_DIR"}});
   }
   for (const Case& c : cases) {
@@ -556,8 +563,8 @@ TEST(LayerParent, OnlyAPlaceWhereNobodyElseCanRenameIsUsed) {
   ::unsetenv("XDG_RUNTIME_DIR");
   ::unsetenv("TMPDIR");
   for (const std::string& refused : {open, group, linked}) {
-    EXPECT_EQ(NamesIn(refused), refused == linked ? std::vector<std::string>{me}
-                                                  : std::vector<std::string>{});
+    EXPECT_EQ(NamesIn(refused),
+              refused == linked ? std::vector<std::string>{me} : std::vector<std::string>{});
   }
 }
 
@@ -590,8 +597,13 @@ TEST_F(PackDriveTest, ACommitRemovesOnlyLeftoversProvablyOfDeadCommits) {
     std::string what;
     std::string name;
     bool removed;
-    enum class Kind : std::uint8_t { kFile, kLocked, kOtherOwner, kLink, kFolder } kind =
-        Kind::kFile;
+    enum class Kind : std::uint8_t {
+      kFile,
+      kLocked,
+      kOtherOwner,
+      kLink,
+      kFolder
+    } kind = Kind::kFile;
   };
   using Kind = Case::Kind;
   const std::vector<Case> cases = {
@@ -620,9 +632,14 @@ TEST_F(PackDriveTest, ACommitRemovesOnlyLeftoversProvablyOfDeadCommits) {
     if (!applies(c)) continue;
     const fs::path at = pack_ / c.name;
     switch (c.kind) {
-      case Kind::kLink: fs::create_symlink(pack_ / "outside", at); break;
-      case Kind::kFolder: fs::create_directory(at); break;
-      default: pack_.Put(c.name, "left over");
+      case Kind::kLink:
+        fs::create_symlink(pack_ / "outside", at);
+        break;
+      case Kind::kFolder:
+        fs::create_directory(at);
+        break;
+      default:
+        pack_.Put(c.name, "left over");
     }
     if (c.kind == Kind::kOtherOwner) {
       ASSERT_EQ(::chown(at.c_str(), 65534, 65534), 0);

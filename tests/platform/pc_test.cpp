@@ -56,9 +56,9 @@ TEST(Keyboard, LetterKeysHaveTheScanCodesOfThePcKeyboard) {
     std::uint8_t scan;
   };
   // The ends of the three letter rows, both cases, and bytes next to the letters.
-  const Case cases[] = {{'q', 16}, {'p', 25}, {'a', 30}, {'l', 38}, {'z', 44}, {'m', 50},
-                        {'D', scan::kAltD}, {'O', 24}, {'Z', 44}, {'@', 0}, {'[', 0},
-                        {'`', 0}, {'{', 0}, {'1', 0}};
+  const Case cases[] = {{'q', 16}, {'p', 25},          {'a', 30}, {'l', 38}, {'z', 44},
+                        {'m', 50}, {'D', scan::kAltD}, {'O', 24}, {'Z', 44}, {'@', 0},
+                        {'[', 0},  {'`', 0},           {'{', 0},  {'1', 0}};
   for (const Case& c : cases) EXPECT_EQ(scan::OfLetter(c.letter), c.scan) << c.letter;
 }
 
@@ -167,7 +167,7 @@ TEST(Pc, RetraceWaitEndsAtTheNextFrameOfA70HzDisplay) {
   };
   // Frame k ends at k / 70 s, rounded up to the microsecond.
   const std::vector<Case> cases = {
-      {0, 14'286}, {14'285, 14'286}, {14'286, 28'572}, {20'000, 28'572},
+      {0, 14'286},        {14'285, 14'286},     {14'286, 28'572},       {20'000, 28'572},
       {985'714, 985'715}, {985'715, 1'000'000}, {1'000'000, 1'014'286},
   };
   for (const Case& c : cases) EXPECT_EQ(Pc::NextRetraceEndMicros(c.now), c.end) << c.now;
@@ -237,10 +237,9 @@ TEST(Vga, PowerOnPaletteAndTheAttributeColourPath) {
     std::array<std::uint8_t, 3> rgb;
   };
   const std::vector<Case> cases = {
-      {0, 0, {0, 0, 0}},      {1, 1, {0, 0, 42}},     {4, 4, {42, 0, 0}},
-      {6, 20, {42, 21, 0}},   {7, 7, {42, 42, 42}},   {8, 56, {21, 21, 21}},
-      {9, 57, {21, 21, 63}},  {12, 60, {63, 21, 21}}, {14, 62, {63, 63, 21}},
-      {15, 63, {63, 63, 63}},
+      {0, 0, {0, 0, 0}},      {1, 1, {0, 0, 42}},     {4, 4, {42, 0, 0}},    {6, 20, {42, 21, 0}},
+      {7, 7, {42, 42, 42}},   {8, 56, {21, 21, 21}},  {9, 57, {21, 21, 63}}, {12, 60, {63, 21, 21}},
+      {14, 62, {63, 63, 21}}, {15, 63, {63, 63, 63}},
   };
   const Vga vga;
   for (const Case& c : cases) {
@@ -284,7 +283,9 @@ class NotedDisplayHost final : public Host {
   void SleepUntil(std::uint64_t) override {}
   void WaitForKeys(Keyboard&, std::uint64_t) override {}
   void Attach(const Pc& pc) override { attached.push_back(&pc); }
-  void AfterOutput(std::span<const std::uint8_t> bytes) override { outputs.push_back(bytes.size()); }
+  void AfterOutput(std::span<const std::uint8_t> bytes) override {
+    outputs.push_back(bytes.size());
+  }
 
   std::vector<const Pc*> attached;
   std::vector<std::size_t> outputs;  // the size of each output
@@ -300,28 +301,37 @@ TEST(Pc, EveryChangeADisplayCouldShowMovesTheChangeCount) {
   };
   const Case cases[] = {
       {"text through the driver", nothing, [](Pc& pc) { pc.Write(std::string_view("x")); }, true},
-      {"a line end: the cursor alone", nothing,
-       [](Pc& pc) { pc.Write(std::string_view("\r\n")); }, true},
+      {"a line end: the cursor alone", nothing, [](Pc& pc) { pc.Write(std::string_view("\r\n")); },
+       true},
       {"a cursor placement", nothing, [](Pc& pc) { pc.GotoXY(5, 5); }, true},
       {"a placement off the screen", nothing, [](Pc& pc) { pc.GotoXY(0, 99); }, false},
-      {"a hidden cursor's move", [](Pc& pc) { pc.Video().SetCursorShape({0x20 | 13, 14}); },
+      {"a hidden cursor's move",
+       [](Pc& pc) {
+         pc.Video().SetCursorShape({0x20 | 13, 14});
+       },
        [](Pc& pc) { pc.GotoXY(5, 5); }, false},
       {"a hidden cursor shown where it was moved",
        [](Pc& pc) {
          pc.Video().SetCursorShape({0x20 | 13, 14});
          pc.GotoXY(5, 5);
        },
-       [](Pc& pc) { pc.Video().SetCursorShape({13, 14}); }, true},
+       [](Pc& pc) {
+         pc.Video().SetCursorShape({13, 14});
+       },
+       true},
       {"a saved position restored where the cursor stands", nothing,
        [](Pc& pc) { pc.Write(std::string_view("\x1b[s\x1b[u")); }, false},
       {"a clear screen", [](Pc& pc) { pc.Write(std::string_view("x")); },
        [](Pc& pc) { pc.ClrScr(); }, true},
       {"a clear screen of a clear screen", nothing, [](Pc& pc) { pc.ClrScr(); }, false},
       {"a cell set directly", nothing, [](Pc& pc) { pc.Screen().SetCell(7, 'a', 0x1E); }, true},
-      {"a cell set to what it holds", nothing,
-       [](Pc& pc) { pc.Screen().SetCell(7, ' ', 0x07); }, false},
+      {"a cell set to what it holds", nothing, [](Pc& pc) { pc.Screen().SetCell(7, ' ', 0x07); },
+       false},
       {"a block move into the cells", nothing,
-       [](Pc& pc) { pc.Screen().WriteBytes(10, std::array<std::uint8_t, 2>{'b', 0x4F}); }, true},
+       [](Pc& pc) {
+         pc.Screen().WriteBytes(10, std::array<std::uint8_t, 2>{'b', 0x4F});
+       },
+       true},
       {"a DAC write", nothing,
        [](Pc& pc) {
          DacTable dac = pc.Video().Dac();
@@ -331,8 +341,15 @@ TEST(Pc, EveryChangeADisplayCouldShowMovesTheChangeCount) {
        true},
       {"a DAC write of what it holds", nothing,
        [](Pc& pc) { pc.Video().WriteDac(StandardPalette()); }, false},
-      {"a cursor shape", nothing, [](Pc& pc) { pc.Video().SetCursorShape({0x20, 0}); }, true},
-      {"the cursor shape it has", nothing, [](Pc& pc) { pc.Video().SetCursorShape({13, 14}); },
+      {"a cursor shape", nothing,
+       [](Pc& pc) {
+         pc.Video().SetCursorShape({0x20, 0});
+       },
+       true},
+      {"the cursor shape it has", nothing,
+       [](Pc& pc) {
+         pc.Video().SetCursorShape({13, 14});
+       },
        false},
       {"reading the machine", nothing,
        [](Pc& pc) {
@@ -454,11 +471,16 @@ TEST(Pc, RunTimeErrorReportNamesNumbersOutsideItsTable) {
     std::string text;
   };
   const std::vector<Case> cases = {
-      {2, "File not found"},         {3, "Path not found"},
-      {4, "Too many open files"},    {100, "Disk read error"},
-      {101, "Disk write error"},     {103, "File not open"},
-      {105, "File not open for output"}, {150, "Disk is write-protected"},
-      {152, "Drive not ready"},      {162, "Hardware failure"},
+      {2, "File not found"},
+      {3, "Path not found"},
+      {4, "Too many open files"},
+      {100, "Disk read error"},
+      {101, "Disk write error"},
+      {103, "File not open"},
+      {105, "File not open for output"},
+      {150, "Disk is write-protected"},
+      {152, "Drive not ready"},
+      {162, "Hardware failure"},
       {77, "Error number not in the table"},
   };
   for (const Case& c : cases) EXPECT_EQ(DescribeRunTimeError(c.number), c.text) << c.number;

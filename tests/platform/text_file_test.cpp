@@ -153,7 +153,9 @@ TEST(TextFileTest, AStored26IsReadLikeAnyCharacter) {
   // Every end test holds in front of a stored 26, but a read takes it: what follows it can
   // be read on, and the tests then look at the next byte.
   TempDir temp;
-  temp.Put("T.TXT", "\x1A" "AB\x1A");
+  temp.Put("T.TXT",
+           "\x1A"
+           "AB\x1A");
   const DosDirectory dir(temp.Str());
   TextFile file;
   file.Assign(dir, "T.TXT");

@@ -20,7 +20,9 @@ namespace archive_fixture {
 struct Item {
   Item(std::string path_in, std::string data_in = {}, unsigned type_in = AE_IFREG,
        std::string hardlink_in = {})
-      : path(std::move(path_in)), data(std::move(data_in)), type(type_in),
+      : path(std::move(path_in)),
+        data(std::move(data_in)),
+        type(type_in),
         hardlink(std::move(hardlink_in)) {}
   std::string path;
   std::string data;
@@ -78,9 +80,9 @@ inline void WriteLha(const std::string& path, const std::vector<Item>& files) {
     std::string header = "-lh0-";
     put32(header, static_cast<std::uint32_t>(file.data.size()));  // packed
     put32(header, static_cast<std::uint32_t>(file.data.size()));  // original
-    put32(header, 0x5A210000);                                     // DOS time and date
-    header += '\x20';                                              // attribute
-    header += '\x00';                                              // header level 0
+    put32(header, 0x5A210000);                                    // DOS time and date
+    header += '\x20';                                             // attribute
+    header += '\x00';                                             // header level 0
     header += static_cast<char>(file.path.size());
     header += file.path;
     const std::uint16_t crc = Crc16(file.data);
@@ -131,7 +133,10 @@ inline std::string TarHeader(const std::string& name, std::uint64_t size) {
   std::snprintf(&header[124], 12, "%011llo", static_cast<unsigned long long>(size));
   std::snprintf(&header[136], 12, "%011o", 0u);
   header[156] = '0';
-  std::memcpy(&header[257], "ustar\0" "00", 8);
+  std::memcpy(&header[257],
+              "ustar\0"
+              "00",
+              8);
   std::memset(&header[148], ' ', 8);
   unsigned sum = 0;
   for (const char c : header) sum += static_cast<unsigned char>(c);

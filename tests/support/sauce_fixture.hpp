@@ -25,8 +25,8 @@ inline std::string SauceRecord(std::string_view title, std::string_view author,
   return record;
 }
 
-inline std::string WithSauce(std::string_view art, std::string_view title,
-                             std::string_view author, std::string_view group = "") {
+inline std::string WithSauce(std::string_view art, std::string_view title, std::string_view author,
+                             std::string_view group = "") {
   return std::string(art) + '\x1A' + SauceRecord(title, author, group);
 }
 

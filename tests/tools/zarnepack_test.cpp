@@ -54,7 +54,8 @@ Bytes ReadBytes(const fs::path& path) {
 
 void WriteBytes(const fs::path& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 void WriteText(const fs::path& path, std::string_view text) {
@@ -192,7 +193,7 @@ TEST(ZarnepackTranscode, RefusesToWriteOverItsInput) {
 TEST(ZarnepackNews, TextsBecomeTheNewsFile) {
   struct Case {
     std::string name;
-    std::string text;  // UTF-8
+    std::string text;   // UTF-8
     std::string plain;  // the news file's plain bytes, code page 437
     std::vector<std::string> options = {};
   };
@@ -207,15 +208,33 @@ TEST(ZarnepackNews, TextsBecomeTheNewsFile) {
       {"Cp437Letters", "caf\xC3\xA9 \xE2\x96\x91\xE2\x96\x93\xE2\x96\x88 \xE2\x99\xA5 \xC3\x86\n",
        "caf\x82 \xB0\xB2\xDB \x03 \x92\r\n"},
       {"ByteOrderMarkDropped", "\xEF\xBB\xBFhi\n", "hi\r\n"},
-      {"OtherPause", "a|b\xE2\x89\x88" "c\n", "a\xF7" "b\xF7" "c\r\n", {"--pause", "|"}},
-      {"OtherPauseJoined", "a\xC2\xA4" "b\n", "a\xF7" "b\r\n", {"--pause=\xC2\xA4"}},
+      {"OtherPause",
+       "a|b\xE2\x89\x88"
+       "c\n",
+       "a\xF7"
+       "b\xF7"
+       "c\r\n",
+       {"--pause", "|"}},
+      {"OtherPauseJoined",
+       "a\xC2\xA4"
+       "b\n",
+       "a\xF7"
+       "b\r\n",
+       {"--pause=\xC2\xA4"}},
       // Typeset punctuation: em and en dash, curly quotes, ellipsis, non-breaking space,
       // bullet; a chosen pause character stays the pause.
       {"StandIns",
-       "a\xE2\x80\x94" "b\xE2\x80\x93" "c \xE2\x80\x9Cq\xE2\x80\x9D \xE2\x80\x98s\xE2\x80\x99"
+       "a\xE2\x80\x94"
+       "b\xE2\x80\x93"
+       "c \xE2\x80\x9Cq\xE2\x80\x9D \xE2\x80\x98s\xE2\x80\x99"
        "\xE2\x80\xA6\xC2\xA0\xE2\x80\xA2\n",
        "a-b-c \"q\" 's'... \xF9\r\n"},
-      {"StandInAsPause", "a\xE2\x80\xA6" "b\n", "a\xF7" "b\r\n", {"--pause=\xE2\x80\xA6"}},
+      {"StandInAsPause",
+       "a\xE2\x80\xA6"
+       "b\n",
+       "a\xF7"
+       "b\r\n",
+       {"--pause=\xE2\x80\xA6"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -235,7 +254,8 @@ TEST(ZarnepackNews, TextsBecomeTheNewsFile) {
 
 TEST(ZarnepackNews, NamesEachStandInOnceWithItsFirstPlaceAndStillRefusesTheRest) {
   const ScratchDir dir;
-  WriteText(dir / "news.txt", "one \xE2\x80\x94 two\n\xE2\x80\x9Cthree\xE2\x80\x9D \xE2\x80\x94 four\n");
+  WriteText(dir / "news.txt",
+            "one \xE2\x80\x94 two\n\xE2\x80\x9Cthree\xE2\x80\x9D \xE2\x80\x94 four\n");
   const ToolRun run = RunTool({"news", "news.txt", "ZARNE.TRN"}, dir.Str());
   ASSERT_EQ(run.exit_code, 0) << run.err;
   for (const std::string message :
@@ -250,7 +270,8 @@ TEST(ZarnepackNews, NamesEachStandInOnceWithItsFirstPlaceAndStillRefusesTheRest)
   WriteText(dir / "news.txt", "\xE2\x80\x94 \xE2\x82\xAC\n");
   const ToolRun refused = RunTool({"news", "news.txt", "OTHER.TRN"}, dir.Str());
   EXPECT_EQ(refused.exit_code, 1);
-  EXPECT_TRUE(Contains(refused.err, "news.txt:1:3: \"\xE2\x82\xAC\" (U+20AC) is not in code page 437"))
+  EXPECT_TRUE(
+      Contains(refused.err, "news.txt:1:3: \"\xE2\x82\xAC\" (U+20AC) is not in code page 437"))
       << refused.err;
   EXPECT_TRUE(Contains(refused.err, "warning: \"\xE2\x80\x94\"")) << refused.err;
   EXPECT_FALSE(fs::exists(dir / "OTHER.TRN"));
@@ -263,14 +284,21 @@ TEST(ZarnepackNews, NamesWhatCantGoIntoTheNewsFileAndWritesNothing) {
     std::vector<std::string> messages;
   };
   const std::vector<Case> cases = {
-      {"NotCp437", "fine\nthe \xE2\x82\xAC sign\n",
+      {"NotCp437",
+       "fine\nthe \xE2\x82\xAC sign\n",
        {"news.txt:2:5: \"\xE2\x82\xAC\" (U+20AC) is not in code page 437"}},
-      {"EveryPlace", "\xE2\x82\xAC and \xE2\x82\xAC\n",
+      {"EveryPlace",
+       "\xE2\x82\xAC and \xE2\x82\xAC\n",
        {"news.txt:1:1: \"\xE2\x82\xAC\"", "news.txt:1:7: \"\xE2\x82\xAC\""}},
-      {"C1Control", "a\xC2\x9B" "b\n", {"news.txt:1:2: (U+009B) is not in code page 437"}},
+      {"C1Control",
+       "a\xC2\x9B"
+       "b\n",
+       {"news.txt:1:2: (U+009B) is not in code page 437"}},
       {"Tab", "a\tb\n", {"news.txt:1:2: (U+0009) is a control character (a tab"}},
       {"RawEscape", "\x1B[31mred\n", {"news.txt:1:1: (U+001B) is a control character"}},
-      {"EndOfTextGlyph", "next \xE2\x86\x92\n", {"news.txt:1:6: \"\xE2\x86\x92\" (U+2192) is the byte 26"}},
+      {"EndOfTextGlyph",
+       "next \xE2\x86\x92\n",
+       {"news.txt:1:6: \"\xE2\x86\x92\" (U+2192) is the byte 26"}},
       {"EscapeGlyph", "\xE2\x86\x90", {"news.txt:1:1: \"\xE2\x86\x90\" (U+2190) is the byte 27"}},
       {"LineEndGlyph", "\xE2\x99\xAA", {"news.txt:1:1: \"\xE2\x99\xAA\" (U+266A) is the byte 13"}},
       {"Latin1", "ok\r\ncaf\xE9\n", {"news.txt:2:4: byte 0xE9 (offset 7) is not UTF-8"}},
@@ -342,10 +370,12 @@ TEST(ZarnepackBuild, BuildThenRecordsGivesTheSourceBack) {
   MakeArtFiles(dir, {"ALPHA.ZAR", "bb.zar", "C.ZAR", "OTHER.ANS"});
   WriteText(dir / "src.tsv",
             "# key\tartist\tdescription\n"
-            "ALPHA.ZAR\t1\t" + kDescription47.substr(0, 46) + "\r\n"
-            "\n"
-            "BB      .ZAR\tPale Orbit\t\n"
-            "c.zar\tNinefold (3)\tcaf\xC3\xA9 \xE2\x96\x91 shades\n");
+            "ALPHA.ZAR\t1\t" +
+                kDescription47.substr(0, 46) +
+                "\r\n"
+                "\n"
+                "BB      .ZAR\tPale Orbit\t\n"
+                "c.zar\tNinefold (3)\tcaf\xC3\xA9 \xE2\x96\x91 shades\n");
   ASSERT_EQ(kDescription47.size(), 47u);
   const ToolRun build = RunTool({"build", ".", "src.tsv"}, dir.Str());
   ASSERT_EQ(build.exit_code, 0) << build.err;
@@ -353,8 +383,8 @@ TEST(ZarnepackBuild, BuildThenRecordsGivesTheSourceBack) {
   const std::optional<Decoded> database = Decode(ReadBytes(dir / "ZARNE.DAT"));
   ASSERT_TRUE(database);
   ASSERT_EQ(database->plain.size(), 3 * packdata::kInfoRecordSize);
-  const packdata::InfoRecord third = packdata::InfoRecord::Load(
-      std::span<const std::uint8_t, packdata::kInfoRecordSize>(
+  const packdata::InfoRecord third =
+      packdata::InfoRecord::Load(std::span<const std::uint8_t, packdata::kInfoRecordSize>(
           database->plain.data() + 2 * packdata::kInfoRecordSize, packdata::kInfoRecordSize));
   EXPECT_EQ(third.Key, "C       .ZAR");
   EXPECT_EQ(third.Artist.View(), packdata::ArtistName(3));
@@ -362,10 +392,10 @@ TEST(ZarnepackBuild, BuildThenRecordsGivesTheSourceBack) {
 
   const ToolRun records = RunTool({"records", "ZARNE.DAT"}, dir.Str());
   ASSERT_EQ(records.exit_code, 0) << records.err;
-  EXPECT_EQ(records.out,
-            "ALPHA   .ZAR\tKestrel (1)\t" + kDescription47.substr(0, 46) + "\n"
-            "BB      .ZAR\tPale Orbit (2)\t\n"
-            "C       .ZAR\tNinefold (3)\tcaf\xC3\xA9 \xE2\x96\x91 shades\n");
+  EXPECT_EQ(records.out, "ALPHA   .ZAR\tKestrel (1)\t" + kDescription47.substr(0, 46) +
+                             "\n"
+                             "BB      .ZAR\tPale Orbit (2)\t\n"
+                             "C       .ZAR\tNinefold (3)\tcaf\xC3\xA9 \xE2\x96\x91 shades\n");
 
   // The listing goes back in as a source: the same database again.
   WriteText(dir / "again.tsv", records.out);
@@ -401,7 +431,8 @@ TEST(ZarnepackBuild, AFaultySourceNamesItsLineAndKeepsTheOldDatabase) {
       {"ControlByte", "ALPHA.ZAR\t1\tbell\x1B[2J\n", "src.tsv:1: the description holds a control"},
       {"ControlGlyph", "ALPHA.ZAR\t1\tarrow \xE2\x86\x90\n",
        "src.tsv:1: the description has a character that is a control byte"},
-      {"NotCp437", "ALPHA.ZAR\t1\t\xE2\x82\xAC sign\n", "src.tsv:1: the description has a character"},
+      {"NotCp437", "ALPHA.ZAR\t1\t\xE2\x82\xAC sign\n",
+       "src.tsv:1: the description has a character"},
       {"ArtistTooLong", "ALPHA.ZAR\t\\e[1;35m" + std::string(60, 'n') + "\tlong\n",
        "src.tsv:1: the artist has 71 characters with its colour codes; at most 70 fit"},
       {"ArtistMovesTheCursor", "ALPHA.ZAR\t\\e[2JVex\tclears\n",
@@ -463,10 +494,9 @@ TEST(ZarnepackBuild, ASignalDuringTheCommitLeavesNoNewFile) {
 std::string StoredArtistOf(const ScratchDir& dir, std::size_t index) {
   const std::optional<Decoded> database = Decode(ReadBytes(dir / "ZARNE.DAT"));
   if (!database || database->plain.size() < (index + 1) * packdata::kInfoRecordSize) return {};
-  return packdata::InfoRecord::Load(
-             std::span<const std::uint8_t, packdata::kInfoRecordSize>(
-                 database->plain.data() + index * packdata::kInfoRecordSize,
-                 packdata::kInfoRecordSize))
+  return packdata::InfoRecord::Load(std::span<const std::uint8_t, packdata::kInfoRecordSize>(
+                                        database->plain.data() + index * packdata::kInfoRecordSize,
+                                        packdata::kInfoRecordSize))
       .Artist.Str();
 }
 
@@ -504,8 +534,9 @@ TEST(ZarnepackBuild, FreeArtistNamesAreStoredAsWrittenAndReadBack) {
     SCOPED_TRACE(cases[i].name);
     EXPECT_EQ(StoredArtistOf(dir, i), cases[i].stored);
   }
-  EXPECT_TRUE(Contains(build.err, "'ART6    .ZAR': the artist has 59 characters; the info "
-                                  "panel's field holds 13"))
+  EXPECT_TRUE(Contains(build.err,
+                       "'ART6    .ZAR': the artist has 59 characters; the info "
+                       "panel's field holds 13"))
       << build.err;
   EXPECT_FALSE(Contains(build.err, "'ART0    .ZAR': the artist has")) << build.err;
 
@@ -557,8 +588,9 @@ TEST(ZarnepackBuild, SauceFillsTheFilesWithoutALine) {
   WriteBytes(dir / "GOOD.ZAR", good);
   WriteBytes(dir / "GIVEN.ZAR", WithSauce(art, "from sauce", "Nobody"));
   WriteBytes(dir / "NOTITLE.ZAR", WithSauce(art, "", "Nova",
-                                            {"", "drawn for the winter pack, in the long nights "
-                                                 "of the year's end, by hand"}));
+                                            {"",
+                                             "drawn for the winter pack, in the long nights "
+                                             "of the year's end, by hand"}));
   WriteBytes(dir / "LYING.ZAR", WithSauce(art, "Counts ten comments", "Mira", {}, 10));
   WriteBytes(dir / "CONTROL.ZAR",
              WithSauce(art, "\x1B[1;31mRed\x07 alert\r", std::string("Ve\x08x\0junk", 9)));
@@ -603,7 +635,8 @@ TEST(ZarnepackBuild, SauceFillsTheFilesWithoutALine) {
            "'CONTROL.ZAR': its SAUCE record holds control bytes",
            "'CUT.ZAR' ends in a SAUCE record that is cut short; skipped",
            "'BLANK.ZAR': its SAUCE record names no author and no title",
-           "'NONE    .ZAR' has no record", "'CUT     .ZAR' has no record",
+           "'NONE    .ZAR' has no record",
+           "'CUT     .ZAR' has no record",
        }) {
     EXPECT_TRUE(Contains(build.err, "zarnepack: warning: " + warning)) << warning << build.err;
   }
@@ -641,8 +674,10 @@ TEST(ZarnepackBuild, WritesANewsFileWhereThePackHasNone) {
 
   const ToolRun build = RunTool({"build", ".", "src.tsv"}, dir.string());
   ASSERT_EQ(build.exit_code, 0) << build.err;
-  EXPECT_TRUE(Contains(build.err, "wrote the news line to ./ZARNE.TRN (with the text of "
-                                  "\"FILE_ID.DIZ\")")) << build.err;
+  EXPECT_TRUE(Contains(build.err,
+                       "wrote the news line to ./ZARNE.TRN (with the text of "
+                       "\"FILE_ID.DIZ\")"))
+      << build.err;
   const Bytes news_file = ReadBytes(dir / "ZARNE.TRN");
   const std::optional<Decoded> news = Decode(news_file);
   ASSERT_TRUE(news);
@@ -707,10 +742,15 @@ TEST(ZarnepackCheck, ACleanPackIsListedInTheViewersOrder) {
   EXPECT_EQ(check.exit_code, 0) << check.out;
   EXPECT_TRUE(Contains(check.out, "No problems found.")) << check.out;
   EXPECT_FALSE(Contains(check.out, "warning")) << check.out;
-  const std::vector<std::string> in_order = {
-      "1 ZARNE (*.ZAR): 2 files", "2 ACiD (*.ACD): 1 file", "RAIN    .ACD",
-      "7 B\xC3\x86" "D (*.BAD): 0 files", "10 ANSi (*.ANS): 1 file", "GUEST   .ANS",
-      "ZARNE.DAT: 2 records", "ZARNE.TRN: 2 lines, 26 characters, 2 pause bytes"};
+  const std::vector<std::string> in_order = {"1 ZARNE (*.ZAR): 2 files",
+                                             "2 ACiD (*.ACD): 1 file",
+                                             "RAIN    .ACD",
+                                             "7 B\xC3\x86"
+                                             "D (*.BAD): 0 files",
+                                             "10 ANSi (*.ANS): 1 file",
+                                             "GUEST   .ANS",
+                                             "ZARNE.DAT: 2 records",
+                                             "ZARNE.TRN: 2 lines, 26 characters, 2 pause bytes"};
   std::size_t at = 0;
   for (const std::string& part : in_order) {
     const std::size_t found = check.out.find(part, at);
@@ -730,11 +770,14 @@ TEST(ZarnepackCheck, ReportsEveryProblem) {
     std::vector<std::string> problems;
   };
   const std::vector<Case> cases = {
-      {"DatabaseMissing", [](Pack& p) { fs::remove(p.dir / "ZARNE.DAT"); },
+      {"DatabaseMissing",
+       [](Pack& p) { fs::remove(p.dir / "ZARNE.DAT"); },
        {"ZARNE.DAT: the viewer stops at start: ZARNE.DAT not found!"}},
-      {"DatabasePlain", [](Pack& p) { WriteText(p.dir / "ZARNE.DAT", "plain records"); },
+      {"DatabasePlain",
+       [](Pack& p) { WriteText(p.dir / "ZARNE.DAT", "plain records"); },
        {"ZARNE.DAT: the viewer stops at start: File not encrypted"}},
-      {"NewsMissing", [](Pack& p) { fs::remove(p.dir / "ZARNE.TRN"); },
+      {"NewsMissing",
+       [](Pack& p) { fs::remove(p.dir / "ZARNE.TRN"); },
        {"ZARNE.TRN: the viewer stops at start: ZARNE.TRN not found!"}},
       {"NewsShortTable",
        [](Pack& p) {
@@ -745,11 +788,12 @@ TEST(ZarnepackCheck, ReportsEveryProblem) {
        {"ZARNE.TRN: the viewer stops at start: Bad or short encryption table found"}},
       {"RecordWithoutFile",
        [](Pack& p) {
-         p.WriteRecords({Record("ALPHA.ZAR", 1, "a"), Record("BETA.ZAR", 2, "b"),
-                         Record("GONE.ZAR", 3, "c")});
+         p.WriteRecords(
+             {Record("ALPHA.ZAR", 1, "a"), Record("BETA.ZAR", 2, "b"), Record("GONE.ZAR", 3, "c")});
        },
        {"record 3: the key \"GONE    .ZAR\" names no file of the pack"}},
-      {"FileWithoutRecord", [](Pack& p) { p.WriteRecords({Record("ALPHA.ZAR", 1, "a")}); },
+      {"FileWithoutRecord",
+       [](Pack& p) { p.WriteRecords({Record("ALPHA.ZAR", 1, "a")}); },
        {"\"BETA.ZAR\" has no record"}},
       {"DuplicateKeys",
        [](Pack& p) {
@@ -763,12 +807,13 @@ TEST(ZarnepackCheck, ReportsEveryProblem) {
        },
        {"ZARNE.DAT ends in 40 bytes that are no whole record"}},
       // Long names are listed under their short names, beside them.
-      {"LongNameWithoutRecord", [](Pack& p) { WriteText(p.dir / "longername.zar", "x"); },
+      {"LongNameWithoutRecord",
+       [](Pack& p) { WriteText(p.dir / "longername.zar", "x"); },
        {"\"LONGER~1.ZAR\" has no record"}},
-      {"SameDosName", [](Pack& p) { WriteText(p.dir / "Alpha.zar", "x"); },
+      {"SameDosName",
+       [](Pack& p) { WriteText(p.dir / "Alpha.zar", "x"); },
        {"\"ALPHA~1.ZAR\" has no record"}},
-      {"NoDosName", [](Pack& p) { WriteText(p.dir / "\xFF\xFE.zar", "x"); },
-       {"has no DOS name"}},
+      {"NoDosName", [](Pack& p) { WriteText(p.dir / "\xFF\xFE.zar", "x"); }, {"has no DOS name"}},
       {"Directory",
        [](Pack& p) {
          fs::create_directory(p.dir / "GAMMA.ZAR");
@@ -790,12 +835,13 @@ TEST(ZarnepackCheck, ReportsEveryProblem) {
     c.spoil(pack);
     const ToolRun check = RunTool({"check", pack.dir.Str()}, "/");
     EXPECT_EQ(check.exit_code, 1) << check.out;
-    const std::string count = std::to_string(c.problems.size()) +
-                              (c.problems.size() == 1 ? " problem:" : " problems:");
+    const std::string count =
+        std::to_string(c.problems.size()) + (c.problems.size() == 1 ? " problem:" : " problems:");
     EXPECT_TRUE(Contains(check.out, count)) << check.out;
     for (const std::string& problem : c.problems) {
-      EXPECT_TRUE(Contains(check.out, "  - " + problem) ||
-                  Contains(check.out, problem)) << problem << "\n" << check.out;
+      EXPECT_TRUE(Contains(check.out, "  - " + problem) || Contains(check.out, problem))
+          << problem << "\n"
+          << check.out;
     }
     EXPECT_FALSE(fs::exists(pack.dir / "ZARNE.TMP")) << "check wrote to the pack";
   }
@@ -805,7 +851,9 @@ TEST(ZarnepackCheck, ReportsEveryProblem) {
 TEST(ZarnepackCheck, ArtAsFoundShowsTheMadePack) {
   const ScratchDir dir;
   WriteText(dir / "FILE_ID.DIZ", "SCENE PACK\r\n");
-  std::string harbour = "water\r\n\x1A" "SAUCE00";
+  std::string harbour =
+      "water\r\n\x1A"
+      "SAUCE00";
   for (const auto& [text, size] : std::vector<std::pair<std::string, std::size_t>>{
            {"Harbour at dusk", 35}, {"Vex", 20}, {"Zarne", 20}}) {
     harbour += text + std::string(size - text.size(), ' ');
@@ -821,7 +869,8 @@ TEST(ZarnepackCheck, ArtAsFoundShowsTheMadePack) {
            "3 art files seen as *.ZAR, 1 of them with a SAUCE record; the news line quotes "
            "\"FILE_ID.DIZ\"",
            "1 ZARNE (*.ZAR): 3 files",
-           "      HARBOU~1.ZAR  \"harbour at dusk.ans\"  Vex/Zarne (not built-in)  Harbour at dusk\n",
+           "      HARBOU~1.ZAR  \"harbour at dusk.ans\"  Vex/Zarne (not built-in)  Harbour at "
+           "dusk\n",
            "      NIGHT   .ZAR  \"night.asc\"  (no artist)  night.asc\n",
            "10 ANSi (*.ANS): 0 files",
            "SCENE PACK \xE2\x89\x88\xE2\x89\x88\xE2\x89\x88\xE2\x89\x88",
@@ -838,10 +887,14 @@ TEST(ZarnepackCheck, NamesEachFilesFormatSauceFlagsAndConversion) {
   const ScratchDir dir;
   std::string wide;
   for (int i = 0; i < 160; ++i) wide += "W\x1F";
-  wide += std::string("\x1A") + "SAUCE00" + std::string(75, ' ') + "19960501" + std::string(4, '\0');
+  wide +=
+      std::string("\x1A") + "SAUCE00" + std::string(75, ' ') + "19960501" + std::string(4, '\0');
   wide += std::string("\x05\x50", 2) + std::string(9, '\0') + "\x0B" + std::string(22, '\0');
   WriteText(dir / "wide.bin", wide);
-  WriteText(dir / "lies.xb", std::string("XBIN\x1A\x02\x00\x32\x00\x10\x00" "A\x01" "B\x02", 15));
+  WriteText(dir / "lies.xb", std::string("XBIN\x1A\x02\x00\x32\x00\x10\x00"
+                                         "A\x01"
+                                         "B\x02",
+                                         15));
   WriteText(dir / "plain.ans", "\x1B[31mred\r\n");
   const ToolRun check = RunTool({"check", "."}, dir.Str());
   EXPECT_EQ(check.exit_code, 0) << check.out;
@@ -888,9 +941,9 @@ TEST(ZarnepackCheck, WarnsOfUtf8NewsAndLeftoverTemporaryFiles) {
   const ToolRun check = RunTool({"check", "."}, pack.dir.Str());
   EXPECT_EQ(check.exit_code, 0) << check.out;
   EXPECT_TRUE(Contains(check.out, "3 warnings:")) << check.out;
-  for (const std::string name : {"\"ZARNE.TMP\" is the plain info database",
-                                 "\"ZARNE2.TMP\" is the plain news text",
-                                 "\"ZARNE000.\u252CMP\" is the viewer's list file"}) {
+  for (const std::string name :
+       {"\"ZARNE.TMP\" is the plain info database", "\"ZARNE2.TMP\" is the plain news text",
+        "\"ZARNE000.\u252CMP\" is the viewer's list file"}) {
     EXPECT_TRUE(Contains(check.out, "  - " + name)) << name << "\n" << check.out;
   }
 }
@@ -914,7 +967,10 @@ TEST(ZarnepackOutput, NamesAndTextsFromAPackArePrintedEscaped) {
        "\"" + osc_escaped + "long.zar\" has no DOS name"},
       {"check: a host name with a C1 control",
        [&](Pack& p) {
-         WriteText(p.dir / "\xC2\x9B" "2Jlongname.zar", "x");
+         WriteText(p.dir /
+                       "\xC2\x9B"
+                       "2Jlongname.zar",
+                   "x");
          return RunTool({"check", "."}, p.dir.Str());
        },
        "\"\\xC2\\x9B2Jlongname.zar\""},
@@ -936,9 +992,15 @@ TEST(ZarnepackOutput, NamesAndTextsFromAPackArePrintedEscaped) {
          return RunTool({"build", ".", "src.tsv"}, p.dir.Str());
        },
        "the key 'GAMMA\\x01  .ZAR' names no"},
-      {"encrypt", [&](Pack& p) { return RunTool({"encrypt", osc + ".txt", "out"}, p.dir.Str()); },
+      {"encrypt",
+       [&](Pack& p) {
+         return RunTool({"encrypt", osc + ".txt", "out"}, p.dir.Str());
+       },
        osc_escaped + ".txt"},
-      {"decrypt", [&](Pack& p) { return RunTool({"decrypt", osc + ".dat", "out"}, p.dir.Str()); },
+      {"decrypt",
+       [&](Pack& p) {
+         return RunTool({"decrypt", osc + ".dat", "out"}, p.dir.Str());
+       },
        osc_escaped + ".dat"},
   };
   for (const Case& c : cases) {
@@ -1003,8 +1065,7 @@ TEST(ZarnepackPacks, CheckEndsWhereTheWorkBudgetIsSpentAndAtASigint) {
   const std::vector<archive_fixture::Item> database = {{"ZARNE.DAT", "x"}};
   archive_fixture::WriteZerosFirst(archives.File("listed.tar.zst"), "zstd", budget + (1 << 20),
                                    database);
-  archive_fixture::WriteZerosFirst(archives.File("read.tar.zst"), "zstd", budget / 4 * 3,
-                                   database);
+  archive_fixture::WriteZerosFirst(archives.File("read.tar.zst"), "zstd", budget / 4 * 3, database);
   const std::string spent = "more than the " + std::to_string(budget >> 20) + " MiB a run";
   for (const std::string name : {"listed.tar.zst", "read.tar.zst"}) {
     SCOPED_TRACE(name);
@@ -1013,8 +1074,7 @@ TEST(ZarnepackPacks, CheckEndsWhereTheWorkBudgetIsSpentAndAtASigint) {
     EXPECT_TRUE(Contains(run.err + run.out, spent)) << run.err << run.out;
   }
 
-  archive_fixture::WriteZerosFirst(archives.File("slow.tar.bz2"), "bzip2", 1536ull << 20,
-                                   database);
+  archive_fixture::WriteZerosFirst(archives.File("slow.tar.bz2"), "bzip2", 1536ull << 20, database);
   const ScratchDir layers;
   const pid_t child = ::fork();
   if (child == 0) {
@@ -1022,8 +1082,7 @@ TEST(ZarnepackPacks, CheckEndsWhereTheWorkBudgetIsSpentAndAtASigint) {
     ::setenv("TMPDIR", layers.Str().c_str(), 1);
     if (!std::freopen("/dev/null", "w", stdout)) ::_exit(126);
     const std::string pack = archives.File("slow.tar.bz2");
-    ::execl(ZARNEPACK_BINARY, ZARNEPACK_BINARY, "check", pack.c_str(),
-            static_cast<char*>(nullptr));
+    ::execl(ZARNEPACK_BINARY, ZARNEPACK_BINARY, "check", pack.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
   const auto layer_there = [&] { return !test_support::LayersUnder(layers.Path()).empty(); };
@@ -1098,10 +1157,11 @@ TEST(DemoPack, PassesCheckAndShowsEveryKindOfFile) {
   };
   EXPECT_GE(count_after("1 ZARNE (*.ZAR): "), 16);
   int other_groups = 0;
-  for (const std::string label :
-       {"2 ACiD (*.ACD): ", "3 iCE (*.ICE): ", "4 iMAGE (*.IMA): ", "5 NEMESiS (*.NEM): ",
-        "6 MAX (*.MAX): ", "7 B\xC3\x86" "D (*.BAD): ", "8 TRiBE (*.TRI): ",
-        "9 EViL (*.EVI): ", "10 ANSi (*.ANS): "}) {
+  for (const std::string label : {"2 ACiD (*.ACD): ", "3 iCE (*.ICE): ", "4 iMAGE (*.IMA): ",
+                                  "5 NEMESiS (*.NEM): ", "6 MAX (*.MAX): ",
+                                  "7 B\xC3\x86"
+                                  "D (*.BAD): ",
+                                  "8 TRiBE (*.TRI): ", "9 EViL (*.EVI): ", "10 ANSi (*.ANS): "}) {
     if (count_after(label) > 0) ++other_groups;
   }
   EXPECT_GE(other_groups, 4);

@@ -31,7 +31,10 @@ TEST(FileKey, PadsNameToEightAndExtensionToFiveAndUpperCases) {
       {"mixed.zar", "MIXED   .ZAR "},
       {"NODOT", "NODOT        "},
       {"A.B.C", "A       .B.C "},
-      {"\x8E" "b.ans", "\x8E" "B      .ANS "},  // only a to z change case
+      {"\x8E"
+       "b.ans",
+       "\x8E"
+       "B      .ANS "},  // only a to z change case
   };
   for (const KeyCase& c : cases) EXPECT_EQ(viewer::FileKey(c.name), c.key) << c.name;
 }
@@ -154,7 +157,9 @@ TEST(LoadWindow, SkipsLinesAndKeepsEntriesBehindTheEnd) {
     list += viewer::FileKey("L" + std::to_string(i) + ".ZAR") + "\r\n";
   }
   pack.AddFile(viewer_test::kListFileHostName, list);
-  const auto key = [](int i) { return viewer::FileKey("L" + std::to_string(i) + ".ZAR").substr(0, 12); };
+  const auto key = [](int i) {
+    return viewer::FileKey("L" + std::to_string(i) + ".ZAR").substr(0, 12);
+  };
   const std::string held = "HELD    .ZAR";
   const auto window = [&](int first, int count) {
     std::vector<std::string> w(13, held);
@@ -164,9 +169,8 @@ TEST(LoadWindow, SkipsLinesAndKeepsEntriesBehindTheEnd) {
   std::vector<std::string> past_end(13, held);
   past_end[0] = "";
   const std::vector<LoadCase> cases = {
-      {0, window(1, 13)},   {-5, window(1, 13)}, {1, window(2, 13)},
-      {7, window(8, 13)},   {10, window(11, 10)}, {19, window(20, 1)},
-      {20, past_end},       {500, past_end},
+      {0, window(1, 13)},   {-5, window(1, 13)}, {1, window(2, 13)}, {7, window(8, 13)},
+      {10, window(11, 10)}, {19, window(20, 1)}, {20, past_end},     {500, past_end},
   };
   for (const LoadCase& c : cases) {
     platform::DosDirectory dir(pack.Dir().string());
@@ -184,7 +188,8 @@ TEST(LoadWindow, SkipsLinesAndKeepsEntriesBehindTheEnd) {
 TEST(LoadWindow, ReadsTwelveCharactersAndStopsAtCtrlZ) {
   FixturePack pack;
   // A long line, a lone line end, a short line, then Ctrl-Z hiding the rest.
-  pack.AddFile(viewer_test::kListFileHostName, "ABCDEFGHIJKLMNOP\r\n\r\nSHORT\r\n\x1AHIDDEN.ZAR\r\n");
+  pack.AddFile(viewer_test::kListFileHostName,
+               "ABCDEFGHIJKLMNOP\r\n\r\nSHORT\r\n\x1AHIDDEN.ZAR\r\n");
   platform::DosDirectory dir(pack.Dir().string());
   viewer::ViewerState state;
   state.ListFile.Assign(dir, packdata::kListFileName);

@@ -83,7 +83,7 @@ TEST(LookBack, MidPieceTheViewMovesTheClockStandsAndThePieceGoesOnWhereItWas) {
   const Screen& back = screens[6];
   EXPECT_FALSE(IsNote(back));
   EXPECT_LE(back.t_ms - first_view.t_ms, 200u);
-    EXPECT_LE(LastLineShown(back), drawn + 6);
+  EXPECT_LE(LastLineShown(back), drawn + 6);
   EXPECT_EQ(screens[7].Text(1, 24, 4), "R300");
   EXPECT_EQ(screens[7].Text(19, 25, 3), "[P]");
 }

@@ -82,8 +82,8 @@ DialogRun RunDialog(std::string_view keys) {
   FixturePack pack;
   pack.AddFile("NEWS.TMP", "News of the pack.\r\n");
   DialogRun run;
-  const auto result = headless::RunSession(
-      std::string(keys) + " esc", pack.Dir().string(), [&](platform::Pc& pc) {
+  const auto result =
+      headless::RunSession(std::string(keys) + " esc", pack.Dir().string(), [&](platform::Pc& pc) {
         viewer::ViewerState state;
         state.GroupMask[0] = 1;
         state.ScrollerLine = std::string_view(std::string(78, ' '));
@@ -114,14 +114,15 @@ TEST(MaskDialog, FirstLookOverTheBrowser) {
   const Screen& dialog = screens[0];
 
   // The box at columns 34 to 65, rows 14 to 20, with red blocks on its lower corners.
-  EXPECT_EQ(dialog.Text(34, 16, 32), " \u2502    ACiD \u2502\u25A0     B\u00C6D \u2502\u25A0        ");
+  EXPECT_EQ(dialog.Text(34, 16, 32),
+            " \u2502    ACiD \u2502\u25A0     B\u00C6D \u2502\u25A0        ");
   EXPECT_EQ(dialog.Text(34, 20, 1), "\u2588");
   EXPECT_EQ(dialog.Attribute(34, 20), 0x04);
   EXPECT_EQ(dialog.Text(66, 20, 1), "\u2588");
   EXPECT_EQ(dialog.Attribute(66, 20), 0x04);
   // The key line: three blanks, then the bar from column 3, with a blank again at 3.
-  EXPECT_EQ(dialog.Row(25), std::string(26, ' ') + "SPACE=Toggle Group  ESC=Exit" +
-                                std::string(26, ' '));
+  EXPECT_EQ(dialog.Row(25),
+            std::string(26, ' ') + "SPACE=Toggle Group  ESC=Exit" + std::string(26, ' '));
   // Only group 1 listed: its mark bright white under the cursor, the others dark grey.
   EXPECT_EQ(MarkLooks(dialog), "F888888888");
 
@@ -194,7 +195,7 @@ TEST(MaskDialog, SpaceAndAltDSwitchTheGroupUnderTheCursor) {
       {"space", 1, "3888888888"},
       {"space down", 2, "8388888888"},  // moving off an unlisted mark greys it
       {"down space", 2, "FF88888888"},
-      {"down space down", 3, "FF38888888"},  // moving off a listed mark leaves it white
+      {"down space down", 3, "FF38888888"},   // moving off a listed mark leaves it white
       {"down space space", 2, "F388888888"},  // twice gives back flag and look
       {"alt-d", 1, "3888888888"},
       {"down alt-d", 2, "FF88888888"},
@@ -255,8 +256,8 @@ TEST(MaskDialog, ReopeningDrawsTheSameDialogAndBrowserEveryTime) {
   // The browser, the first dialog, the browser after it; then many openings, the last
   // one after a file display (which leaves the console's saved position on the bottom
   // row), and the browser after it.
-  const std::string script = "snap f2 snap esc snap " + Repeat("f2 esc", 40) +
-                             "enter wait:300 enter f2 snap esc snap esc";
+  const std::string script =
+      "snap f2 snap esc snap " + Repeat("f2 esc", 40) + "enter wait:300 enter f2 snap esc snap esc";
   const auto result = pack.Run(script);
   EXPECT_EQ(result.exit_code, 0) << result.error;
   const auto screens = ParseDumps(result.dumps);

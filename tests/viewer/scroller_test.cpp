@@ -60,27 +60,27 @@ StepsRun RunSteps(std::string_view news, int steps, bool key_waiting = false) {
   FixturePack pack;
   pack.AddFile(kNewsName, news);
   StepsRun run;
-  const auto result = headless::RunTimedSession(kQuietScript, pack.Dir().string(),
-                                                [&](platform::Pc& pc, platform::Clock& clock) {
-    viewer::ViewerState state;
-    state.ScrollerLine = std::string_view(Line(""));
-    state.ScrollerFile.Assign(pc.Dos(), kNewsName);
-    state.ScrollerFile.Reset();
-    pc.GotoXY(kSavedX, kSavedY);
-    pc.Write(std::string_view("\x1B[s"));
-    pc.GotoXY(5, 5);
-    if (key_waiting) pc.Keys().Type(platform::OrdinaryKey('K'));
-    run.descriptors_before = OpenDescriptors();
-    for (int i = 0; i < steps; ++i) {
-      const std::uint64_t start = clock.NowMicros();
-      viewer::ScrollerStep(pc, state);
-      run.step_micros.push_back(clock.NowMicros() - start);
-      run.lines.push_back(state.ScrollerLine.Str());
-    }
-    run.descriptors_after = OpenDescriptors();
-    if (key_waiting) run.key_still_waiting = pc.KeyPressed() && pc.ReadKey() == 'K';
-    state.ScrollerFile.Close();
-  });
+  const auto result = headless::RunTimedSession(
+      kQuietScript, pack.Dir().string(), [&](platform::Pc& pc, platform::Clock& clock) {
+        viewer::ViewerState state;
+        state.ScrollerLine = std::string_view(Line(""));
+        state.ScrollerFile.Assign(pc.Dos(), kNewsName);
+        state.ScrollerFile.Reset();
+        pc.GotoXY(kSavedX, kSavedY);
+        pc.Write(std::string_view("\x1B[s"));
+        pc.GotoXY(5, 5);
+        if (key_waiting) pc.Keys().Type(platform::OrdinaryKey('K'));
+        run.descriptors_before = OpenDescriptors();
+        for (int i = 0; i < steps; ++i) {
+          const std::uint64_t start = clock.NowMicros();
+          viewer::ScrollerStep(pc, state);
+          run.step_micros.push_back(clock.NowMicros() - start);
+          run.lines.push_back(state.ScrollerLine.Str());
+        }
+        run.descriptors_after = OpenDescriptors();
+        if (key_waiting) run.key_still_waiting = pc.KeyPressed() && pc.ReadKey() == 'K';
+        state.ScrollerFile.Close();
+      });
   run.exit_code = result.exit_code;
   const auto screens = ParseDumps(result.dumps);
   if (!screens.empty()) run.screen = screens.back();
@@ -108,11 +108,13 @@ TEST(ScrollerStep, TakesTheNewsTextByteByByte) {
        {Line("A"), Line("AB  ", 80), Line("AB  A", 80)},
        {true, true, true}},
       {"a Ctrl-Z inside ends the text there",
-       "AB\x1A" "CD\r\n",
+       "AB\x1A"
+       "CD\r\n",
        {Line("A"), Line("AB  ", 80), Line("AB  A", 80), Line("AB  AB", 80)},
        {true, true, true, true}},
       {"the pause byte grows the line by a space, never past 80",
-       "\xF7\xF7\xF7" "A",
+       "\xF7\xF7\xF7"
+       "A",
        {Line("", 79), Line("", 80), Line("", 80), Line("A", 80)},
        {true, true, true, true}},
       {"a lone LF changes nothing but still writes and waits",

@@ -142,7 +142,7 @@ TEST(ViewerSession, ThirteenFilesWalkToTheLastRowAndStop) {
   ASSERT_EQ(screens.size(), 4u);
   EXPECT_EQ(HighlightRow(screens[0]), 7);
   EXPECT_EQ(screens[0].Attribute(4, 6), kListAttribute);  // the name lost its highlight
-  EXPECT_EQ(screens[0].Text(3, 6, 1), " ");                // and the bar its marks
+  EXPECT_EQ(screens[0].Text(3, 6, 1), " ");               // and the bar its marks
   EXPECT_EQ(screens[0].Text(16, 6, 1), " ");
   EXPECT_EQ(HighlightRow(screens[1]), 18);
   EXPECT_EQ(Window(screens[1]), keys);
@@ -153,8 +153,8 @@ TEST(ViewerSession, FourteenFilesScrollDownWalkBackAndScrollUp) {
   FixturePack pack;
   const auto keys = AddArtFiles(pack, 14);
   ASSERT_EQ(keys.size(), 14u);
-  const std::string script = Repeat("down", 12) + "snap down snap " + Repeat("up", 12) +
-                             "snap up snap up snap esc";
+  const std::string script =
+      Repeat("down", 12) + "snap down snap " + Repeat("up", 12) + "snap up snap up snap esc";
   const auto result = pack.Run(script);
   EXPECT_EQ(result.exit_code, 0) << result.error;
   const auto screens = ParseDumps(result.dumps);
@@ -208,9 +208,9 @@ TEST(ViewerSession, DisplayShowsBytesUpToTheFirstCtrlZThenThePromptThenTheBrowse
   EXPECT_EQ(shown.Attribute(1, 1), 0x0E);
   EXPECT_EQ(shown.Text(1, 2, 12), "World       ");
   for (int row = 3; row <= 24; ++row) EXPECT_EQ(shown.Row(row), std::string(80, ' ')) << row;
-  EXPECT_EQ(shown.Text(1, 25, 80), std::string(18, ' ') +
-                                       "[P] - Pause   [SPACE] [ESC] [ENTER] - Abort" +
-                                       std::string(19, ' '));
+  EXPECT_EQ(
+      shown.Text(1, 25, 80),
+      std::string(18, ' ') + "[P] - Pause   [SPACE] [ESC] [ENTER] - Abort" + std::string(19, ' '));
   // Brackets and dashes bright blue, the key letters cyan with bright middles.
   EXPECT_EQ(shown.Attribute(19, 25), 0x09);
   EXPECT_EQ(shown.Attribute(20, 25), 0x0B);  // P: ESC[36m on bold
@@ -239,9 +239,16 @@ TEST(ViewerSession, DisplayWritesALeadingCtrlZOrTheEmptyFilesCtrlZ) {
   };
   const auto padded = [](std::string text) { return text + std::string(80 - text.size(), ' '); };
   const std::vector<Case> cases = {
-      {std::string("\x1A" "XY\r\nZZ"), padded("XY"), padded("ZZ")},
-      {std::string("\x1A" "\x1B[5CXY"), padded("     XY"), padded("")},
-      {std::string("\x1A" "ABC\r\nDEF\x1A" "GHI"), padded("ABC"), padded("DEF")},
+      {std::string("\x1A"
+                   "XY\r\nZZ"),
+       padded("XY"), padded("ZZ")},
+      {std::string("\x1A"
+                   "\x1B[5CXY"),
+       padded("     XY"), padded("")},
+      {std::string("\x1A"
+                   "ABC\r\nDEF\x1A"
+                   "GHI"),
+       padded("ABC"), padded("DEF")},
       {std::string(), padded(""), padded("")},
   };
   for (const Case& c : cases) {
@@ -314,9 +321,8 @@ TEST(ViewerSession, PauseKeysHoldTheDisplayUntilSpace) {
   for (const std::string_view key : {"key:80", "key:112", "down"}) {
     FixturePack pack;
     pack.AddFile("LONG.ZAR", NumberedLines(40));  // 41 passes of 55 ms at SLOW
-    const auto result =
-        pack.Run("f1 f1 enter " + std::string(key) +
-                 " snap enter esc wait:500 snap space wait:3000 snap enter esc");
+    const auto result = pack.Run("f1 f1 enter " + std::string(key) +
+                                 " snap enter esc wait:500 snap space wait:3000 snap enter esc");
     EXPECT_EQ(result.exit_code, 0) << key << result.error;
     const auto screens = ParseDumps(result.dumps);
     ASSERT_EQ(screens.size(), 4u) << key;

@@ -37,8 +37,7 @@ std::optional<std::pair<char, std::size_t>> Escaped(std::string_view text) {
   if (text.size() >= 2 && text[1] == 'e') return std::pair{kEscape, std::size_t{2}};
   if (text.size() >= 2 && text[1] == '\\') return std::pair{'\\', std::size_t{2}};
   if (text.size() >= 4 && text[1] == 'x' && HexDigit(text[2]) >= 0 && HexDigit(text[3]) >= 0) {
-    return std::pair{static_cast<char>(HexDigit(text[2]) * 16 + HexDigit(text[3])),
-                     std::size_t{4}};
+    return std::pair{static_cast<char>(HexDigit(text[2]) * 16 + HexDigit(text[3])), std::size_t{4}};
   }
   return std::nullopt;
 }
@@ -88,8 +87,9 @@ bool RequireOnlyColourCodes(std::string_view stored) {
     if (stored[i] == kEscape) {
       const std::size_t length = ColourSequenceAt(stored, i);
       if (length == 0) {
-        throw ToolError("the artist holds an escape sequence that is no colour code; only "
-                        "colour codes such as \\e[1;35m fit there");
+        throw ToolError(
+            "the artist holds an escape sequence that is no colour code; only "
+            "colour codes such as \\e[1;35m fit there");
       }
       coloured = true;
       i += length;
@@ -116,8 +116,10 @@ std::string StoredArtist(std::string_view field) {
   }
   // A number is taken for a built-in's number mistyped, not for a name.
   if (field.find_first_not_of("0123456789") == std::string_view::npos) {
-    throw ToolError("the artist must be 1 (Kestrel), 2 (Pale Orbit), 3 (Ninefold) or a name, "
-                    "not the number " + std::string(field));
+    throw ToolError(
+        "the artist must be 1 (Kestrel), 2 (Pale Orbit), 3 (Ninefold) or a name, "
+        "not the number " +
+        std::string(field));
   }
   std::string stored = Cp437OfField(field);
   if (RequireOnlyColourCodes(stored) && !EndsInReset(stored)) stored += kColourReset;

@@ -9,8 +9,8 @@ using packdata::CryptBlock;
 using packdata::CryptFile;
 using packdata::kBlockSize;
 
-void EncryptAnyFile(platform::Pc& plain_pc, std::string_view plain_name,
-                    platform::Pc& encrypted_pc, std::string_view encrypted_name) {
+void EncryptAnyFile(platform::Pc& plain_pc, std::string_view plain_name, platform::Pc& encrypted_pc,
+                    std::string_view encrypted_name) {
   CryptFile source(plain_pc);
   CryptFile destination(encrypted_pc);
   packdata::EncryptFile(source, plain_name, destination, encrypted_name);
@@ -37,8 +37,7 @@ void ReadDecrypted(platform::Pc& pc, std::string_view name, const PlainSink& sin
   source.Close();
 }
 
-void WriteEncrypted(platform::Pc& pc, std::string_view name,
-                    std::span<const std::uint8_t> plain) {
+void WriteEncrypted(platform::Pc& pc, std::string_view name, std::span<const std::uint8_t> plain) {
   CryptFile destination(pc);
   destination.Open(name, packdata::CryptOpen::kCreate);
   destination.PrepareTable(packdata::CryptTable::kMake);

@@ -13,8 +13,8 @@ namespace zarnepack {
 
 // The file `plain_name` on `plain_pc`, any bytes, to `encrypted_name` on `encrypted_pc`,
 // created anew with a fresh table and forced to the disk.
-void EncryptAnyFile(platform::Pc& plain_pc, std::string_view plain_name,
-                    platform::Pc& encrypted_pc, std::string_view encrypted_name);
+void EncryptAnyFile(platform::Pc& plain_pc, std::string_view plain_name, platform::Pc& encrypted_pc,
+                    std::string_view encrypted_name);
 // The encrypted file `encrypted_name` to the plain file `plain_name`. The source's header
 // is checked before the destination is created.
 void DecryptAnyFile(platform::Pc& encrypted_pc, std::string_view encrypted_name,
@@ -25,7 +25,6 @@ using PlainSink = std::function<void(std::span<const std::uint8_t>)>;
 void ReadDecrypted(platform::Pc& pc, std::string_view name, const PlainSink& sink);
 // Writes `plain` as the encrypted file `name` (created anew, fresh table), forced to the
 // disk before it is closed.
-void WriteEncrypted(platform::Pc& pc, std::string_view name,
-                    std::span<const std::uint8_t> plain);
+void WriteEncrypted(platform::Pc& pc, std::string_view name, std::span<const std::uint8_t> plain);
 
 }  // namespace zarnepack

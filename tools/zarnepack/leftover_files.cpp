@@ -26,8 +26,7 @@ std::vector<std::string> LeftoverFiles(platform::Pc& pc) {
   std::vector<std::string> found;
   for (const Leftover& leftover : kLeftovers) {
     platform::DirectorySearch search;
-    for (bool more = search.FindFirst(pc.Dos(), leftover.pattern,
-                                      platform::attribute::kAnyEntry);
+    for (bool more = search.FindFirst(pc.Dos(), leftover.pattern, platform::attribute::kAnyEntry);
          more; more = search.FindNext()) {
       found.push_back("\"" + Printable(search.Entry().name) + "\" is " +
                       std::string(leftover.what) +

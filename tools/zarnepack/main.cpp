@@ -101,8 +101,8 @@ void RequireDifferent(ToolMachine& from, const HostFile& source, ToolMachine& to
 enum class Direction : std::uint8_t { kEncrypt, kDecrypt };
 
 int Transcode(const std::vector<std::string>& args, Direction direction) {
-  RequireArguments(args, 2, direction == Direction::kEncrypt ? "PLAIN and OUT"
-                                                             : "ENCRYPTED and OUT");
+  RequireArguments(args, 2,
+                   direction == Direction::kEncrypt ? "PLAIN and OUT" : "ENCRYPTED and OUT");
   const HostFile source = HostFileOf(args[1]);
   const HostFile target = HostFileOf(args[2]);
   ToolMachine from(source.directory);
@@ -159,9 +159,9 @@ int Records(const std::vector<std::string>& args) {
 void WarnOfLongArtist(const packdata::InfoRecord& record) {
   const std::size_t visible = madepack::VisibleLength(record.Artist);
   if (visible <= madepack::kArtistPanelWidth) return;
-  std::cerr << "zarnepack: warning: '" << Printable(record.Key) << "': the artist has "
-            << visible << " characters; the info panel's field holds "
-            << madepack::kArtistPanelWidth << " and the rest runs over its bracket\n";
+  std::cerr << "zarnepack: warning: '" << Printable(record.Key) << "': the artist has " << visible
+            << " characters; the info panel's field holds " << madepack::kArtistPanelWidth
+            << " and the rest runs over its bracket\n";
 }
 
 // Records for the files of the ten groups that the source gives no line, from their SAUCE
@@ -203,8 +203,8 @@ void WriteNews(ToolMachine& machine, platform::PackDrive& drive, const std::stri
   machine.Run(directory, [&] { pieces = GroupFileCount(machine.Pc()); });
   const madepack::PackNews news =
       madepack::NewsOfDrive(drive, madepack::PackNameOf(directory), pieces);
-  const std::span<const std::uint8_t> plain(
-      reinterpret_cast<const std::uint8_t*>(news.text.data()), news.text.size());
+  const std::span<const std::uint8_t> plain(reinterpret_cast<const std::uint8_t*>(news.text.data()),
+                                            news.text.size());
   machine.Run(directory + "/ZARNE.TRN",
               [&] { WriteEncrypted(machine.Pc(), packdata::kNewsName, plain); });
   Commit(drive, packdata::kNewsName);
@@ -250,9 +250,9 @@ int Build(std::vector<std::string> args) {
     records.push_back(line.record);
   }
   if (use_sauce) {
-    const std::size_t artist_width =
-        long_artists ? decltype(packdata::InfoRecord::Artist)::kCapacity
-                     : madepack::kArtistPanelWidth;
+    const std::size_t artist_width = long_artists
+                                         ? decltype(packdata::InfoRecord::Artist)::kCapacity
+                                         : madepack::kArtistPanelWidth;
     const std::vector<packdata::InfoRecord> from_sauce =
         SauceRecords(machine, source, artist_width);
     records.insert(records.end(), from_sauce.begin(), from_sauce.end());

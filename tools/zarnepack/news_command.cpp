@@ -61,8 +61,7 @@ NewsArguments ParseArguments(const std::vector<std::string>& args) {
 }
 
 // Whether the DOS name, found as DOS finds it (any case), is the host file `path`.
-bool IsFile(const platform::DosDirectory& dos, std::string_view dos_name,
-            const std::string& path) {
+bool IsFile(const platform::DosDirectory& dos, std::string_view dos_name, const std::string& path) {
   const std::optional<platform::HostEntry> found = dos.Find(dos_name);
   return found && SameHostFile(*found, {AT_FDCWD, path, false});
 }
@@ -98,8 +97,8 @@ int NewsCommand(const std::vector<std::string>& args) {
   const NewsArguments parsed = ParseArguments(args);
   const NewsText news = ConvertNews(ReadHostText(parsed.text_path), parsed.pause_character);
   for (const NewsFault& stand_in : news.stand_ins) {
-    std::cerr << "zarnepack: " << parsed.text_path << ":" << stand_in.line << ":"
-              << stand_in.column << ": warning: " << stand_in.message << "\n";
+    std::cerr << "zarnepack: " << parsed.text_path << ":" << stand_in.line << ":" << stand_in.column
+              << ": warning: " << stand_in.message << "\n";
   }
   if (!news.faults.empty()) {
     for (std::size_t i = 0; i < news.faults.size() && i < kFaultsListed; ++i) {

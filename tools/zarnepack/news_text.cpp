@@ -82,9 +82,14 @@ std::string FaultOf(char32_t code_point, std::optional<std::uint8_t> byte) {
     case 26:
       return Described(code_point) + " is the byte 26 in code page 437, which ends the news text";
     case 27:
-      return Described(code_point) + " is the byte 27 in code page 437, the escape that starts "
+      return Described(code_point) +
+             " is the byte 27 in code page 437, the escape that starts "
              "a console sequence";
-    case 7: case 8: case 9: case 10: case 13:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 13:
       return Described(code_point) + " is the byte " + std::to_string(*byte) +
              " in code page 437, which the console acts on instead of showing it";
     default:
@@ -101,13 +106,13 @@ struct StandIn {
 // non-breaking space is code page 437's byte 255 too, but a plain space is what a news
 // line means by it.
 constexpr std::array<StandIn, 27> kStandIns = {{
-    {U'\u00A0', " "},   {U'\u2002', " "},   {U'\u2003', " "},   {U'\u2009', " "},
-    {U'\u200A', " "},   {U'\u202F', " "},   {U'\u2010', "-"},   {U'\u2011', "-"},
-    {U'\u2012', "-"},   {U'\u2013', "-"},   {U'\u2014', "-"},   {U'\u2015', "-"},
-    {U'\u2212', "-"},   {U'\u2018', "'"},   {U'\u2019', "'"},   {U'\u201A', "'"},
-    {U'\u201B', "'"},   {U'\u2032', "'"},   {U'\u201C', "\""},  {U'\u201D', "\""},
-    {U'\u201E', "\""},  {U'\u201F', "\""},  {U'\u2033', "\""},  {U'\u2026', "..."},
-    {U'\u2022', "\xF9"}, {U'\u2039', "<"},   {U'\u203A', ">"},
+    {U'\u00A0', " "},    {U'\u2002', " "},  {U'\u2003', " "},  {U'\u2009', " "},
+    {U'\u200A', " "},    {U'\u202F', " "},  {U'\u2010', "-"},  {U'\u2011', "-"},
+    {U'\u2012', "-"},    {U'\u2013', "-"},  {U'\u2014', "-"},  {U'\u2015', "-"},
+    {U'\u2212', "-"},    {U'\u2018', "'"},  {U'\u2019', "'"},  {U'\u201A', "'"},
+    {U'\u201B', "'"},    {U'\u2032', "'"},  {U'\u201C', "\""}, {U'\u201D', "\""},
+    {U'\u201E', "\""},   {U'\u201F', "\""}, {U'\u2033', "\""}, {U'\u2026', "..."},
+    {U'\u2022', "\xF9"}, {U'\u2039', "<"},  {U'\u203A', ">"},
 }};
 
 // How often each stand-in was written, and where first.
@@ -136,8 +141,8 @@ std::vector<NewsFault> StandInNotes(const std::vector<StandInUse>& uses) {
     for (const char byte : StandInOf(use.code_point)) {
       platform::AppendUtf8(shown, platform::Cp437ToUnicode(static_cast<std::uint8_t>(byte)));
     }
-    std::string message = Described(use.code_point) + " is not in code page 437: written as \"" +
-                          shown + "\"";
+    std::string message =
+        Described(use.code_point) + " is not in code page 437: written as \"" + shown + "\"";
     if (use.count > 1) message += " (" + std::to_string(use.count) + " times)";
     notes.push_back({use.line, use.column, std::move(message)});
   }
@@ -170,10 +175,9 @@ NewsText ConvertNews(std::string_view utf8, char32_t pause_character) {
   while (at < utf8.size()) {
     const Utf8Character character = DecodeAt(utf8, at);
     if (character.length == 0) {
-      news.faults.push_back(
-          {line, column, "byte 0x" + Hex(static_cast<std::uint8_t>(utf8[at]), 2) +
-                             " (offset " + std::to_string(at) +
-                             ") is not UTF-8; save the text as UTF-8"});
+      news.faults.push_back({line, column,
+                             "byte 0x" + Hex(static_cast<std::uint8_t>(utf8[at]), 2) + " (offset " +
+                                 std::to_string(at) + ") is not UTF-8; save the text as UTF-8"});
       return news;
     }
     at += character.length;

@@ -34,10 +34,10 @@ struct NewsText {
 // Converts a UTF-8 text to the plain news file: every line ended by CR LF (a last line
 // without an end gets one), `pause_character` and "≈" as 0xF7. A leading byte order mark
 // is dropped. Punctuation that code page 437 lacks but has a look-alike for (StandInOf) is
-// written as that, and named once in `stand_ins`. Faults: every other character that code page 437 lacks or that the viewer would
-// act on instead of showing (control characters, and glyphs such as "→" whose byte ends
-// the text or moves the cursor); a text that is not UTF-8 gets one fault, at its first
-// bad byte, and is converted no further.
+// written as that, and named once in `stand_ins`. Faults: every other character that code page 437
+// lacks or that the viewer would act on instead of showing (control characters, and glyphs such as
+// "→" whose byte ends the text or moves the cursor); a text that is not UTF-8 gets one fault, at
+// its first bad byte, and is converted no further.
 NewsText ConvertNews(std::string_view utf8, char32_t pause_character);
 
 // The code page 437 text written for a punctuation character that code page 437 lacks

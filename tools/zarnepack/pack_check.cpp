@@ -60,13 +60,14 @@ std::vector<Group> ListGroups(platform::Pc& pc, platform::PackDrive& drive) {
   for (const packdata::ArtGroup& art_group : packdata::GroupTable) {
     Group group{platform::Cp437ToUtf8(art_group.label), art_group.pattern, {}};
     platform::DirectorySearch search;
-    for (bool found = search.FindFirst(pc.Dos(), art_group.pattern,
-                                       platform::attribute::kAnyEntry);
+    for (bool found = search.FindFirst(pc.Dos(), art_group.pattern, platform::attribute::kAnyEntry);
          found; found = search.FindNext()) {
       const platform::FoundEntry& entry = search.Entry();
-      group.files.push_back({entry.name, packdata::FileKeyOf(entry.name).Str(),
+      group.files.push_back({entry.name,
+                             packdata::FileKeyOf(entry.name).Str(),
                              (entry.attributes & platform::attribute::kDirectory) != 0,
-                             LongNameOf(drive, entry.name), {}});
+                             LongNameOf(drive, entry.name),
+                             {}});
     }
     groups.push_back(std::move(group));
   }
@@ -81,10 +82,9 @@ bool LooksLikeArt(std::string_view host_name) {
   for (char& c : extension) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
-  return std::any_of(packdata::GroupTable.begin(), packdata::GroupTable.end(),
-                     [&](const packdata::ArtGroup& group) {
-                       return group.pattern.substr(1) == extension;
-                     });
+  return std::any_of(
+      packdata::GroupTable.begin(), packdata::GroupTable.end(),
+      [&](const packdata::ArtGroup& group) { return group.pattern.substr(1) == extension; });
 }
 
 // Art files that the viewer can't see: names with no DOS form at all.
@@ -190,7 +190,8 @@ void CheckRecords(const std::vector<Group>& groups, const Database& database,
   }
   for (const ListedFile& file : groups.front().files) {
     if (record_of_key.count(file.key) == 0) {
-      problems.push_back(Quoted(file.name) + " has no record: its artist and description "
+      problems.push_back(Quoted(file.name) +
+                         " has no record: its artist and description "
                          "stay blank");
     }
   }
@@ -255,16 +256,15 @@ CheckReport CheckPack(const std::string& pack) {
 
   std::optional<Database> database;
   try {
-    machine.Run("the viewer stops at start", [&] {
-      database = ReadDatabase(machine.Pc(), packdata::kDatabaseName);
-    });
+    machine.Run("the viewer stops at start",
+                [&] { database = ReadDatabase(machine.Pc(), packdata::kDatabaseName); });
   } catch (const ToolError& error) {
     report.problems.push_back(std::string("ZARNE.DAT: ") + error.what());
   }
   ListFiles(groups, database, report.listing);
   if (database) {
-    report.listing += "Info database ZARNE.DAT: " + std::to_string(database->records.size()) +
-                      " records\n";
+    report.listing +=
+        "Info database ZARNE.DAT: " + std::to_string(database->records.size()) + " records\n";
     for (const packdata::InfoRecord& record : database->records) {
       report.listing += "  " + RecordLine(record) + "\n";
     }
@@ -279,9 +279,10 @@ CheckReport CheckPack(const std::string& pack) {
                       std::to_string(news.pauses) + " pause bytes\n";
     if (made) report.listing += NewsLineShown(news.text);
     if (LooksLikeUtf8(news.text)) {
-      report.warnings.push_back("ZARNE.TRN looks like UTF-8, which the viewer shows as code "
-                                "page 437 (\"\u00E9\" as \"\u251C\u2310\"); make it with "
-                                "zarnepack news");
+      report.warnings.push_back(
+          "ZARNE.TRN looks like UTF-8, which the viewer shows as code "
+          "page 437 (\"\u00E9\" as \"\u251C\u2310\"); make it with "
+          "zarnepack news");
     }
   } catch (const ToolError& error) {
     report.problems.push_back(std::string("ZARNE.TRN: ") + error.what());

@@ -59,11 +59,13 @@ void FillFrom(platform::Pc& pc, const platform::FoundEntry& entry, std::size_t a
   }
   if (sauce.state == SauceState::kNone) return;
   if (sauce.comments_missing) {
-    fill.warnings.push_back(shown + ": its SAUCE record counts comment lines that aren't "
+    fill.warnings.push_back(shown +
+                            ": its SAUCE record counts comment lines that aren't "
                             "there; comments skipped");
   }
   if (sauce.cleaned) {
-    fill.warnings.push_back(shown + ": its SAUCE record holds control bytes or escape "
+    fill.warnings.push_back(shown +
+                            ": its SAUCE record holds control bytes or escape "
                             "sequences; left out");
   }
   packdata::InfoRecord record;

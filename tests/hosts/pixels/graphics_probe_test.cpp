@@ -125,8 +125,8 @@ TEST(GraphicsProbe, SizeReportsAreTakenOnlyWhenWellFormed) {
     int cell_w, cell_h, text_w, text_h, max_w, max_h;
   };
   const SizeCase cases[] = {
-      {"all three", "\x1B[6;20;10t\x1B[4;500;800t\x1B[?2;0;1000;1000S\x1B[?62;4c",
-       10, 20, 800, 500, 1000, 1000},
+      {"all three", "\x1B[6;20;10t\x1B[4;500;800t\x1B[?2;0;1000;1000S\x1B[?62;4c", 10, 20, 800, 500,
+       1000, 1000},
       {"the sixel read failed", "\x1B[?2;3;0S\x1B[?62;4c", 0, 0, 0, 0, 0, 0},
       {"a report with too few numbers", "\x1B[6;20t\x1B[4;;800t\x1B[?62c", 0, 0, 0, 0, 0, 0},
       {"absurd sizes", "\x1B[6;0;-5t\x1B[4;99999999;800t\x1B[?62c", 0, 0, 800, 0, 0, 0},

@@ -65,8 +65,8 @@ class PixelScreenCases : public ::testing::TestWithParam<Case> {
   static constexpr int kCellWidth = 10;
   static constexpr int kCellHeight = 20;
 
-  PixelScreenCases() : pc_(host_), sixel_(Columns() * kCellWidth, Rows() * kCellHeight,
-                                            kCellWidth, kCellHeight) {
+  PixelScreenCases()
+      : pc_(host_), sixel_(Columns() * kCellWidth, Rows() * kCellHeight, kCellWidth, kCellHeight) {
     pc_.Video().SetCursorShape({0x20, 0});  // no cursor: its phase is not what is tested
     pixels::GraphicsSupport reports;
     // A sixel terminal that says how large an image it takes.
@@ -74,8 +74,8 @@ class PixelScreenCases : public ::testing::TestWithParam<Case> {
     reports.sixel_max_height_px = 2000;
     screen_.emplace(GetParam().protocol, reports, TestFont(), picture::BlinkMode::kBlink,
                     pixels::Alignment::kTopLeft);
-    const bool fits = screen_->Resize(
-        {Columns(), Rows(), Columns() * kCellWidth, Rows() * kCellHeight});
+    const bool fits =
+        screen_->Resize({Columns(), Rows(), Columns() * kCellWidth, Rows() * kCellHeight});
     EXPECT_TRUE(fits);
     EXPECT_EQ(screen_->Layout().scale, GetParam().scale);
   }
@@ -110,7 +110,8 @@ class PixelScreenCases : public ::testing::TestWithParam<Case> {
       ASSERT_EQ(image.height, want.height * scale);
       for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
-          const auto* w = &want.pixels[static_cast<std::size_t>(((y / scale) * want.width + x / scale) * 3)];
+          const auto* w =
+              &want.pixels[static_cast<std::size_t>(((y / scale) * want.width + x / scale) * 3)];
           const auto* g = &image.rgb[static_cast<std::size_t>((y * image.width + x) * 3)];
           if (!std::equal(w, w + 3, g)) FAIL() << "kitty pixel (" << x << ", " << y << ") differs";
         }
@@ -119,8 +120,10 @@ class PixelScreenCases : public ::testing::TestWithParam<Case> {
     }
     for (int y = 0; y < want.height * scale; ++y) {
       for (int x = 0; x < want.width * scale; ++x) {
-        const auto* w = &want.pixels[static_cast<std::size_t>(((y / scale) * want.width + x / scale) * 3)];
-        if (sixel_.At(x, y) != ToPercent(w)) FAIL() << "sixel pixel (" << x << ", " << y << ") differs";
+        const auto* w =
+            &want.pixels[static_cast<std::size_t>(((y / scale) * want.width + x / scale) * 3)];
+        if (sixel_.At(x, y) != ToPercent(w))
+          FAIL() << "sixel pixel (" << x << ", " << y << ") differs";
       }
     }
   }
@@ -220,7 +223,8 @@ TEST(PixelScreen, HugeReportedRoomIsShownAtTheBudgetsScale) {
   ASSERT_EQ(image.height, 400 * kScale);
   for (int y = 0; y < image.height; ++y) {
     for (int x = 0; x < image.width; ++x) {
-      const auto* w = &want.pixels[static_cast<std::size_t>(((y / kScale) * want.width + x / kScale) * 3)];
+      const auto* w =
+          &want.pixels[static_cast<std::size_t>(((y / kScale) * want.width + x / kScale) * 3)];
       const auto* g = &image.rgb[static_cast<std::size_t>((y * image.width + x) * 3)];
       if (!std::equal(w, w + 3, g)) FAIL() << "kitty pixel (" << x << ", " << y << ") differs";
     }
@@ -231,8 +235,9 @@ INSTANTIATE_TEST_SUITE_P(Protocols, PixelScreenCases,
                          ::testing::Values(Case{Protocol::kKitty, 1}, Case{Protocol::kKitty, 2},
                                            Case{Protocol::kSixel, 1}, Case{Protocol::kSixel, 2}),
                          [](const auto& param_info) {
-                           return std::string(param_info.param.protocol == Protocol::kKitty ? "Kitty"
-                                                                                      : "Sixel") +
+                           return std::string(param_info.param.protocol == Protocol::kKitty
+                                                  ? "Kitty"
+                                                  : "Sixel") +
                                   "Scale" + std::to_string(param_info.param.scale);
                          });
 

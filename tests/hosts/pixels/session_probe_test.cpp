@@ -32,8 +32,8 @@ namespace {
     const pixels::GraphicsSupport s = pixels::ProbeGraphics(channel);
     std::ostringstream out;
     out << s.answered << ' ' << s.sixel << ' ' << s.kitty << ' ' << s.cell_width_px << 'x'
-        << s.cell_height_px << ' ' << s.sixel_max_width_px << 'x' << s.sixel_max_height_px
-        << " [" << s.other_input << "]\n";
+        << s.cell_height_px << ' ' << s.sixel_max_width_px << 'x' << s.sixel_max_height_px << " ["
+        << s.other_input << "]\n";
     line = out.str();
   } catch (...) {
   }
@@ -97,8 +97,7 @@ TEST(SessionProbe, TerminalsThatAnswerRefuseOrStaySilent) {
     const char* want;
   };
   const Case cases[] = {
-      {"answers all",
-       kitty_ok + "\x1B[6;20;10t\x1B[4;500;800t\x1B[?2;0;2000;1500Sx\x1B[?62;4;22c",
+      {"answers all", kitty_ok + "\x1B[6;20;10t\x1B[4;500;800t\x1B[?2;0;2000;1500Sx\x1B[?62;4;22c",
        "1 1 1 10x20 2000x1500 [x]\n"},
       {"refuses", kitty_no + "\x1B[?2;3;0S\x1B[?62;22c", "1 0 0 0x0 0x0 []\n"},
       {"silent", "", "0 0 0 0x0 0x0 []\n"},

@@ -22,17 +22,22 @@ TEST(SixelScaling, EachCommandAsItBecomes) {
       // Wider: repeats and widths multiplied; plain sixels become a repeat once that is
       // shorter; colour numbers and counts are no sixels, however they read.
       {"q\"1;1;720;6#0;2;0;0;0#0!720~", {1, 2}, "q\"1;1;1440;6#0;2;0;0;0#0!1440~"},
-      {"q\"1;1;4;6#1?oo~$#2N", {1, 2}, "q\"1;1;8;6#1?" "?!4o~~$#2NN"},  // "?" "?": no trigraph
+      {"q\"1;1;4;6#1?oo~$#2N",
+       {1, 2},
+       "q\"1;1;8;6#1?"
+       "?!4o~~$#2NN"},  // "?" "?": no trigraph
       {"q\"1;1;1;6#12;2;100;50;0#12o", {1, 3}, "q\"1;1;3;6#12;2;100;50;0#12ooo"},
       // Taller: each row twice, the first with pixels 0-2 and the second with 3-5, each
       // doubled; the colour defined once, and selected again only where another was.
       {"q\"1;1;2;6#0;2;0;0;0#0~F", {2, 1}, "q\"1;1;2;12#0;2;0;0;0#0~~-~?"},
       // A last row of two pixels needs one row of four.
       {"q\"1;1;1;8#0;2;0;0;0#0~-#0@", {2, 1}, "q\"1;1;1;16#0;2;0;0;0#0~-~-B"},
-      {"q\"1;1;3;6#0;2;0;0;0#1;2;0;0;0#0!3N$#1??@", {2, 2},
+      {"q\"1;1;3;6#0;2;0;0;0#1;2;0;0;0#0!3N$#1??@",
+       {2, 2},
        "q\"1;1;6;12#0;2;0;0;0#1;2;0;0;0#0!6~$#1!4?BB-#0!6B$#1!6?"},
       // A row that draws in the colour the row before it ended in: each copy selects it.
-      {"q\"1;1;1;12#0;2;0;0;0#1;2;0;0;0#0~$#1@-N$#0@", {2, 1},
+      {"q\"1;1;1;12#0;2;0;0;0#1;2;0;0;0#0~$#1@-N$#0@",
+       {2, 1},
        "q\"1;1;1;24#0;2;0;0;0#1;2;0;0;0#0~$#1B-#0~$#1?-~$#0B-#1B$#0?"},
       // Scaling by 1 leaves the body alone.
       {"q\"1;1;5;5#0~~", {1, 1}, "q\"1;1;5;5#0~~"},
@@ -46,7 +51,7 @@ TEST(SixelScaling, EachCommandAsItBecomes) {
 }
 
 TEST(SixelScaling, RefusesWhatIsNoSixelBody) {
-  const char* bodies[] = {"#0~", "q~", "q\"1;1", "q\"1;1;2;6#0!12", "q\"1;1;2;6#0!12-",
+  const char* bodies[] = {"#0~",        "q~", "q\"1;1", "q\"1;1;2;6#0!12", "q\"1;1;2;6#0!12-",
                           "q\"1;1;1;6%"};
   for (const char* body : bodies) {
     std::string out;

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "tests/hosts/pixels/test_pictures.hpp"
-#include "tests/support/temp_dir.hpp"
 #include "tests/hosts/pixels/xterm_screen.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace pixels_test {
 namespace {

@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
   const int cell_width = size.ws_xpixel / size.ws_col;
   const int cell_height = size.ws_ypixel / size.ws_row;
   const pixels_test::Picture before = pixels_test::VgaPicture(1);
-  const pixels_test::Picture after = pixels_test::WithRows(before, pixels_test::VgaPicture(2), 16, 32);
+  const pixels_test::Picture after =
+      pixels_test::WithRows(before, pixels_test::VgaPicture(2), 16, 32);
   const pixels::SixelGeometry geometry{{1, 2}, cell_height};
   std::string out = "\x1B[?25l\x1B[2J";
   pixels::SixelEncoder encoder;

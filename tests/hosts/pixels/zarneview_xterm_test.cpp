@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "tests/hosts/pixels/xterm_screen.hpp"
 #include "tests/support/run_binary.hpp"
 #include "tests/support/temp_dir.hpp"
-#include "tests/hosts/pixels/xterm_screen.hpp"
 
 namespace pixels_test {
 namespace {
@@ -116,8 +116,8 @@ std::string ShowCommand(const Shown& shown) {
 TEST(ZarneviewInXterm, ShowsThePictureThePngHas) {
   Shown shown;
   ASSERT_NO_FATAL_FAILURE(MakeArt(shown));
-  Xterm xterm({"-ti", "vt340", "-xrm", "XTerm*maxGraphicSize: 2000x2000", "-geometry",
-               "130x40+0+0", "-bw", "0", "-e", "sh", "-c", ShowCommand(shown)});
+  Xterm xterm({"-ti", "vt340", "-xrm", "XTerm*maxGraphicSize: 2000x2000", "-geometry", "130x40+0+0",
+               "-bw", "0", "-e", "sh", "-c", ShowCommand(shown)});
   const Place place = FindPicture(shown.want);
   EXPECT_GE(place.left, 0) << "the picture is nowhere on the screen as the PNG has it";
 }
@@ -128,8 +128,8 @@ TEST(ZarneviewInXterm, ShowsThePictureThePngHas) {
 TEST(ZarneviewInXterm, ThePictureStandsInTheMiddleOnBlack) {
   Shown shown;
   ASSERT_NO_FATAL_FAILURE(MakeArt(shown));
-  Xterm xterm({"-ti", "vt340", "-bg", "white", "-geometry", "132x43+0+0", "-bw", "0", "-e",
-               "sh", "-c", ShowCommand(shown)});
+  Xterm xterm({"-ti", "vt340", "-bg", "white", "-geometry", "132x43+0+0", "-bw", "0", "-e", "sh",
+               "-c", ShowCommand(shown)});
   const Place place = FindPicture(shown.want);
   ASSERT_GE(place.left, 0) << "the picture is nowhere on the screen as the PNG has it";
   const std::optional<Screen> screen = Grab();
