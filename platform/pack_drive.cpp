@@ -90,6 +90,21 @@ bool ReadWhole(int fd, std::vector<std::uint8_t>& out) {
   }
 }
 
+// The DOS names of a listing's entries, in its order (none for a name DOS can't see).
+template <class Listing>
+std::vector<std::optional<DosName>> ShortNamesOf(const Listing& listed) {
+  std::vector<std::string_view> names;
+  names.reserve(listed.size());
+  for (const auto& entry : listed) names.push_back(entry.name);
+  return DosNamesOf(std::span<const std::string_view>(names));
+}
+
+std::size_t SeenCount(const std::vector<std::optional<DosName>>& dos_names) {
+  std::size_t seen = 0;
+  for (const auto& name : dos_names) seen += name.has_value();
+  return seen;
+}
+
 }  // namespace
 
 // A directory's entry as it is read, before it has a DOS name.
@@ -136,15 +151,8 @@ const std::vector<PackDrive::Entry>& PackDrive::Entries() {
 
 void PackDrive::ListArchive() {
   const std::vector<ArchiveEntry>& listed = archive_->Entries();
-  std::vector<std::string_view> names;
-  names.reserve(listed.size());
-  for (const ArchiveEntry& entry : listed) names.push_back(entry.name);
-  const std::vector<std::optional<DosName>> dos_names =
-      DosNamesOf(std::span<const std::string_view>(names));
-  names = {};
-  std::size_t seen = 0;
-  for (const auto& name : dos_names) seen += name.has_value();
-  entries_.reserve(seen);
+  const std::vector<std::optional<DosName>> dos_names = ShortNamesOf(listed);
+  entries_.reserve(SeenCount(dos_names));
   for (std::size_t i = 0; i < listed.size(); ++i) {
     if (!dos_names[i]) {
       unseen_.emplace_back(listed[i].name);
@@ -191,15 +199,8 @@ void PackDrive::ListDirectory() {
   }
   ::closedir(dir);
   SortListing(listed);
-  std::vector<std::string_view> names;
-  names.reserve(listed.size());
-  for (const Listed& entry : listed) names.push_back(entry.name);
-  const std::vector<std::optional<DosName>> dos_names =
-      DosNamesOf(std::span<const std::string_view>(names));
-  names = {};
-  std::size_t seen = 0;
-  for (const auto& name : dos_names) seen += name.has_value();
-  entries_.reserve(seen);
+  const std::vector<std::optional<DosName>> dos_names = ShortNamesOf(listed);
+  entries_.reserve(SeenCount(dos_names));
   for (std::size_t i = 0; i < listed.size(); ++i) {
     if (dos_names[i]) {
       entries_.push_back({listed[i].name, static_cast<std::uint32_t>(i), listed[i].size,
