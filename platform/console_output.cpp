@@ -17,10 +17,34 @@ constexpr std::uint8_t Step(std::uint8_t byte) {
   return static_cast<std::uint8_t>((byte >= 0x20) - (byte == kDelete) - (byte == kBackspace));
 }
 
+using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+
+// How each of 16 bytes moves the column count, in the compiler's vectors (a comparison
+// gives -1 where it holds), for the lanes of `keep` (-1 for a lane counted, 0 for one not).
+Bytes16 Steps(Bytes16 block, Bytes16 keep) {
+  const Bytes16 steps = reinterpret_cast<Bytes16>(block == kDelete) +
+                        reinterpret_cast<Bytes16>(block == kBackspace) -
+                        reinterpret_cast<Bytes16>(block >= 0x20);
+  return steps & keep;
+}
+
+// The sum of 16 byte counts, modulo 256: in 16-bit lanes of two words, added by one
+// multiply each (no lane's sum reaches the next).
+std::uint8_t Sum(Bytes16 counts) {
+  std::uint64_t words[2];
+  std::memcpy(words, &counts, sizeof words);
+  constexpr std::uint64_t kEvenBytes = 0x00FF00FF00FF00FFu;
+  const std::uint64_t lanes = (words[0] & kEvenBytes) + ((words[0] >> 8) & kEvenBytes) +
+                              (words[1] & kEvenBytes) + ((words[1] >> 8) & kEvenBytes);
+  return static_cast<std::uint8_t>((lanes * 0x0001000100010001u) >> 48);
+}
+
 // The column count after `bytes`, from `column` before them. Only what follows the last
 // CR matters, and there every byte moves the count by +1, -1 or 0: a sum, in any order,
 // taken modulo 256 as the count is, here 16 bytes at a time. The text path must not slow
-// down for a count that only a TAB reads.
+// down for a count that only a TAB reads: a line's writes are short, so the last bytes
+// are a block too (the last 16, with the lanes already counted left out) and the lanes
+// are added once a write.
 std::uint8_t Advance(std::uint8_t column, std::span<const std::uint8_t> bytes) {
   const void* last_cr = memrchr(bytes.data(), kCarriageReturn, bytes.size());
   if (last_cr != nullptr) {
@@ -28,22 +52,24 @@ std::uint8_t Advance(std::uint8_t column, std::span<const std::uint8_t> bytes) {
     bytes = bytes.subspan(
         static_cast<std::size_t>(static_cast<const std::uint8_t*>(last_cr) - bytes.data()) + 1);
   }
-  // 16 counts side by side in the compiler's vectors; a comparison gives -1 where it holds.
-  using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+  if (bytes.size() < sizeof(Bytes16)) {
+    for (const std::uint8_t byte : bytes) column = static_cast<std::uint8_t>(column + Step(byte));
+    return column;
+  }
+  const Bytes16 all = ~Bytes16{};
   Bytes16 counts{};
+  Bytes16 block;
   std::size_t at = 0;
   for (; at + sizeof(Bytes16) <= bytes.size(); at += sizeof(Bytes16)) {
-    Bytes16 block;
     std::memcpy(&block, bytes.data() + at, sizeof block);
-    counts -= reinterpret_cast<Bytes16>(block >= 0x20);
-    counts += reinterpret_cast<Bytes16>(block == kDelete);
-    counts += reinterpret_cast<Bytes16>(block == kBackspace);
+    counts += Steps(block, all);
   }
-  for (std::size_t i = 0; i < sizeof(Bytes16); ++i) {
-    column = static_cast<std::uint8_t>(column + counts[i]);
+  if (const std::size_t counted = sizeof(Bytes16) - (bytes.size() - at); at < bytes.size()) {
+    static constexpr Bytes16 kLane = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    std::memcpy(&block, bytes.data() + bytes.size() - sizeof(Bytes16), sizeof block);
+    counts += Steps(block, reinterpret_cast<Bytes16>(kLane >= static_cast<std::uint8_t>(counted)));
   }
-  for (; at < bytes.size(); ++at) column = static_cast<std::uint8_t>(column + Step(bytes[at]));
-  return column;
+  return static_cast<std::uint8_t>(column + Sum(counts));
 }
 
 }  // namespace
