@@ -19,17 +19,17 @@ constexpr std::uint8_t Step(std::uint8_t byte) {
 
 using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
 
-// How each of 16 bytes moves the column count, in the compiler's vectors (a comparison
-// gives -1 where it holds), for the lanes of `keep` (-1 for a lane counted, 0 for one not).
-Bytes16 Steps(Bytes16 block, Bytes16 keep) {
-  const Bytes16 steps = reinterpret_cast<Bytes16>(block == kDelete) +
-                        reinterpret_cast<Bytes16>(block == kBackspace) -
-                        reinterpret_cast<Bytes16>(block >= 0x20);
-  return steps & keep;
+// A byte moves the count by 1, and by one less for each of these that holds: it is below
+// 0x20, it is DEL, it is BS. Here for 16 bytes in the compiler's vectors, where a
+// comparison gives -1 (255) where it holds: the lanes' sum of the -1s, so that 16 bytes
+// move the count by 16 plus the sum.
+Bytes16 LessThanOne(Bytes16 block) {
+  return reinterpret_cast<Bytes16>(block < 0x20) + reinterpret_cast<Bytes16>(block == kDelete) +
+         reinterpret_cast<Bytes16>(block == kBackspace);
 }
 
 // The sum of 16 byte counts, modulo 256: in 16-bit lanes of two words, added by one
-// multiply each (no lane's sum reaches the next).
+// multiply (no lane's sum reaches the next).
 std::uint8_t Sum(Bytes16 counts) {
   std::uint64_t words[2];
   std::memcpy(words, &counts, sizeof words);
@@ -39,12 +39,18 @@ std::uint8_t Sum(Bytes16 counts) {
   return static_cast<std::uint8_t>((lanes * 0x0001000100010001u) >> 48);
 }
 
+Bytes16 Block(const std::uint8_t* at) {
+  Bytes16 block;
+  std::memcpy(&block, at, sizeof block);
+  return block;
+}
+
 // The column count after `bytes`, from `column` before them. Only what follows the last
 // CR matters, and there every byte moves the count by +1, -1 or 0: a sum, in any order,
-// taken modulo 256 as the count is, here 16 bytes at a time. The text path must not slow
-// down for a count that only a TAB reads: a line's writes are short, so the last bytes
-// are a block too (the last 16, with the lanes already counted left out) and the lanes
-// are added once a write.
+// taken modulo 256 as the count is, here 32 bytes at a time in two chains. The text path
+// must not slow down for a count that only a TAB reads: a line's writes are short, so the
+// last bytes are a block too (the last 16, with the lanes already counted left out) and
+// the lanes are added once a write.
 std::uint8_t Advance(std::uint8_t column, std::span<const std::uint8_t> bytes) {
   const void* last_cr = memrchr(bytes.data(), kCarriageReturn, bytes.size());
   if (last_cr != nullptr) {
@@ -52,24 +58,31 @@ std::uint8_t Advance(std::uint8_t column, std::span<const std::uint8_t> bytes) {
     bytes = bytes.subspan(
         static_cast<std::size_t>(static_cast<const std::uint8_t*>(last_cr) - bytes.data()) + 1);
   }
-  if (bytes.size() < sizeof(Bytes16)) {
+  const std::size_t size = bytes.size();
+  if (size < sizeof(Bytes16)) {
     for (const std::uint8_t byte : bytes) column = static_cast<std::uint8_t>(column + Step(byte));
     return column;
   }
-  const Bytes16 all = ~Bytes16{};
-  Bytes16 counts{};
-  Bytes16 block;
+  const std::uint8_t* const data = bytes.data();
+  Bytes16 even{};
+  Bytes16 odd{};
   std::size_t at = 0;
-  for (; at + sizeof(Bytes16) <= bytes.size(); at += sizeof(Bytes16)) {
-    std::memcpy(&block, bytes.data() + at, sizeof block);
-    counts += Steps(block, all);
+  for (; at + 2 * sizeof(Bytes16) <= size; at += 2 * sizeof(Bytes16)) {
+    even += LessThanOne(Block(data + at));
+    odd += LessThanOne(Block(data + at + sizeof(Bytes16)));
   }
-  if (const std::size_t counted = sizeof(Bytes16) - (bytes.size() - at); at < bytes.size()) {
+  if (at + sizeof(Bytes16) <= size) {
+    even += LessThanOne(Block(data + at));
+    at += sizeof(Bytes16);
+  }
+  if (at < size) {
+    // The last 16 bytes, of which those in front of `at` were counted.
     static constexpr Bytes16 kLane = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-    std::memcpy(&block, bytes.data() + bytes.size() - sizeof(Bytes16), sizeof block);
-    counts += Steps(block, reinterpret_cast<Bytes16>(kLane >= static_cast<std::uint8_t>(counted)));
+    const auto counted = static_cast<std::uint8_t>(sizeof(Bytes16) - (size - at));
+    odd += LessThanOne(Block(data + size - sizeof(Bytes16))) &
+           reinterpret_cast<Bytes16>(kLane >= counted);
   }
-  return static_cast<std::uint8_t>(column + Sum(counts));
+  return static_cast<std::uint8_t>(column + size + Sum(even + odd));
 }
 
 }  // namespace
