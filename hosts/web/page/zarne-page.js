@@ -282,24 +282,34 @@
     }
   }
 
-  // Unpacks into a fresh directory of the in-memory file system; returns its path and its
-  // files' names in the archive's order. Each file goes in as it is read, its bytes owned
-  // by the file system (no copy), so that the page holds little more than the files.
-  async function unpack(name, blob) {
-    const directory = `/packs/run-${++runs}`;
-    const order = [];
-    FS.mkdirTree(directory);
+  // Reads the pack's files out of its ZIP: [name, bytes] in the archive's order, each
+  // array the file's own. The page's first pack is read so while the program loads.
+  async function readPack(name, blob) {
+    const files = [];
     try {
       await ZarneZip.readZip(blob, (file, bytes) => {
-        FS.writeFile(`${directory}/${file}`, bytes, { canOwn: true });
-        order.push(file);
+        files.push([file, bytes]);
       });
     } catch (error) {
-      removeTree(directory);
       if (error instanceof ZarneZip.ZipError) throw new Error(`${name}: ${error.message}.`);
       throw error;
     }
-    return { directory, order };
+    return files;
+  }
+
+  // Puts the files into a fresh directory of the in-memory file system, their bytes owned
+  // by the file system (no copy), so that the page holds little more than the files;
+  // returns its path and its files' names in the archive's order.
+  function install(files) {
+    const directory = `/packs/run-${++runs}`;
+    FS.mkdirTree(directory);
+    try {
+      for (const [file, bytes] of files) FS.writeFile(`${directory}/${file}`, bytes, { canOwn: true });
+    } catch (error) {
+      removeTree(directory);
+      throw error;
+    }
+    return { directory, order: files.map(([file]) => file) };
   }
 
   // Text for the program in its own memory, which the caller frees: a long string would
@@ -319,7 +329,8 @@
     FS.rmdir(directory);
   }
 
-  async function run(pack, keys) {
+  // Runs the viewer on the pack; `read` is its files where they are being read already.
+  async function run(pack, keys, read = null) {
     const name = pack.name;
     notice.hidden = true;
     window.zarneState = { phase: "unpacking", exitCode: null, message: "", error: "" };
@@ -327,7 +338,7 @@
     let directory;
     let order;
     try {
-      ({ directory, order } = await unpack(name, pack.blob));
+      ({ directory, order } = install(await (read || readPack(name, pack.blob))));
     } catch (error) {
       fail(error.message);
       return;
@@ -441,6 +452,9 @@
       pack = Promise.reject(error);
     }
     pack.catch(() => {});  // its failure is shown once the program is there
+    // Its files are read out of the ZIP while the program loads.
+    const read = pack.then((fetched) => readPack(fetched.name, fetched.blob));
+    read.catch(() => {});
     try {
       await program;
     } catch (error) {
@@ -455,7 +469,7 @@
       fail(error.message);
       return;
     }
-    run(first, params.get("keys") || "");
+    run(first, params.get("keys") || "", read);
   }
 
   // Loads zarneview.js and its wasm; resolves once the program can run.
