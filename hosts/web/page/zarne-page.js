@@ -40,6 +40,7 @@
   window.zarneFirstScreenMs = null;
 
   let imageData = null;
+  let pixelWords = null;  // imageData's pixels, a word each
   let wake = null;
   let running = false;
   let runs = 0;
@@ -137,14 +138,12 @@
     showPicture(rgb, width, height, firstRow, endRow) {
       if (imageData === null || imageData.width !== width || imageData.height !== height) {
         imageData = context.createImageData(width, height);
+        pixelWords = new Uint32Array(imageData.data.buffer);
       }
-      const out = imageData.data;
-      for (let i = firstRow * width * 3, o = firstRow * width * 4; i < endRow * width * 3;
-           i += 3, o += 4) {
-        out[o] = rgb[i];
-        out[o + 1] = rgb[i + 1];
-        out[o + 2] = rgb[i + 2];
-        out[o + 3] = 255;
+      // A pixel a store: opaque RGBA as one word in the machine's (little-endian) order.
+      const out = pixelWords;
+      for (let i = firstRow * width * 3, o = firstRow * width; i < endRow * width * 3; i += 3, ++o) {
+        out[o] = 0xff000000 | (rgb[i + 2] << 16) | (rgb[i + 1] << 8) | rgb[i];
       }
       context.putImageData(imageData, 0, 0, 0, firstRow, width, endRow - firstRow);
       if (window.zarneFirstScreenMs === null) window.zarneFirstScreenMs = performance.now();
@@ -434,16 +433,16 @@
 
   // The page takes dropped and chosen packs from the start, also after a pack that failed.
   async function start() {
-    if (requestedScale() === 1) stage.classList.add("top-left");
-    showKeypad(keypadAtStart());
     const missing = missingFeatures();
     if (missing.length > 0) {
+      showKeypad(keypadAtStart());
       fail(`This browser lacks what the viewer needs: ${missing.join(", ")}. ` +
            "A current Firefox, Chromium or Safari has it.");
       return;
     }
-    wirePage();
-    const program = loadProgram();
+    // The program and the pack are asked for first, so that they load while the page is
+    // laid out; the pack's files are read out of the ZIP while the program loads.
+    const program = loadProgram(compileProgram());
     let pack;
     try {
       const name = packFromAddress();
@@ -452,9 +451,11 @@
       pack = Promise.reject(error);
     }
     pack.catch(() => {});  // its failure is shown once the program is there
-    // Its files are read out of the ZIP while the program loads.
     const read = pack.then((fetched) => readPack(fetched.name, fetched.blob));
     read.catch(() => {});
+    if (requestedScale() === 1) stage.classList.add("top-left");
+    showKeypad(keypadAtStart());
+    wirePage();
     try {
       await program;
     } catch (error) {
@@ -472,12 +473,28 @@
     run(first, params.get("keys") || "", read);
   }
 
-  // Loads zarneview.js and its wasm; resolves once the program can run.
-  function loadProgram() {
+  // The program's code, fetched and compiled from the page's start on, while its script,
+  // the page and the pack load (index.html asks for it early too). A server that does not
+  // say application/wasm gets the bytes compiled as they are.
+  function compileProgram() {
+    const bytes = () => fetch("zarneview.wasm", { credentials: "same-origin" });
+    const whole = async () => WebAssembly.compile(await (await bytes()).arrayBuffer());
+    if (typeof WebAssembly.compileStreaming !== "function") return whole();
+    return WebAssembly.compileStreaming(bytes()).catch(whole);
+  }
+
+  // Loads zarneview.js and instantiates the compiled program; resolves once it can run.
+  function loadProgram(code) {
     return new Promise((resolve, reject) => {
       window.Module = {
         zarnePage: page,
         onRuntimeInitialized: resolve,
+        instantiateWasm(imports, receive) {
+          code.then((module) => WebAssembly.instantiate(module, imports)
+                                  .then((instance) => receive(instance, module)))
+            .catch((error) => reject(new Error(`zarneview.wasm could not be loaded: ${error.message}`)));
+          return {};
+        },
         onAbort: (what) => fail(`The viewer stopped: ${what}`),
         print: (text) => console.log(text),
         printErr: (text) => console.warn(text),
