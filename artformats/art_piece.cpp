@@ -82,8 +82,7 @@ ArtPiece ReadArtLook(std::string_view name, std::span<const std::uint8_t> head,
 
 std::vector<std::uint8_t> ConsoleBytes(const ArtPiece& piece, std::span<const std::uint8_t> bytes) {
   if (!piece.Decoded()) return {bytes.begin(), bytes.end()};
-  const std::string stream = CellsToAnsiStream(piece.art);
-  return {stream.begin(), stream.end()};
+  return CellsToAnsiBytes(piece.art);
 }
 
 }  // namespace artformats
