@@ -4,7 +4,6 @@
 #include <array>
 #include <atomic>
 #include <cstring>
-#include <memory>
 #include <mutex>
 #include <string_view>
 #include <vector>
@@ -53,36 +52,33 @@ static_assert(sizeof(Change) == 16);
 
 // The changes from each attribute to every attribute, so that the stream's inner loop
 // copies a cell's change without a branch on whether its colour changed (in art, that is
-// as good as random). The changes from one attribute (4 KiB) are made the first time a
-// stream meets it and kept for the program's life; threads share them, making a row
-// under a lock and then only reading it.
+// as good as random). The changes from one attribute (4 KiB, a page) are made the first
+// time a stream meets it, a couple of microseconds; the rows lie in zeroed storage, so an
+// attribute never met costs no memory, and are found by arithmetic, not through a pointer
+// the loop would wait on. The table lives as long as the program and is shared by
+// threads, which make a row under a lock and then only read it.
 class ChangeTable {
  public:
-  using Row = std::array<Change, 256>;
-
   const Change* From(std::uint8_t from) {
-    const Change* row = rows_[from].load(std::memory_order_acquire);
-    return row != nullptr ? row : Make(from);
+    if (!made_[from].load(std::memory_order_acquire)) Make(from);
+    return rows_[from].data();
   }
 
  private:
-  const Change* Make(std::uint8_t from) {
+  void Make(std::uint8_t from) {
     const std::lock_guard<std::mutex> lock(making_);
-    if (const Change* row = rows_[from].load(std::memory_order_relaxed)) return row;
-    auto row = std::make_unique<Row>();
-    for (std::size_t to = 0; to < row->size(); ++to) {
-      Change& change = (*row)[to];
+    if (made_[from].load(std::memory_order_relaxed)) return;
+    for (std::size_t to = 0; to < rows_[from].size(); ++to) {
+      Change& change = rows_[from][to];
       change.size = static_cast<std::uint8_t>(
           ChangeAttribute(from, static_cast<std::uint8_t>(to), change.bytes) - change.bytes);
     }
-    rows_[from].store(row->data(), std::memory_order_release);
-    made_[from] = std::move(row);
-    return made_[from]->data();
+    made_[from].store(true, std::memory_order_release);
   }
 
-  std::array<std::atomic<const Change*>, 256> rows_{};
+  std::array<std::atomic<bool>, 256> made_{};
   std::mutex making_;
-  std::array<std::unique_ptr<Row>, 256> made_{};
+  std::array<std::array<Change, 256>, 256> rows_{};
 };
 
 constinit ChangeTable change_table;
