@@ -560,8 +560,10 @@ TEST(Thumbnail, WritesNoFileButOut) {
         kNoTemporaryPlace);
     EXPECT_TRUE(run.exit_code == 0 || run.exit_code == 2) << in << ": " << run.err;
     std::ifstream trace(log);
-    int calls = 0;
-    for (std::string line; std::getline(trace, line); ++calls) {
+    bool out_made = false;  // the trace is read right: OUT's own open is in it
+    for (std::string line; std::getline(trace, line);) {
+      out_made = out_made || (line.find("\"" + out + "\"") != std::string::npos &&
+                              line.find("O_CREAT") != std::string::npos);
       const bool writes = line.find("O_WRONLY") != std::string::npos ||
                           line.find("O_RDWR") != std::string::npos ||
                           line.find("O_CREAT") != std::string::npos;
@@ -574,7 +576,7 @@ TEST(Thumbnail, WritesNoFileButOut) {
       }
       EXPECT_EQ(line.find("zarneview-"), std::string::npos) << in << ": " << line;
     }
-    EXPECT_GT(calls, 0) << in << ": nothing traced";
+    EXPECT_EQ(out_made, run.exit_code == 0) << in;
     fs::remove(log);
     outputs.Fresh();
   }
