@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <vector>
 
 #include "artformats/art_format.hpp"
@@ -25,23 +26,16 @@ namespace {
 
 constexpr int kExitFailed = 2;
 constexpr std::size_t kTopRowBytes = kThumbnailRows * platform::kRowBytes;
-// The most of an ANSI file sent through the console for its top: art that redraws the
-// same rows without scrolling ends its top here.
 constexpr std::uint64_t kAnsiTopBytes = std::uint64_t{512} << 10;
 constexpr std::size_t kAnsiReadBytes = 4096;
 constexpr std::uint8_t kEndOfText = 26;
 
-// The rows to draw, `columns` cells wide, two bytes a cell.
-struct TopCells {
-  std::vector<std::uint8_t> cells;
-  int columns = platform::kColumns;
-};
-
 // An ANSI file through DOS's console output and the driver, as --show sends it, up to its
-// first 26. Once kThumbnailRows rows have scrolled off the screen, its top is what the
-// whole file leaves there (a row that left the screen is never drawn again): the read
-// ends, or at kAnsiTopBytes. The rows as a picture of the whole piece begins.
-TopCells AnsiTop(const ThumbnailInput& input, picture::BlinkMode blink) {
+// first 26: the rows a picture of the whole piece begins with, at most kThumbnailRows.
+// Once that many rows have scrolled off the screen they are drawn no more and the read
+// ends (a later clear screen, which would start a whole picture again, is not read); art
+// that redraws its rows without scrolling ends at kAnsiTopBytes.
+std::vector<std::uint8_t> AnsiTop(const ThumbnailInput& input, picture::BlinkMode blink) {
   platform::ScreenBuffer screen;
   screen.Fill(' ', 0x07);
   platform::ConsoleDriver driver(screen);
@@ -60,10 +54,10 @@ TopCells AnsiTop(const ThumbnailInput& input, picture::BlinkMode blink) {
     at += chunk.size();
   }
   if (!drawn) throw ThumbnailError("it holds nothing to draw");
-  TopCells top;
-  top.cells = headless::WholePieceCells(driver.Kept(), screen.Bytes(), driver.Cursor().y, blink);
-  top.cells.resize(std::min(top.cells.size(), kTopRowBytes));
-  return top;
+  std::vector<std::uint8_t> cells =
+      headless::WholePieceCells(driver.Kept(), screen.Bytes(), driver.Cursor().y, blink);
+  cells.resize(std::min(cells.size(), kTopRowBytes));
+  return cells;
 }
 
 // The part of a decoded format's file that holds its top, decoded.
@@ -114,10 +108,13 @@ picture::ColourNumberImage DrawTop(const std::string& path,
     const int columns = std::max(piece.art.width, platform::kColumns);
     picture::RasteriseLookCells(PieceCellBytes(piece.art, columns, 0x07), columns, vga, font,
                                 raster, image);
-  } else if (const TopCells top = AnsiTop(input, raster.blink); picture::HasOwnLook(vga)) {
-    picture::RasteriseLookCells(top.cells, platform::kColumns, vga, font, raster, image);
   } else {
-    picture::RasteriseCellRows(top.cells, vga, font, raster, image);
+    const std::vector<std::uint8_t> top = AnsiTop(input, raster.blink);
+    if (picture::HasOwnLook(vga)) {
+      picture::RasteriseLookCells(top, platform::kColumns, vga, font, raster, image);
+    } else {
+      picture::RasteriseCellRows(top, vga, font, raster, image);
+    }
   }
   return image;
 }
