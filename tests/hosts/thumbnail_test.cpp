@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -526,12 +527,24 @@ std::vector<std::string> Sources(const TempDir& inputs) {
   return sources;
 }
 
+// Where the tests may make a mount namespace of their own (root, or user namespaces), /tmp
+// is a read-only file system for the run as well, so that no fallback place is left; the
+// files then lie in the test's working directory.
+bool CanMakeTmpReadOnly() {
+  return std::system("unshare -m -r sh -c 'mount -t tmpfs -o ro none /tmp' >/dev/null 2>&1") == 0;
+}
+
 TEST(Thumbnail, TheExecLineRunsWithNoTemporaryDirectory) {
-  const TempDir inputs("zarne-thumb-in");
-  const TempDir outputs("zarne-thumb-out");
+  const bool tmp_read_only = CanMakeTmpReadOnly();
+  const fs::path parent = tmp_read_only ? fs::current_path() : fs::temp_directory_path();
+  const TempDir inputs("zarne-thumb-in", parent);
+  const TempDir outputs("zarne-thumb-out", parent);
+  const std::string no_tmp =
+      "unshare -m -r sh -c 'mount -t tmpfs -o ro none /tmp && exec \"$@\"' sh ";
   for (const std::string& in : Sources(inputs)) {
     const std::string out = outputs.File("thumb.png");
-    const Ran run = Shell("/", ExecLine(128, in, out), kNoTemporaryPlace);
+    const Ran run =
+        Shell("/", (tmp_read_only ? no_tmp : "") + ExecLine(128, in, out), kNoTemporaryPlace);
     const bool fails = in.ends_with("cut.xb");
     EXPECT_EQ(run.exit_code, fails ? 2 : 0) << in << ": " << run.err;
     EXPECT_EQ(outputs.Names(),
@@ -540,10 +553,15 @@ TEST(Thumbnail, TheExecLineRunsWithNoTemporaryDirectory) {
     ExpectPictureOrNone(in, run, out, 128);
     outputs.Fresh();
   }
+  if (!tmp_read_only) std::cout << "note: /tmp stayed writable (no mount namespace here)\n";
 }
 
 // Under strace: every file made, written, removed or renamed, and every directory made.
 // The only one may be OUT.
+const std::string kChangingCalls =
+    " creat mkdir mkdirat unlink unlinkat rename renameat renameat2 link linkat symlink"
+    " symlinkat truncate chmod fchmodat chown fchownat utimensat mknod mknodat ";
+
 TEST(Thumbnail, WritesNoFileButOut) {
   if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "strace is missing or can't trace here";
@@ -555,22 +573,23 @@ TEST(Thumbnail, WritesNoFileButOut) {
   for (const std::string& in : {sources[0], sources[5], sources[9], sources[11]}) {
     const std::string out = outputs.File("thumb.png");
     const std::string log = outputs.File("trace.log");
+    // The leak checker can't run under a tracer.
     const Ran run = Shell(
         "/", "strace -f -qq -e trace=%file -o " + ShellQuote(log) + " " + ExecLine(256, in, out),
-        kNoTemporaryPlace);
+        kNoTemporaryPlace + " ASAN_OPTIONS=detect_leaks=0");
     EXPECT_TRUE(run.exit_code == 0 || run.exit_code == 2) << in << ": " << run.err;
     std::ifstream trace(log);
     bool out_made = false;  // the trace is read right: OUT's own open is in it
     for (std::string line; std::getline(trace, line);) {
       out_made = out_made || (line.find("\"" + out + "\"") != std::string::npos &&
                               line.find("O_CREAT") != std::string::npos);
-      const bool writes = line.find("O_WRONLY") != std::string::npos ||
-                          line.find("O_RDWR") != std::string::npos ||
-                          line.find("O_CREAT") != std::string::npos;
-      const bool changes =
-          line.find("mkdir") != std::string::npos || line.find("unlink") != std::string::npos ||
-          line.find("rename") != std::string::npos || line.find("link(") != std::string::npos ||
-          line.find("creat(") != std::string::npos;
+      // "PID name(arguments) = result"
+      const std::size_t name_at = line.find(' ') + 1;
+      const std::string call = line.substr(name_at, line.find('(') - name_at);
+      const bool writes = call.starts_with("open") && (line.find("O_WRONLY") != std::string::npos ||
+                                                       line.find("O_RDWR") != std::string::npos ||
+                                                       line.find("O_CREAT") != std::string::npos);
+      const bool changes = kChangingCalls.find(" " + call + " ") != std::string::npos;
       if ((writes || changes) && line.find("\"" + out + "\"") == std::string::npos) {
         ADD_FAILURE() << in << ": " << line;
       }
