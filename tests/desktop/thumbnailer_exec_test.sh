@@ -32,14 +32,15 @@ mkdir "$scratch/out" "$scratch/book"
 # The mounts are made only inside a new namespace, never where the test itself runs.
 walls=()
 read_only_tmp='for d in /tmp /var/tmp /dev/shm; do [ -d $d ] && mount -t tmpfs -o ro tmpfs $d; done; exec "$@"'
-for try in "unshare -m" "unshare -rm"; do
+case $scratch in /tmp/* | /var/tmp/* | /dev/shm/*) tries=() ;; *) tries=("unshare -m" "unshare -rm") ;; esac
+for try in "${tries[@]}"; do
   read -ra namespace <<< "$try"
   if "${namespace[@]}" sh -c "$read_only_tmp" _ sh -c '! touch /tmp/zarne-wall 2>/dev/null' 2>/dev/null; then
     walls=("${namespace[@]}" sh -c "$read_only_tmp" _)
     break
   fi
 done
-[ ${#walls[@]} -gt 0 ] || echo "note: no mount namespace here; /tmp stays writable, TMPDIR is not"
+[ ${#walls[@]} -gt 0 ] || echo "note: no mount namespace here (or the build is in one of the temporary directories); /tmp stays writable, TMPDIR is not"
 
 # thumbnail SIZE IN OUT: the Exec line's fields filled in and run; its exit code.
 thumbnail() {
