@@ -99,8 +99,8 @@ void MakeArt(Shown& shown, const std::string& from = "") {
 
 std::string ShowCommand(const Shown& shown) {
   return "cd " + test_support::ShellQuote(shown.dir.Str()) + " && exec " +
-         test_support::ShellQuote(ZARNE_BINARY) + " --show " + test_support::ShellQuote(shown.file) +
-         " 2>err";
+         test_support::ShellQuote(ZARNE_BINARY) + " --show " +
+         test_support::ShellQuote(shown.file) + " 2>err";
 }
 
 TEST(ZarneviewInXterm, ShowsThePictureThePngHas) {
