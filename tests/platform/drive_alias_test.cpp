@@ -107,7 +107,7 @@ TEST_F(DriveAliasTest, OnlyTheAliasesAreSeenUnderTheirNamesWithTheirBytes) {
       std::vector<std::uint8_t> made(stored.begin(), stored.end());
       for (auto& byte : made) byte = static_cast<std::uint8_t>(std::toupper(byte));
       made.push_back('!');
-      return made;
+      return platform::SuppliedContent{made, {}};
     };
     drive->SeeOnly({{PlaceOf(*drive, "night.asc"), "NIGHT.ZAR", shout},
                     {PlaceOf(*drive, "Sunset over the sea.ans"), "SUNSET~1.ZAR", {}}});
@@ -136,7 +136,7 @@ TEST_F(DriveAliasTest, BadAliasesAreRefusedAndAFailingSupplierEndsTheProgram) {
     EXPECT_THROW(drive->SeeOnly(bad), platform::PackError) << bad.front().dos_name;
   }
   const platform::EntryContent failing =
-      [](std::span<const std::uint8_t>) -> std::vector<std::uint8_t> {
+      [](std::span<const std::uint8_t>) -> platform::SuppliedContent {
     throw std::runtime_error("no such format");
   };
   drive->SeeOnly({{night, "NIGHT.ZAR", failing}});
