@@ -5,6 +5,7 @@
 
 #include "artformats/art_format.hpp"
 #include "artformats/art_piece.hpp"
+#include "platform/pack_drive.hpp"
 #include "platform/show_file.hpp"
 #include "platform/vga.hpp"
 
@@ -45,7 +46,7 @@ void SetPieceLook(platform::Vga& vga, const artformats::ArtPiece& piece) {
 }
 
 std::vector<std::uint8_t> PieceCellBytes(const artformats::DecodedArt& art, int columns,
-                                         std::uint8_t blank_attribute) {
+                                    std::uint8_t blank_attribute) {
   std::vector<std::uint8_t> bytes;
   bytes.reserve(2 * static_cast<std::size_t>(columns) * static_cast<std::size_t>(art.height));
   for (int y = 0; y < art.height; ++y) {
@@ -57,6 +58,14 @@ std::vector<std::uint8_t> PieceCellBytes(const artformats::DecodedArt& art, int 
     }
   }
   return bytes;
+}
+
+const platform::DriveEntry* FindEntry(platform::PackDrive& drive, const std::string& name) {
+  if (const platform::DriveEntry* entry = drive.Lookup(name)) return entry;
+  for (const platform::DriveEntry& entry : drive.Entries()) {
+    if (entry.host_name == name && !drive.IsErased(entry)) return &entry;
+  }
+  return nullptr;
 }
 
 void ShowPiece(platform::Pc& pc, const platform::HostEntry& file, const std::string& name,

@@ -14,6 +14,7 @@
 #include "artformats/art_piece.hpp"
 #include "madepack/console_content.hpp"
 #include "platform/dos_directory.hpp"
+#include "platform/pack_drive.hpp"
 #include "platform/pc.hpp"
 #include "platform/vga.hpp"
 
@@ -22,6 +23,9 @@ namespace zarne_main {
 // The most of a file in a decoded format that is read: its cells are within the
 // decoders' budget long before.
 inline constexpr std::size_t kMaxDecodedFileBytes = std::size_t{64} << 20;
+
+// The entry of `drive` named `name`: its DOS name in any case, else its own name exactly.
+const platform::DriveEntry* FindEntry(platform::PackDrive& drive, const std::string& name);
 
 // Sets the VGA, from the text mode's defaults, to what the piece asks for.
 void SetPieceLook(platform::Vga& vga, const artformats::ArtPiece& piece);
