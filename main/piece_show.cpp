@@ -46,7 +46,7 @@ void SetPieceLook(platform::Vga& vga, const artformats::ArtPiece& piece) {
 }
 
 std::vector<std::uint8_t> PieceCellBytes(const artformats::DecodedArt& art, int columns,
-                                    std::uint8_t blank_attribute) {
+                                         std::uint8_t blank_attribute) {
   std::vector<std::uint8_t> bytes;
   bytes.reserve(2 * static_cast<std::size_t>(columns) * static_cast<std::size_t>(art.height));
   for (int y = 0; y < art.height; ++y) {

@@ -1,8 +1,9 @@
 // zarneview --thumbnail SIZE IN OUT through the binary: the picture is the top 25 rows of
 // what --show --png --whole draws, averaged down (each format, larger than its top, and the
 // shared corpus); bad sizes are usage errors; hostile files end with an error and no OUT,
-// or a picture, in bounded time and memory; run as a file manager runs a thumbnailer (its
-// Exec line, no usable temporary directory), it writes no file but OUT.
+// or a picture, in bounded time and memory; under strace, run by the thumbnailer's Exec
+// line with no usable temporary directory, it writes no file but OUT. (The Exec line in a
+// file manager's walls, on the staged package: tests/desktop/thumbnailer_exec_test.sh.)
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,7 +13,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -483,11 +483,11 @@ TEST(Thumbnail, APictureThatCannotBeWrittenWholeIsRemoved) {
   EXPECT_NE(nowhere.err.find("no-such-dir/out.png"), std::string::npos) << nowhere.err;
 }
 
-// The thumbnailer's Exec line (the packaged file's, when the tree has it), its %s, %i and
-// %o filled in as a file manager fills them.
+// The thumbnailer's Exec line (its file's in dist/desktop/), its %s, %i and %o filled in as
+// a file manager fills them.
 std::string ExecLine(int size, const std::string& in, const std::string& out) {
   std::string exec = "zarneview --thumbnail %s %i %o";
-  std::ifstream file(fs::path(ZARNE_SOURCE_DIR) / "thumbnailers" / "zarneview.thumbnailer");
+  std::ifstream file(fs::path(ZARNE_SOURCE_DIR) / "dist" / "desktop" / "zarneview.thumbnailer.in");
   for (std::string line; std::getline(file, line);) {
     if (line.rfind("Exec=", 0) == 0) exec = line.substr(5);
   }
@@ -525,35 +525,6 @@ std::vector<std::string> Sources(const TempDir& inputs) {
   sources.push_back(inputs.File("cut.xb"));
   for (const fs::path& file : CorpusFiles()) sources.push_back(file.string());
   return sources;
-}
-
-// Where the tests may make a mount namespace of their own (root, or user namespaces), /tmp
-// is a read-only file system for the run as well, so that no fallback place is left; the
-// files then lie in the test's working directory.
-bool CanMakeTmpReadOnly() {
-  return std::system("unshare -m -r sh -c 'mount -t tmpfs -o ro none /tmp' >/dev/null 2>&1") == 0;
-}
-
-TEST(Thumbnail, TheExecLineRunsWithNoTemporaryDirectory) {
-  const bool tmp_read_only = CanMakeTmpReadOnly();
-  const fs::path parent = tmp_read_only ? fs::current_path() : fs::temp_directory_path();
-  const TempDir inputs("zarne-thumb-in", parent);
-  const TempDir outputs("zarne-thumb-out", parent);
-  const std::string no_tmp =
-      "unshare -m -r sh -c 'mount -t tmpfs -o ro none /tmp && exec \"$@\"' sh ";
-  for (const std::string& in : Sources(inputs)) {
-    const std::string out = outputs.File("thumb.png");
-    const Ran run =
-        Shell("/", (tmp_read_only ? no_tmp : "") + ExecLine(128, in, out), kNoTemporaryPlace);
-    const bool fails = in.ends_with("cut.xb");
-    EXPECT_EQ(run.exit_code, fails ? 2 : 0) << in << ": " << run.err;
-    EXPECT_EQ(outputs.Names(),
-              fails ? std::vector<std::string>{} : std::vector<std::string>{"thumb.png"})
-        << in;
-    ExpectPictureOrNone(in, run, out, 128);
-    outputs.Fresh();
-  }
-  if (!tmp_read_only) std::cout << "note: /tmp stayed writable (no mount namespace here)\n";
 }
 
 // Under strace: every file made, written, removed or renamed, and every directory made.
