@@ -98,8 +98,7 @@ ArtPiece ReadArtTop(ArtFormat format, std::span<const std::uint8_t> part,
 
 std::vector<std::uint8_t> ConsoleBytes(const ArtPiece& piece, std::span<const std::uint8_t> bytes) {
   if (!piece.Decoded()) return {bytes.begin(), bytes.end()};
-  const std::string stream = CellsToAnsiStream(piece.art);
-  return {stream.begin(), stream.end()};
+  return CellsToAnsiBytes(piece.art);
 }
 
 }  // namespace artformats

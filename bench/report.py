@@ -183,12 +183,12 @@ for set_name in ("corpus", "demo"):
                  "x%.2f of ansilove%s" % (ratio_all, " (<= 1)" if set_name == "corpus" else ""),
                  verdict(ratio_all <= 1) if set_name == "corpus" else ""))
 
-# 2f. Converting 1 MiB of binary text and of XBin (decode and stream, bench_art_decode)
+# 2f. Converting 1 MiB of binary text and of XBin (as the made pack does, bench_art_decode)
 # against the console drawing the stream of the same cells, which --show of an ANSI file
 # of those cells costs.
 for kind, label in (("bin", "binary text"), ("xbin_raw", "XBin, raw"),
                     ("xbin_compressed", "XBin, compressed")):
-    convert, draw = find("Decode/" + kind), find("DrawStream/" + kind)
+    convert, draw = find("Convert/" + kind), find("DrawStream/" + kind)
     if not convert or not draw:
         missing("converting 1 MiB of " + label)
         continue
