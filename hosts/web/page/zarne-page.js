@@ -7,12 +7,11 @@
 // The address: ?pack=NAME.zip (a ZIP beside the page; default the demo pack), scale=N
 // (1-16; default the largest whole factor that fits, or below 1x the size that fits),
 // keys=SCRIPT (the headless host's key tokens, typed as the page starts), keypad=1 or 0
-// (the on-screen keys shown or not; default shown on a touch screen).
+// (the on-screen keys shown or not; default shown on a touch screen), show=NAME (a file of
+// that pack shown alone, as --show shows it, in place of the viewer).
 "use strict";
 
 (function () {
-  const kWidth = 720;
-  const kHeight = 400;
   const kMaxScale = 16;
   const kMinScale = 0.1;  // a window too small for even this scrolls
   // The on-screen keys that repeat while held, as the keyboard's do.
@@ -47,6 +46,7 @@
   // A pack is {name, blob}: its ZIP as a Blob (a File chosen or dropped, or a download),
   // which zip-reader.js reads a part at a time, so that the ZIP is never held in the page.
   let lastPack = null;
+  let lastShow = "";  // the file of lastPack shown alone, or "" for the viewer
   let nextPack = null;  // a pack chosen while the viewer runs: started once it has ended
   let programReady = false;
 
@@ -94,7 +94,7 @@
   }
 
   function fittingScale(width, height) {
-    const fit = Math.min(width / kWidth, height / kHeight);
+    const fit = Math.min(width / canvas.width, height / canvas.height);
     if (fit < 1) return Math.max(kMinScale, fit);
     return Math.min(kMaxScale, Math.floor(fit));
   }
@@ -110,15 +110,15 @@
       scale = requestedScale() ||
               fittingScale(document.documentElement.clientWidth, window.innerHeight - bar - keys);
     }
-    canvas.style.width = `${Math.floor(kWidth * scale)}px`;
-    canvas.style.height = `${Math.floor(kHeight * scale)}px`;
+    canvas.style.width = `${Math.floor(canvas.width * scale)}px`;
+    canvas.style.height = `${Math.floor(canvas.height * scale)}px`;
     canvas.classList.toggle("smooth", scale !== Math.floor(scale));
   }
 
   // The canvas's own pixels, as RGB in base64.
   function canvasRgb() {
-    const rgba = context.getImageData(0, 0, kWidth, kHeight).data;
-    const rgb = new Uint8Array(kWidth * kHeight * 3);
+    const rgba = context.getImageData(0, 0, canvas.width, canvas.height).data;
+    const rgb = new Uint8Array(canvas.width * canvas.height * 3);
     for (let i = 0, o = 0; i < rgba.length; i += 4, o += 3) {
       rgb[o] = rgba[i];
       rgb[o + 1] = rgba[i + 1];
@@ -134,11 +134,17 @@
 
   // --- the program's side (hosts/web/page_bridge.cpp)
   const page = {
-    // The rows from firstRow up to endRow are new; the canvas keeps the others.
+    // The rows from firstRow up to endRow are new; the canvas keeps the others. A picture
+    // of another size (a piece shown in its own font or 8-pixel letters) resizes the canvas.
     showPicture(rgb, width, height, firstRow, endRow) {
       if (imageData === null || imageData.width !== width || imageData.height !== height) {
         imageData = context.createImageData(width, height);
         pixelWords = new Uint32Array(imageData.data.buffer);
+      }
+      if (canvas.width !== width || canvas.height !== height) {
+        canvas.width = width;
+        canvas.height = height;
+        layout();
       }
       // A pixel a store: opaque RGBA as one word in the machine's (little-endian) order.
       const out = pixelWords;
@@ -329,7 +335,7 @@
   }
 
   // Runs the viewer on the pack; `read` is its files where they are being read already.
-  async function run(pack, keys, read = null) {
+  async function run(pack, keys, show = "", read = null) {
     const name = pack.name;
     notice.hidden = true;
     window.zarneState = { phase: "unpacking", exitCode: null, message: "", error: "" };
@@ -343,6 +349,7 @@
       return;
     }
     lastPack = pack;
+    lastShow = show;
     running = true;
     window.zarneState.phase = "running";
     status.textContent = name;
@@ -353,8 +360,8 @@
     let code;
     try {
       code = await Module.ccall("zarne_web_run", "number",
-                                ["string", "string", "number", "string"],
-                                [directory, keys, orderText, name], { async: true });
+                                ["string", "string", "number", "string", "string"],
+                                [directory, keys, orderText, name, show], { async: true });
     } finally {
       Module._free(orderText);
     }
@@ -377,7 +384,7 @@
     const again = document.createElement("button");
     again.type = "button";
     again.textContent = "Start again";
-    again.addEventListener("click", () => run(lastPack, ""));
+    again.addEventListener("click", () => run(lastPack, "", lastShow));
     notice.appendChild(again);
     again.focus();
   }
@@ -470,7 +477,7 @@
       fail(error.message);
       return;
     }
-    run(first, params.get("keys") || "", read);
+    run(first, params.get("keys") || "", params.get("show") || "", read);
   }
 
   // The program's code, fetched and compiled from the page's start on, while its script,
