@@ -437,11 +437,12 @@ TEST(ZarneviewBinary, ARunLoadsOnlyTheLibrariesOfWhatItDoes) {
   dir.Put("ZARNE.TRN", "");
   dir.Put("notes.txt", "plain text\r\n");
   archive_fixture::Write(dir.File("pack.zip"), {{"ZARNE.TRN", ""}});
+  archive_fixture::Write(dir.File("art.zip"), {{"A.ANS", std::string(2000, 'a')}});
   archive_fixture::Write(dir.File("pack.tar.gz"), {{"ZARNE.TRN", ""}}, "ustar", "gzip");
   struct Case {
     std::vector<std::string> args;
     bool libarchive;
-    bool zlib;
+    bool zlib;  // a deflated entry read (or libarchive's own)
     bool libdeflate;
   };
   std::vector<Case> cases = {
@@ -449,7 +450,8 @@ TEST(ZarneviewBinary, ARunLoadsOnlyTheLibrariesOfWhatItDoes) {
       {{"--help"}, false, false, false},
       {{"--headless", "--show", "none.ans"}, false, false, false},
       {{"--headless", "--keys", "esc", "notes.txt"}, false, false, false},
-      {{"--headless", "--keys", "esc", "--pack", "pack.zip"}, false, true, false},
+      {{"--headless", "--keys", "esc", "--pack", "pack.zip"}, false, false, false},
+      {{"--headless", "--keys", "esc", "art.zip"}, false, true, false},
       {{"--headless", "--keys", "esc", "--pack", "pack.tar.gz"}, true, true, false},
   };
   // A picture needs the default font, which console-data installs.
