@@ -155,6 +155,7 @@ void EncryptFile(CryptFile& source, std::string_view plain_name, CryptFile& dest
 void CryptFile::Open(std::string_view name, CryptOpen mode) {
   buffer_start_ = 0;
   buffer_end_ = 0;
+  transferred_ = 0;
   writing_ = mode == CryptOpen::kCreate;
   file_.Assign(pc_->Dos(), name);
   if (mode == CryptOpen::kRead) {
@@ -193,13 +194,15 @@ std::size_t CryptFile::ReadBytes(std::span<std::uint8_t> out) {
   std::size_t done = 0;
   while (done < out.size()) {
     if (buffer_start_ == buffer_end_) {
+      if (buffer_end_ == buffer_size_) GrowAfterFullTransfer();
+      const std::size_t room = TransferRoom();
       buffer_start_ = 0;
-      buffer_end_ = file_.BlockRead(*buffer_);
+      buffer_end_ = file_.BlockRead(std::span<std::uint8_t>(buffer_.get(), room));
+      transferred_ += buffer_end_;
       if (buffer_end_ == 0) break;
     }
     const std::size_t n = std::min(out.size() - done, buffer_end_ - buffer_start_);
-    std::copy_n(buffer_->begin() + static_cast<std::ptrdiff_t>(buffer_start_), n,
-                out.begin() + static_cast<std::ptrdiff_t>(done));
+    std::copy_n(buffer_.get() + buffer_start_, n, out.begin() + static_cast<std::ptrdiff_t>(done));
     buffer_start_ += n;
     done += n;
   }
@@ -212,9 +215,13 @@ void CryptFile::WriteBytes(std::span<const std::uint8_t> bytes) {
     return;
   }
   while (!bytes.empty()) {
-    if (buffer_end_ == buffer_->size()) Flush();
-    const std::size_t n = std::min(bytes.size(), buffer_->size() - buffer_end_);
-    std::copy_n(bytes.begin(), n, buffer_->begin() + static_cast<std::ptrdiff_t>(buffer_end_));
+    if (buffer_end_ == TransferRoom()) {
+      const bool full = buffer_end_ == buffer_size_;
+      Flush();
+      if (full) GrowAfterFullTransfer();
+    }
+    const std::size_t n = std::min(bytes.size(), TransferRoom() - buffer_end_);
+    std::copy_n(bytes.begin(), n, buffer_.get() + buffer_end_);
     buffer_end_ += n;
     bytes = bytes.subspan(n);
   }
@@ -224,7 +231,16 @@ void CryptFile::Flush() {
   if (!writing_ || buffer_end_ == 0) return;
   const std::size_t n = buffer_end_;
   buffer_end_ = 0;
-  file_.BlockWrite(std::span<const std::uint8_t>(buffer_->data(), n));
+  file_.BlockWrite(std::span<const std::uint8_t>(buffer_.get(), n));
+  transferred_ += n;
+}
+
+void CryptFile::GrowAfterFullTransfer() {
+  if (buffer_size_ == kFileBufferSize) return;
+  buffer_.reset(new std::uint8_t[kFileBufferSize]);  // unzeroed, as in the constructor
+  buffer_size_ = kFileBufferSize;
+  buffer_start_ = 0;
+  buffer_end_ = 0;
 }
 
 void CryptFile::PrepareTable(CryptTable mode) {
