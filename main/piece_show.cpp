@@ -5,6 +5,7 @@
 
 #include "artformats/art_format.hpp"
 #include "artformats/art_piece.hpp"
+#include "platform/pack_drive.hpp"
 #include "platform/show_file.hpp"
 #include "platform/vga.hpp"
 
@@ -61,6 +62,14 @@ void TellNotes(const std::string& name, const artformats::ArtPiece& piece,
 }
 
 }  // namespace
+
+const platform::DriveEntry* FindEntry(platform::PackDrive& drive, const std::string& name) {
+  if (const platform::DriveEntry* entry = drive.Lookup(name)) return entry;
+  for (const platform::DriveEntry& entry : drive.Entries()) {
+    if (entry.host_name == name && !drive.IsErased(entry)) return &entry;
+  }
+  return nullptr;
+}
 
 void ShowPiece(platform::Pc& pc, const platform::HostEntry& file, const std::string& name,
                madepack::ConversionNotes& notes) {

@@ -11,6 +11,7 @@
 
 #include "madepack/console_content.hpp"
 #include "platform/dos_directory.hpp"
+#include "platform/pack_drive.hpp"
 #include "platform/pc.hpp"
 
 namespace zarne_main {
@@ -18,6 +19,9 @@ namespace zarne_main {
 // The most of a file in a decoded format that is read: its cells are within the
 // decoders' budget long before.
 inline constexpr std::size_t kMaxDecodedFileBytes = std::size_t{64} << 20;
+
+// The entry of `drive` named `name`: its DOS name in any case, else its own name exactly.
+const platform::DriveEntry* FindEntry(platform::PackDrive& drive, const std::string& name);
 
 // Draws `file`, named `name` (its extension can name its format); what is wrong with it
 // goes to `notes`. A run-time error when it can't be read.
