@@ -82,7 +82,8 @@ class CryptFile {
   // kFileBufferSize in the file, so that the transfers after the buffer grew stay aligned
   // as they were (a transfer across the page cache's large folios costs more).
   std::size_t TransferRoom() const {
-    return std::min(buffer_size_, kFileBufferSize - transferred_ % kFileBufferSize);
+    return std::min(buffer_size_,
+                    kFileBufferSize - static_cast<std::size_t>(transferred_ % kFileBufferSize));
   }
 
   platform::Pc* pc_;
