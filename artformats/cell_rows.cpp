@@ -3,6 +3,8 @@
 #include "artformats/file_parts.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <string>
 
 namespace artformats {
@@ -14,17 +16,40 @@ CellRows::CellRows(int width, std::size_t expected_cells)
   cells_.reserve(std::min(expected_cells, kMaxCells));
 }
 
+void CellRows::Step(std::size_t count, std::size_t& taken, std::size_t& kept) const {
+  const auto column = static_cast<std::size_t>(column_);
+  const auto width = static_cast<std::size_t>(width_);
+  if (kept_width_ == width_) {
+    taken = std::min(count, static_cast<std::size_t>(max_rows_ - rows_) * width - column);
+    kept = taken;
+    return;
+  }
+  taken = std::min(count, width - column);
+  const auto kept_width = static_cast<std::size_t>(kept_width_);
+  kept = column < kept_width ? std::min(taken, kept_width - column) : 0;
+}
+
+void CellRows::Advance(std::size_t taken) {
+  const std::size_t at = static_cast<std::size_t>(column_) + taken;
+  const auto width = static_cast<std::size_t>(width_);
+  if (at < width) {
+    column_ = static_cast<int>(at);
+    return;
+  }
+  rows_ += static_cast<int>(at / width) - 1;
+  EndRow();
+  column_ = static_cast<int>(at % width);  // 0 when the budget is spent
+}
+
 void CellRows::PutAcrossRows(Cell cell, std::size_t count) {
   if (full_ && count > 0) cut_rows_ = true;
   while (count > 0 && !full_) {
-    const int room = width_ - column_;
-    const int taken =
-        static_cast<int>(std::min<std::size_t>(count, static_cast<std::size_t>(room)));
-    const int kept = std::max(0, std::min(column_ + taken, kept_width_) - column_);
-    cells_.resize(cells_.size() + static_cast<std::size_t>(kept), cell);
-    column_ += taken;
-    count -= static_cast<std::size_t>(taken);
-    if (column_ == width_) EndRow();
+    std::size_t taken = 0;
+    std::size_t kept = 0;
+    Step(count, taken, kept);
+    cells_.insert(cells_.end(), kept, cell);
+    Advance(taken);
+    count -= taken;
     if (full_ && count > 0) cut_rows_ = true;
   }
 }
@@ -32,19 +57,21 @@ void CellRows::PutAcrossRows(Cell cell, std::size_t count) {
 void CellRows::PutPairs(const std::uint8_t* pairs, std::size_t count) {
   if (full_ && count > 0) cut_rows_ = true;
   while (count > 0 && !full_) {
-    const int room = width_ - column_;
-    const int taken =
-        static_cast<int>(std::min<std::size_t>(count, static_cast<std::size_t>(room)));
-    const int kept = std::max(0, std::min(column_ + taken, kept_width_) - column_);
-    const std::size_t at = cells_.size();
-    cells_.resize(at + static_cast<std::size_t>(kept));
-    for (int i = 0; i < kept; ++i) {
-      cells_[at + static_cast<std::size_t>(i)] = Cell{pairs[2 * i], pairs[2 * i + 1]};
+    std::size_t taken = 0;
+    std::size_t kept = 0;
+    Step(count, taken, kept);
+    // A cell is its character byte then its attribute byte, as a pair lies in the file:
+    // the pairs are copied as bytes into a few cells at hand, which the store takes as
+    // one block, so that its room is never filled first.
+    std::array<Cell, 512> staged;
+    for (std::size_t done = 0; done < kept; done += staged.size()) {
+      const std::size_t n = std::min(staged.size(), kept - done);
+      std::memcpy(staged.data(), pairs + 2 * done, n * sizeof(Cell));
+      cells_.insert(cells_.end(), staged.begin(), staged.begin() + static_cast<std::ptrdiff_t>(n));
     }
-    pairs += 2 * static_cast<std::size_t>(taken);
-    column_ += taken;
-    count -= static_cast<std::size_t>(taken);
-    if (column_ == width_) EndRow();
+    pairs += 2 * taken;
+    Advance(taken);
+    count -= taken;
     if (full_ && count > 0) cut_rows_ = true;
   }
 }
@@ -52,15 +79,13 @@ void CellRows::PutPairs(const std::uint8_t* pairs, std::size_t count) {
 void CellRows::PutCells(const Cell* cells, std::size_t count) {
   if (full_ && count > 0) cut_rows_ = true;
   while (count > 0 && !full_) {
-    const int room = width_ - column_;
-    const int taken =
-        static_cast<int>(std::min<std::size_t>(count, static_cast<std::size_t>(room)));
-    const int kept = std::max(0, std::min(column_ + taken, kept_width_) - column_);
+    std::size_t taken = 0;
+    std::size_t kept = 0;
+    Step(count, taken, kept);
     cells_.insert(cells_.end(), cells, cells + kept);
     cells += taken;
-    column_ += taken;
-    count -= static_cast<std::size_t>(taken);
-    if (column_ == width_) EndRow();
+    Advance(taken);
+    count -= taken;
     if (full_ && count > 0) cut_rows_ = true;
   }
 }

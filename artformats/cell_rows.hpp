@@ -56,6 +56,11 @@ class CellRows {
 
  private:
   void PutAcrossRows(Cell cell, std::size_t count);
+  // How many of the next `count` cells one step takes (`taken`) and of those keeps
+  // (`kept`): up to the budget's end when every column is kept, else to the row's end.
+  void Step(std::size_t count, std::size_t& taken, std::size_t& kept) const;
+  // Moves past `taken` cells of the rows, ending the rows they fill.
+  void Advance(std::size_t taken);
   void EndRow();
 
   int width_;       // the piece's width

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "artformats/decoded_art.hpp"
 
@@ -19,6 +20,8 @@ namespace artformats {
 inline constexpr int kStreamColumns = 80;
 
 std::string CellsToAnsiStream(const DecodedArt& art);
+// The same stream as the bytes the console is given.
+std::vector<std::uint8_t> CellsToAnsiBytes(const DecodedArt& art);
 
 // The character written for `character`: itself, or for the seven bytes the console acts
 // on, 7 bullet -> 0xF9 small bullet, 8 inverse bullet -> 0xDB full block, 9 ring -> 'o',

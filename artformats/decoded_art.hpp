@@ -29,15 +29,17 @@ inline constexpr int kMaxShownFontHeight = 16;
 
 // One character cell as the colour text buffer holds it: the attribute's low nibble is
 // the foreground, bits 4-6 the background, bit 7 blink (or a bright background when the
-// piece is in iCE colours).
+// piece is in iCE colours). Plain bytes with no default value, so that rows of cells are
+// copied and filled as memory: a cell is always made with both bytes, as kBlankCell is.
 struct Cell {
-  std::uint8_t character = ' ';
-  std::uint8_t attribute = 0x07;
+  std::uint8_t character;
+  std::uint8_t attribute;
   friend bool operator==(const Cell&, const Cell&) = default;
 };
+static_assert(sizeof(Cell) == 2);
 
 // A blank cell: a space in light grey on black, as the screen is at power-on.
-inline constexpr Cell kBlankCell{};
+inline constexpr Cell kBlankCell{' ', 0x07};
 
 // A text font: `count` glyphs (256, or 512 where the file has two character sets) of
 // `height` bytes each, top row first, bit 7 the leftmost of 8 pixels.

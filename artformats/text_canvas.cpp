@@ -58,7 +58,7 @@ void TextCanvas::Finish(DecodedArt& art) {
     art.notes.push_back("the piece is cut after " + std::to_string(max_rows_) +
                         " rows, the most cells kept");
   }
-  cells_.resize(static_cast<std::size_t>(height_) * static_cast<std::size_t>(width_));
+  cells_.resize(static_cast<std::size_t>(height_) * static_cast<std::size_t>(width_), kBlankCell);
   art.width = width_;
   art.height = height_;
   art.cells = std::move(cells_);

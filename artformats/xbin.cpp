@@ -23,7 +23,6 @@ constexpr int kLongestRun = 64;
 
 // kLongestRun copies of `cell` at `at`, as whole 8-byte words of four cells.
 void FillRun(Cell* at, Cell cell) {
-  static_assert(sizeof(Cell) == 2);
   const std::uint64_t pair = cell.character | (std::uint64_t{cell.attribute} << 8);
   const std::uint64_t four = pair * 0x0001000100010001ULL;
   auto* bytes = reinterpret_cast<unsigned char*>(at);
@@ -63,7 +62,8 @@ int DecodeRow(const std::uint8_t*& p, const std::uint8_t* end, Cell* row, int wi
     }
     switch (kind) {
       case 0:
-        for (int i = 0; i < kept; ++i) row[x + i] = Cell{p[2 * i], p[2 * i + 1]};
+        // A cell is its character byte then its attribute byte, as the pairs lie here.
+        std::memcpy(row + x, p, static_cast<std::size_t>(kept) * sizeof(Cell));
         break;
       case 1:
         for (int i = 0; i < kept; ++i) row[x + i] = Cell{p[0], p[1 + i]};

@@ -1,7 +1,8 @@
-// Decoding 1 MiB of binary text and of XBin (raw and compressed) into cells, and making
-// the ANSI stream of those cells, beside the reference: the console driver drawing that
-// stream, which is what showing an ANSI file of the same cells costs. The figure is
-// (decode + stream) / draw, each a median of interleaved runs.
+// Converting 1 MiB of binary text and of XBin (raw and compressed) as the made pack does
+// when the program opens such a file (ReadArtPiece, then ConsoleBytes: the cells decoded
+// and written as the ANSI stream the console is given), beside the reference: the console
+// driver drawing that stream, which is what showing an ANSI file of the same cells costs.
+// The figure is convert / draw, each a median of interleaved runs.
 
 #include <benchmark/benchmark.h>
 
@@ -9,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "artformats/art_format.hpp"
+#include "artformats/art_piece.hpp"
 #include "artformats/cells_to_ansi.hpp"
 #include "platform/console_driver.hpp"
 #include "platform/screen_buffer.hpp"
@@ -75,19 +76,19 @@ std::vector<std::uint8_t> XBin(bool compressed) {
   return file;
 }
 
-void Decode(benchmark::State& state, artformats::ArtFormat format,
-            const std::vector<std::uint8_t>& file) {
+void Convert(benchmark::State& state, const char* name, const std::vector<std::uint8_t>& file) {
   for (auto _ : state) {
-    const artformats::DecodedArt art = artformats::Decode(format, file, {});
-    std::string stream = artformats::CellsToAnsiStream(art);
+    const std::vector<std::uint8_t> stream =
+        artformats::ConsoleBytes(artformats::ReadArtPiece(name, file), file);
     benchmark::DoNotOptimize(stream.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
 }
 
-void DrawStream(benchmark::State& state, artformats::ArtFormat format,
-                const std::vector<std::uint8_t>& file) {
-  const std::string stream = artformats::CellsToAnsiStream(artformats::Decode(format, file, {}));
+void DrawStream(benchmark::State& state, const char* name, const std::vector<std::uint8_t>& file) {
+  const artformats::ArtPiece piece = artformats::ReadArtPiece(name, file);
+  if (!piece.Decoded()) state.SkipWithError("the file is not decoded");
+  const std::string stream = artformats::CellsToAnsiStream(piece.art);
   for (auto _ : state) {
     platform::ScreenBuffer screen;
     platform::ConsoleDriver driver(screen);
@@ -110,13 +111,13 @@ const std::vector<std::uint8_t>& CompressedXBin() {
   return file;
 }
 
-// Interleaved: each decode beside the draw of its own stream.
-BENCHMARK_CAPTURE(Decode, bin, artformats::ArtFormat::kBinaryText, BinaryFile());
-BENCHMARK_CAPTURE(DrawStream, bin, artformats::ArtFormat::kBinaryText, BinaryFile());
-BENCHMARK_CAPTURE(Decode, xbin_raw, artformats::ArtFormat::kXBin, RawXBin());
-BENCHMARK_CAPTURE(DrawStream, xbin_raw, artformats::ArtFormat::kXBin, RawXBin());
-BENCHMARK_CAPTURE(Decode, xbin_compressed, artformats::ArtFormat::kXBin, CompressedXBin());
-BENCHMARK_CAPTURE(DrawStream, xbin_compressed, artformats::ArtFormat::kXBin, CompressedXBin());
+// Interleaved: each conversion beside the draw of its own stream.
+BENCHMARK_CAPTURE(Convert, bin, "piece.bin", BinaryFile());
+BENCHMARK_CAPTURE(DrawStream, bin, "piece.bin", BinaryFile());
+BENCHMARK_CAPTURE(Convert, xbin_raw, "piece.xb", RawXBin());
+BENCHMARK_CAPTURE(DrawStream, xbin_raw, "piece.xb", RawXBin());
+BENCHMARK_CAPTURE(Convert, xbin_compressed, "piece.xb", CompressedXBin());
+BENCHMARK_CAPTURE(DrawStream, xbin_compressed, "piece.xb", CompressedXBin());
 
 }  // namespace
 

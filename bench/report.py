@@ -183,12 +183,12 @@ for set_name in ("corpus", "demo"):
                  "x%.2f of ansilove%s" % (ratio_all, " (<= 1)" if set_name == "corpus" else ""),
                  verdict(ratio_all <= 1) if set_name == "corpus" else ""))
 
-# 2f. Converting 1 MiB of binary text and of XBin (decode and stream, bench_art_decode)
+# 2f. Converting 1 MiB of binary text and of XBin (as the made pack does, bench_art_decode)
 # against the console drawing the stream of the same cells, which --show of an ANSI file
 # of those cells costs.
 for kind, label in (("bin", "binary text"), ("xbin_raw", "XBin, raw"),
                     ("xbin_compressed", "XBin, compressed")):
-    convert, draw = find("Decode/" + kind), find("DrawStream/" + kind)
+    convert, draw = find("Convert/" + kind), find("DrawStream/" + kind)
     if not convert or not draw:
         missing("converting 1 MiB of " + label)
         continue
@@ -217,6 +217,21 @@ if file_times:
                  "worst x%.2f of ansilove (<= 1)" % max(ratios), verdict(max(ratios) <= 1)))
 else:
     missing("--png time against ansilove")
+
+# 2f. --thumbnail 256 (thumbnail_time.py): the corpus's largest file, a 1 GiB sparse file.
+thumbnail_file = os.path.join(out_dir, "thumbnail_time.txt")
+if os.path.exists(thumbnail_file):
+    with open(thumbnail_file) as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) != 5 or not parts[0].startswith("thumbnail_time/"):
+                continue
+            thumb, show, low, high = (float(v) for v in parts[1:])
+            rows.append(("--thumbnail 256, " + parts[0][15:], "%.1f ms" % thumb,
+                         "%.1f..%.1f" % (low, high), "--show of it: %.1f ms" % show,
+                         "<= 200 ms", verdict(thumb <= 200)))
+else:
+    missing("--thumbnail time")
 
 # 3. File list, info lookup, transcoding.
 for prefix, label, goal_ms in (("file_list/build_list_100000", "BuildList, 100,000 files", 1000),

@@ -328,6 +328,38 @@ TEST(XBin, WidthAndHeightWithinTheBudget) {
   ExpectNotes(art, {"cut after 1024 rows"});
 }
 
+TEST(BinaryText, PairsPastTheBudgetAreCutAtARowsEnd) {
+  // Pairs numbered by their place, so that a cell out of place shows. 160 columns of
+  // binary text, and raw XBin of 4,096 and of 80 columns, each with cells beyond the budget.
+  struct Case {
+    ArtFormat format;
+    int width;
+  };
+  for (const Case c : {Case{ArtFormat::kBinaryText, 160}, Case{ArtFormat::kXBin, 4096},
+                       Case{ArtFormat::kXBin, 80}}) {
+    const std::size_t kept_rows = artformats::kMaxCells / static_cast<std::size_t>(c.width);
+    const std::size_t cells = (kept_rows + 2) * static_cast<std::size_t>(c.width) + 3;
+    ByteString file = c.format == ArtFormat::kXBin ? XBinHeader(c.width, 65535, 16, 0) : Of("");
+    for (std::size_t i = 0; i < cells; ++i) {
+      file.push_back(static_cast<std::uint8_t>(i));
+      file.push_back(static_cast<std::uint8_t>(i >> 8));
+    }
+    const artformats::DecodedArt art = artformats::Decode(c.format, file, {});
+    ASSERT_EQ(art.width, c.width);
+    ASSERT_EQ(static_cast<std::size_t>(art.height), kept_rows);
+    ASSERT_EQ(art.cells.size(), kept_rows * static_cast<std::size_t>(c.width));
+    for (const std::size_t i :
+         {std::size_t{0}, std::size_t{1}, art.cells.size() / 2 + 1, art.cells.size() - 1}) {
+      EXPECT_EQ(art.cells[i],
+                (artformats::Cell{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8)}))
+          << c.width << " columns, cell " << i;
+    }
+    EXPECT_NE(art.notes.back().find("cut after " + std::to_string(kept_rows) + " rows"),
+              std::string::npos)
+        << art.notes.back();
+  }
+}
+
 ByteString ArtworxFile(const ByteString& cells) {
   ByteString palette;
   for (int entry = 0; entry < 64; ++entry) {
