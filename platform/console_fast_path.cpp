@@ -28,6 +28,18 @@ std::uint64_t LoadLittle64(const std::uint8_t* p) {
   return bytes;
 }
 
+// The bytes below 0x20 that act in text, a bit each (TAB and 26 only in a cooked write,
+// where DOS's output takes them); the others draw as glyphs.
+template <bool kCooked>
+constexpr std::uint32_t kActingBytes =
+    1u << kBell | 1u << kBackspace | 1u << kLineFeed | 1u << kCarriageReturn | 1u << kEscapeByte |
+    (kCooked ? 1u << kTab | 1u << kEndOfText : 0u);
+
+template <bool kCooked>
+bool IsLowGlyph(std::uint8_t byte) {
+  return byte < 0x20 && (kActingBytes<kCooked> >> byte & 1) == 0;
+}
+
 // Thirty-two bytes of 0xFF, then thirty-two of 0: read from byte 32 - 2n on, the mask of the
 // first n cells of sixteen.
 alignas(64) constexpr std::array<std::uint8_t, 64> kRunMasks = {
@@ -151,11 +163,15 @@ bool ConsoleFastPath::ReadShortCommand(const std::uint8_t* p, int end, ShortComm
   }
   // Its n parameters fill slots 0..n-1, and the slot behind the last is cleared (by the
   // '[' or by the last ';'): n + 1 slots, the last of them 0.
-  std::array<std::uint8_t, 4> mask{};
+  // Behind them, the count it leaves: its parameters less one.
+  std::array<std::uint8_t, 8> left{};
+  std::copy(slots.begin(), slots.end(), left.begin());
+  left[kCountByte] = static_cast<std::uint8_t>(count);
+  std::array<std::uint8_t, 8> mask{};
   std::fill_n(mask.begin(), count + 2, std::uint8_t{0xFF});
-  std::memcpy(&command.slots, slots.data(), sizeof command.slots);  // in the slots' order
+  mask[kCountByte] = 0xFF;
+  std::memcpy(&command.slots, left.data(), sizeof command.slots);  // in the slots' order
   std::memcpy(&command.slot_mask, mask.data(), sizeof command.slot_mask);
-  command.count = static_cast<std::uint8_t>(count);
   command.keep = 0xFF;
   command.set = 0;
   command.forward = 0;
@@ -189,7 +205,7 @@ static int LetterPlace(std::uint64_t bytes) {
 // each is looked up whole in a small table keyed by its bytes, which holds what it does:
 // the same few operations whether it is an m or a C, with no branch on its form.
 [[gnu::always_inline]] inline const std::uint8_t* ConsoleFastPath::ShortSequence(
-    const std::uint8_t* p, ConsoleState& state, std::uint8_t& attribute, int& x) {
+    const std::uint8_t* p, SlotWord& slots, std::uint8_t& attribute, int& x) {
   const std::uint64_t bytes = LoadLittle64(p);
   const int end = LetterPlace(bytes);
   if (end < 0) return nullptr;
@@ -208,18 +224,30 @@ static int LetterPlace(std::uint64_t bytes) {
   }
   attribute = static_cast<std::uint8_t>((attribute & command->keep) | command->set);
   x = std::min(x + command->forward, kColumns - 1);  // an m moves nothing
-  LeaveSlots(*command, state);
+  LeaveSlots(*command, slots);
   return p + end + 1;  // from the letter's place, not the table: no wait for the lookup
 }
 
 // The slots and count that a short sequence leaves: one word merged under a mask, the
 // other slots kept.
-void ConsoleFastPath::LeaveSlots(const ShortCommand& command, ConsoleState& state) {
-  std::uint32_t filled;
-  std::memcpy(&filled, state.slots.data(), sizeof filled);
-  filled = (command.slots & command.slot_mask) | (filled & ~command.slot_mask);
-  std::memcpy(state.slots.data(), &filled, sizeof filled);
-  state.count = command.count;
+void ConsoleFastPath::LeaveSlots(const ShortCommand& command, SlotWord& slots) {
+  slots = (command.slots & command.slot_mask) | (slots & ~command.slot_mask);
+}
+
+ConsoleFastPath::SlotWord ConsoleFastPath::LoadSlots(const ConsoleState& state) {
+  std::array<std::uint8_t, 8> bytes{};
+  std::copy_n(state.slots.begin(), 4, bytes.begin());
+  bytes[kCountByte] = state.count;
+  SlotWord slots;
+  std::memcpy(&slots, bytes.data(), sizeof slots);
+  return slots;
+}
+
+void ConsoleFastPath::StoreSlots(SlotWord slots, ConsoleState& state) {
+  std::array<std::uint8_t, 8> bytes;
+  std::memcpy(bytes.data(), &slots, sizeof slots);
+  std::copy_n(bytes.begin(), 4, state.slots.begin());
+  state.count = bytes[kCountByte];
 }
 
 // Carries out the short cursor move, save or restore at `p` (after "ESC [", with eight
@@ -231,7 +259,9 @@ const std::uint8_t* ConsoleFastPath::ShortMove(const std::uint8_t* p, ConsoleSta
   const int end = LetterPlace(LoadLittle64(p));
   ShortCommand command;
   if (end < 0 || !ReadShortCommand(p, end, command) || command.move == 0) return nullptr;
-  LeaveSlots(command, state);
+  SlotWord slots = LoadSlots(state);
+  LeaveSlots(command, slots);
+  StoreSlots(slots, state);
   switch (command.move) {
     case 'A':
       y = std::max(y - command.steps, 0);
@@ -289,6 +319,7 @@ const std::uint8_t* ConsoleFastPath::Run(ConsoleRules& rules, const std::uint8_t
   std::uint8_t attribute = state.attribute;
   int x = state.cursor.x - 1;
   int y = state.cursor.y - 1;
+  SlotWord slots = LoadSlots(state);
   const bool wrap = state.wrap;
   const std::uint8_t* const last = end - kLookahead;
   std::uint8_t* stored = rules.RowCells(y + 1);
@@ -310,21 +341,34 @@ const std::uint8_t* ConsoleFastPath::Run(ConsoleRules& rules, const std::uint8_t
   while (p <= last) {
     const std::uint8_t byte = *p;
     const std::uint64_t run_ends = RunEnds(p);
-    int start = 0;  // where the run of glyphs begins
-    int first = 0;  // 1 when it begins with a glyph below 0x20
+    int start = 0;            // where the run of glyphs begins
+    std::uint64_t first = 0;  // 1 when it begins with a glyph below 0x20
     if (byte < 0x20) {
       if (byte == kEscapeByte) {
         if (p[1] != '[') break;
-        const std::uint8_t* const after = ShortSequence(p + 2, state, attribute, x);
+        const std::uint8_t* const after = ShortSequence(p + 2, slots, attribute, x);
         if (after == nullptr) [[unlikely]] {
-          const std::uint8_t* const moved = ShortMove(p + 2, state, x, y);
+          // The move gets copies of the cursor and finds the slots in the state: the
+          // loop's own locals never have their address taken, which would keep them in
+          // memory.
+          StoreSlots(slots, state);
+          int moved_x = x;
+          int moved_y = y;
+          const std::uint8_t* const moved = ShortMove(p + 2, state, moved_x, moved_y);
           if (moved == nullptr) break;
+          slots = LoadSlots(state);
+          x = moved_x;
+          y = moved_y;
           merge();  // the cursor went to another row, or back along this one
           stored = rules.RowCells(y + 1);
           p = moved;
           continue;
         }
         start = static_cast<int>(after - p);
+        // A glyph below 0x20 right after it (as the 16 in "ESC[40;34m" 16) is drawn in
+        // the same token, not one of its own: a branch, which the loop can guess, and
+        // not a mask of the bytes that act, which it would wait for.
+        if (IsLowGlyph<kCooked>(p[start])) first = 1;
       } else if (byte == kCarriageReturn) {
         x = 0;
         ++p;
@@ -353,11 +397,11 @@ const std::uint8_t* ConsoleFastPath::Run(ConsoleRules& rules, const std::uint8_t
         first = 1;
       }
     }
-    // The run is drawn to the first byte below 0x20 or to the end of the 32 bytes looked
-    // at, whatever the column (which a C may just have moved): the glyphs past the row's
-    // end go into the room behind it, and a branch seldom taken turns back to them, so
-    // that where the next token starts never waits for the column.
-    const int count = first + std::countr_zero(run_ends >> (start + first));
+    // The run is drawn to the first byte below 0x20 after its first glyph, or to the end
+    // of the 32 bytes looked at, whatever the column (which a C may just have moved): the
+    // glyphs past the row's end go into the room behind it, and a branch seldom taken
+    // turns back to them, so that where the next token starts never waits for the column.
+    const int count = std::countr_zero((run_ends >> start) & ~std::uint64_t(first));
     std::uint8_t* const cells = line_.data() + 2 * x;
     std::uint8_t* const marks = drawn_.data() + 2 * x;
     DrawRun(p + start, cells, marks, attribute, std::min(count, 16));
@@ -379,6 +423,7 @@ const std::uint8_t* ConsoleFastPath::Run(ConsoleRules& rules, const std::uint8_t
     }
   }
   merge();
+  StoreSlots(slots, state);
   state.attribute = attribute;
   state.cursor = {x + 1, y + 1};
   return p;
