@@ -162,16 +162,10 @@ bool ConsoleFastPath::ReadShortCommand(const std::uint8_t* p, int end, ShortComm
     slots[count] = static_cast<std::uint8_t>(slots[count] * 10 + digit);
   }
   // Its n parameters fill slots 0..n-1, and the slot behind the last is cleared (by the
-  // '[' or by the last ';'): n + 1 slots, the last of them 0.
-  // Behind them, the count it leaves: its parameters less one.
-  std::array<std::uint8_t, 8> left{};
-  std::copy(slots.begin(), slots.end(), left.begin());
-  left[kCountByte] = static_cast<std::uint8_t>(count);
-  std::array<std::uint8_t, 8> mask{};
-  std::fill_n(mask.begin(), count + 2, std::uint8_t{0xFF});
-  mask[kCountByte] = 0xFF;
-  std::memcpy(&command.slots, left.data(), sizeof command.slots);  // in the slots' order
-  std::memcpy(&command.slot_mask, mask.data(), sizeof command.slot_mask);
+  // '[' or by the last ';'): n + 1 slots, the last of them 0; and the count becomes n - 1.
+  command.slots = SlotWord{slots[0]} | SlotWord{slots[1]} << 8 | SlotWord{slots[2]} << 16 |
+                  SlotWord{count} << kCountShift;
+  command.slot_mask = ((SlotWord{1} << (8 * (count + 2))) - 1) | SlotWord{0xFF} << kCountShift;
   command.keep = 0xFF;
   command.set = 0;
   command.forward = 0;
@@ -235,33 +229,26 @@ void ConsoleFastPath::LeaveSlots(const ShortCommand& command, SlotWord& slots) {
 }
 
 ConsoleFastPath::SlotWord ConsoleFastPath::LoadSlots(const ConsoleState& state) {
-  std::array<std::uint8_t, 8> bytes{};
-  std::copy_n(state.slots.begin(), 4, bytes.begin());
-  bytes[kCountByte] = state.count;
-  SlotWord slots;
-  std::memcpy(&slots, bytes.data(), sizeof slots);
-  return slots;
+  const auto& slots = state.slots;
+  return SlotWord{slots[0]} | SlotWord{slots[1]} << 8 | SlotWord{slots[2]} << 16 |
+         SlotWord{slots[3]} << 24 | SlotWord{state.count} << kCountShift;
 }
 
 void ConsoleFastPath::StoreSlots(SlotWord slots, ConsoleState& state) {
-  std::array<std::uint8_t, 8> bytes;
-  std::memcpy(bytes.data(), &slots, sizeof slots);
-  std::copy_n(bytes.begin(), 4, state.slots.begin());
-  state.count = bytes[kCountByte];
+  for (std::size_t slot = 0; slot < 4; ++slot) {
+    state.slots[slot] = static_cast<std::uint8_t>(slots >> (8 * slot));
+  }
+  state.count = static_cast<std::uint8_t>(slots >> kCountShift);
 }
 
 // Carries out the short cursor move, save or restore at `p` (after "ESC [", with eight
-// bytes there to read) on `x` and `y` (0..79, 0..24), the saved place and the slots, and
-// returns the byte after it; nullptr for any other sequence. Read anew each time: these
-// come seldom enough, and the table keeps the colours.
+// bytes there to read) on `x` and `y` (0..79, 0..24) and the saved place, and returns the
+// byte after it, with `command` for the slots it leaves; nullptr for any other sequence.
+// Read anew each time: these come seldom enough, and the table keeps the colours.
 const std::uint8_t* ConsoleFastPath::ShortMove(const std::uint8_t* p, ConsoleState& state, int& x,
-                                               int& y) {
+                                               int& y, ShortCommand& command) {
   const int end = LetterPlace(LoadLittle64(p));
-  ShortCommand command;
   if (end < 0 || !ReadShortCommand(p, end, command) || command.move == 0) return nullptr;
-  SlotWord slots = LoadSlots(state);
-  LeaveSlots(command, slots);
-  StoreSlots(slots, state);
   switch (command.move) {
     case 'A':
       y = std::max(y - command.steps, 0);
@@ -348,17 +335,10 @@ const std::uint8_t* ConsoleFastPath::Run(ConsoleRules& rules, const std::uint8_t
         if (p[1] != '[') break;
         const std::uint8_t* const after = ShortSequence(p + 2, slots, attribute, x);
         if (after == nullptr) [[unlikely]] {
-          // The move gets copies of the cursor and finds the slots in the state: the
-          // loop's own locals never have their address taken, which would keep them in
-          // memory.
-          StoreSlots(slots, state);
-          int moved_x = x;
-          int moved_y = y;
-          const std::uint8_t* const moved = ShortMove(p + 2, state, moved_x, moved_y);
+          ShortCommand move;
+          const std::uint8_t* const moved = ShortMove(p + 2, state, x, y, move);
           if (moved == nullptr) break;
-          slots = LoadSlots(state);
-          x = moved_x;
-          y = moved_y;
+          LeaveSlots(move, slots);
           merge();  // the cursor went to another row, or back along this one
           stored = rules.RowCells(y + 1);
           p = moved;

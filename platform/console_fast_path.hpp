@@ -46,15 +46,16 @@ class ConsoleFastPath {
   static constexpr int kShortCommandBits = 10;
   static constexpr std::size_t kRowSlack = 64;
 
-  // Slots 0..3 in their order and then the count, in the bytes of one word, which the
-  // loop keeps in a local and merges under one mask per sequence.
+  // Slots 0..3 in bits 0..31 (slot n from bit 8n on) and the count in bits 32..39: one
+  // word, which the loop keeps in a local and merges under one mask per sequence.
   using SlotWord = std::uint64_t;
-  static constexpr std::size_t kCountByte = 4;
+  static constexpr int kCountShift = 32;
 
   static bool ReadShortCommand(const std::uint8_t* p, int end, ShortCommand& command);
   const std::uint8_t* ShortSequence(const std::uint8_t* p, SlotWord& slots, std::uint8_t& attribute,
                                     int& x);
-  static const std::uint8_t* ShortMove(const std::uint8_t* p, ConsoleState& state, int& x, int& y);
+  static const std::uint8_t* ShortMove(const std::uint8_t* p, ConsoleState& state, int& x, int& y,
+                                       ShortCommand& command);
   static void LeaveSlots(const ShortCommand& command, SlotWord& slots);
   static SlotWord LoadSlots(const ConsoleState& state);
   static void StoreSlots(SlotWord slots, ConsoleState& state);
