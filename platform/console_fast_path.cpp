@@ -28,16 +28,28 @@ std::uint64_t LoadLittle64(const std::uint8_t* p) {
   return bytes;
 }
 
-// The bytes below 0x20 that act in text, a bit each (TAB and 26 only in a cooked write,
-// where DOS's output takes them); the others draw as glyphs.
+// The bytes below 0x20 that draw as glyphs: all but BEL, BS, LF, CR and ESC, and but TAB
+// and 26 in a cooked write, where DOS's output takes those two.
 template <bool kCooked>
-constexpr std::uint32_t kActingBytes =
-    1u << kBell | 1u << kBackspace | 1u << kLineFeed | 1u << kCarriageReturn | 1u << kEscapeByte |
-    (kCooked ? 1u << kTab | 1u << kEndOfText : 0u);
+constexpr std::array<bool, 256> kLowGlyphs = [] {
+  std::array<bool, 256> glyphs{};
+  std::fill_n(glyphs.begin(), 0x20, true);
+  for (const std::uint8_t acting : {kBell, kBackspace, kLineFeed, kCarriageReturn, kEscapeByte}) {
+    glyphs[acting] = false;
+  }
+  if (kCooked) glyphs[kTab] = glyphs[kEndOfText] = false;
+  return glyphs;
+}();
 
-template <bool kCooked>
-bool IsLowGlyph(std::uint8_t byte) {
-  return byte < 0x20 && (kActingBytes<kCooked> >> byte & 1) == 0;
+// Hides `value` from the optimizer where it is set, so that the choice that sets it stays a
+// branch and is not turned into a select on the data it was chosen by.
+template <class T>
+void KeepBranch(T& value) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  asm("" : "+r"(value));
+#else
+  (void)value;
+#endif
 }
 
 // Thirty-two bytes of 0xFF, then thirty-two of 0: read from byte 32 - 2n on, the mask of the
@@ -346,9 +358,13 @@ const std::uint8_t* ConsoleFastPath::Run(ConsoleRules& rules, const std::uint8_t
         }
         start = static_cast<int>(after - p);
         // A glyph below 0x20 right after it (as the 16 in "ESC[40;34m" 16) is drawn in
-        // the same token, not one of its own: a branch, which the loop can guess, and
-        // not a mask of the bytes that act, which it would wait for.
-        if (IsLowGlyph<kCooked>(p[start])) first = 1;
+        // the same token, not in one of its own. A branch that the loop can guess (art
+        // seldom has such glyphs, or has them in a pattern): as a select, the next token's
+        // place would wait for the load of that byte.
+        if (kLowGlyphs<kCooked>[p[start]]) [[unlikely]] {
+          first = 1;
+          KeepBranch(first);
+        }
       } else if (byte == kCarriageReturn) {
         x = 0;
         ++p;
