@@ -339,17 +339,23 @@ const std::uint8_t* ConsoleFastPath::Run(ConsoleRules& rules, const std::uint8_t
   };
   while (p <= last) {
     const std::uint8_t byte = *p;
-    const std::uint64_t run_ends = RunEnds(p);
-    int start = 0;            // where the run of glyphs begins
-    std::uint64_t first = 0;  // 1 when it begins with a glyph below 0x20
+    // A glyph below 0x20 that begins the run has its bit cleared.
+    std::uint64_t run_ends = RunEnds(p);
+    int start = 0;  // where the run of glyphs begins
     if (byte < 0x20) {
       if (byte == kEscapeByte) {
         if (p[1] != '[') break;
         const std::uint8_t* const after = ShortSequence(p + 2, slots, attribute, x);
         if (after == nullptr) [[unlikely]] {
           ShortCommand move;
-          const std::uint8_t* const moved = ShortMove(p + 2, state, x, y, move);
+          // Copies of the cursor: the loop's own never have their address taken, which
+          // would keep them in memory.
+          int moved_x = x;
+          int moved_y = y;
+          const std::uint8_t* const moved = ShortMove(p + 2, state, moved_x, moved_y, move);
           if (moved == nullptr) break;
+          x = moved_x;
+          y = moved_y;
           LeaveSlots(move, slots);
           merge();  // the cursor went to another row, or back along this one
           stored = rules.RowCells(y + 1);
@@ -362,8 +368,8 @@ const std::uint8_t* ConsoleFastPath::Run(ConsoleRules& rules, const std::uint8_t
         // seldom has such glyphs, or has them in a pattern): as a select, the next token's
         // place would wait for the load of that byte.
         if (kLowGlyphs<kCooked>[p[start]]) [[unlikely]] {
-          first = 1;
-          KeepBranch(first);
+          run_ends &= ~(std::uint64_t{1} << start);
+          KeepBranch(run_ends);
         }
       } else if (byte == kCarriageReturn) {
         x = 0;
@@ -390,14 +396,14 @@ const std::uint8_t* ConsoleFastPath::Run(ConsoleRules& rules, const std::uint8_t
       } else if (kCooked && (byte == kTab || byte == kEndOfText)) {
         break;
       } else {
-        first = 1;
+        run_ends &= ~std::uint64_t{1};
       }
     }
     // The run is drawn to the first byte below 0x20 after its first glyph, or to the end
     // of the 32 bytes looked at, whatever the column (which a C may just have moved): the
     // glyphs past the row's end go into the room behind it, and a branch seldom taken
     // turns back to them, so that where the next token starts never waits for the column.
-    const int count = std::countr_zero((run_ends >> start) & ~std::uint64_t(first));
+    const int count = std::countr_zero(run_ends >> start);
     std::uint8_t* const cells = line_.data() + 2 * x;
     std::uint8_t* const marks = drawn_.data() + 2 * x;
     DrawRun(p + start, cells, marks, attribute, std::min(count, 16));
