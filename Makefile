@@ -7,7 +7,7 @@ ifeq ($(CI),true)
   CMAKE_FLAGS += -DZARNE_WERROR=ON
 endif
 
-.PHONY: all build test test-portable sanitize demo bench bench-build clean deps check-deps install
+.PHONY: all build test test-portable sanitize demo bench bench-build clean deps check-deps install package
 
 all: build
 # The targets' steps run in the order written (deps before the build it serves); each build
@@ -64,6 +64,18 @@ PREFIX ?= /usr/local
 install: deps build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
+# The Debian package, zarneview_VERSION_ARCH.deb in the repository's top: the programs
+# built in $(BUILD)-package without the tests, with Debian's build flags (hardening
+# included), and packed by dist/debian/make-deb.sh. `sudo apt install ./zarneview_*.deb`.
+PACKAGE_BUILD = $(BUILD)-package
+package:
+	@./tools/install-deps.sh viewer package
+	@flags=$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh) && eval "$$flags" && \
+	  cmake --preset default -B $(PACKAGE_BUILD) -DBUILD_TESTING=OFF $(CMAKE_FLAGS) \
+	    -DCMAKE_CXX_FLAGS="$$CPPFLAGS $$CXXFLAGS" -DCMAKE_EXE_LINKER_FLAGS="$$LDFLAGS"
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	./dist/debian/make-deb.sh $(PACKAGE_BUILD) .
+
 # The benchmarks built without being run (CI builds them so that they keep compiling).
 bench-build:
 	@./tools/install-deps.sh viewer bench
@@ -106,7 +118,7 @@ web-demo: web
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-sanitize $(BUILD)-fuzz $(BUILD)-portable \
-	  $(BUILD)-release $(WEB) $(WEB)-objects
+	  $(BUILD)-release $(BUILD)-package $(WEB) $(WEB)-objects
 
 # Remakes the demo pack in demo/pack (art, ZARNE.DAT, ZARNE.TRN) from demo/make_art.py and
 # demo/src/ with zarnepack; the result is checked in as made.

@@ -80,6 +80,22 @@ ArtPiece ReadArtLook(std::string_view name, std::span<const std::uint8_t> head,
   return piece;
 }
 
+ArtPiece ReadArtTop(ArtFormat format, std::span<const std::uint8_t> part,
+                    const SauceRecord& sauce) {
+  ArtPiece piece;
+  piece.sauce = sauce;
+  piece.format = format;
+  if (piece.Decoded()) {
+    SauceHints hints = HintsOf(sauce);
+    hints.sauce_bytes = 0;  // left out of the part already
+    piece.art = Decode(format, part, hints);
+    piece.notes = piece.art.notes;
+    piece.width = piece.art.width;
+  }
+  TakeLook(piece);
+  return piece;
+}
+
 std::vector<std::uint8_t> ConsoleBytes(const ArtPiece& piece, std::span<const std::uint8_t> bytes) {
   if (!piece.Decoded()) return {bytes.begin(), bytes.end()};
   const std::string stream = CellsToAnsiStream(piece.art);

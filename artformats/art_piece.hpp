@@ -51,6 +51,11 @@ ArtPiece ReadArtPiece(std::string_view name, std::span<const std::uint8_t> bytes
 ArtPiece ReadArtLook(std::string_view name, std::span<const std::uint8_t> head,
                      std::span<const std::uint8_t> tail);
 
+// The same for the part of a file in a decoded format that holds its first rows (see
+// artformats/piece_top.hpp): `part` holds no SAUCE; `sauce` was read from the file's end
+// and `format` chosen from its start (FormatOf). Its notes are the decoder's on the part.
+ArtPiece ReadArtTop(ArtFormat format, std::span<const std::uint8_t> part, const SauceRecord& sauce);
+
 // The bytes the console is given for the piece whose file is `bytes`: a decoded piece's
 // cells as CellsToAnsiStream writes them (its SAUCE left behind), an ANSI file as it is.
 std::vector<std::uint8_t> ConsoleBytes(const ArtPiece& piece, std::span<const std::uint8_t> bytes);

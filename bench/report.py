@@ -218,6 +218,21 @@ if file_times:
 else:
     missing("--png time against ansilove")
 
+# 2f. --thumbnail 256 (thumbnail_time.py): the corpus's largest file, a 1 GiB sparse file.
+thumbnail_file = os.path.join(out_dir, "thumbnail_time.txt")
+if os.path.exists(thumbnail_file):
+    with open(thumbnail_file) as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) != 5 or not parts[0].startswith("thumbnail_time/"):
+                continue
+            thumb, show, low, high = (float(v) for v in parts[1:])
+            rows.append(("--thumbnail 256, " + parts[0][15:], "%.1f ms" % thumb,
+                         "%.1f..%.1f" % (low, high), "--show of it: %.1f ms" % show,
+                         "<= 200 ms", verdict(thumb <= 200)))
+else:
+    missing("--thumbnail time")
+
 # 3. File list, info lookup, transcoding.
 for prefix, label, goal_ms in (("file_list/build_list_100000", "BuildList, 100,000 files", 1000),
                                ("file_list/scroll_step_at_end_100000",

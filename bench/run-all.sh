@@ -53,6 +53,13 @@ if command -v ansilove >/dev/null; then
 else
   echo "run-all.sh: no ansilove (tools/install-deps.sh bench installs it); PNG times left out"
 fi
+echo "== --thumbnail 256 of the corpus's largest file and of a 1 GiB sparse file (${THUMBNAIL_RUNS:-11} rounds, interleaved with --show)"
+if ! python3 "$here/thumbnail_time.py" "$build/main/zarneview" \
+    "${ZARNE_ART_CORPUS:-$here/../../shared/art-corpus}" "${THUMBNAIL_RUNS:-11}" \
+    > "$out/thumbnail_time.txt"; then
+  echo "run-all.sh: thumbnail_time.py failed" >&2
+  status=1
+fi
 echo "== start-up (${STARTUP_RUNS:-200} runs each, interleaved)"
 if ! python3 "$here/startup.py" "$build/main/zarneview" "$build/bench/bench_empty_program" \
     "${STARTUP_RUNS:-200}" "$here/../demo/pack" > "$out/startup.txt"; then

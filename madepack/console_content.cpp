@@ -2,17 +2,11 @@
 
 #include "artformats/art_format.hpp"
 #include "artformats/art_piece.hpp"
-
-#include <set>
 #include "packdata/group_table.hpp"
 #include "platform/directory_search.hpp"
 
 namespace madepack {
 namespace {
-
-bool IsFolder(const platform::DriveEntry& entry) {
-  return (entry.attributes & platform::attribute::kDirectory) != 0;
-}
 
 bool HasGroupExtension(const platform::DriveEntry& entry) {
   for (const packdata::ArtGroup& group : packdata::GroupTable) {
@@ -20,6 +14,8 @@ bool HasGroupExtension(const platform::DriveEntry& entry) {
   }
   return false;
 }
+
+platform::PieceLook LookOf(const artformats::ArtPiece& piece) { return {piece.ice_colours}; }
 
 }  // namespace
 
@@ -40,48 +36,40 @@ platform::EntryContent ConsoleContent(std::string host_name,
       for (const std::string& note : piece.notes) told.push_back(format + ": " + note);
       notes->Add(host_name, told);
     }
-    return artformats::ConsoleBytes(piece, stored);
+    return platform::SuppliedContent{artformats::ConsoleBytes(piece, stored), LookOf(piece)};
   };
 }
 
-bool IsDecodedFormat(platform::PackDrive& drive, const platform::DriveEntry& entry,
-                     std::span<const std::uint8_t> tail) {
-  const artformats::SauceRecord sauce = artformats::ReadSauce(tail);
-  const std::vector<std::uint8_t> head = drive.IsArchive()
-                                             ? std::vector<std::uint8_t>{}
-                                             : drive.ReadHead(entry, artformats::kSignatureBytes);
-  return artformats::FormatOf(entry.host_name, head, sauce) != artformats::ArtFormat::kAnsi;
+platform::EntryJudgement JudgeArt(const platform::DriveEntry& entry,
+                                  std::span<const std::uint8_t> head,
+                                  std::span<const std::uint8_t> tail,
+                                  const std::shared_ptr<ConversionNotes>& notes) {
+  const artformats::ArtPiece look = artformats::ReadArtLook(entry.host_name, head, tail);
+  // A decoded piece's look is its own (an XBin's flag, say), known once it is read whole.
+  if (look.Decoded()) return {ConsoleContent(entry.host_name, notes), {}};
+  return {{}, LookOf(look)};
 }
 
-void SupplyConsoleContent(platform::PackDrive& drive,
-                          const std::function<bool(const platform::DriveEntry&)>& convert,
-                          const std::shared_ptr<ConversionNotes>& notes) {
-  const std::vector<platform::DriveEntry>& entries = drive.Entries();
-  std::vector<platform::DriveAlias> aliases;
-  aliases.reserve(entries.size());
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const platform::DriveEntry& entry = entries[i];
-    platform::EntryContent content;
-    if (!IsFolder(entry) && convert(entry)) content = ConsoleContent(entry.host_name, notes);
-    aliases.push_back({i, entry.dos_name, std::move(content)});
-  }
-  drive.SeeOnly(std::move(aliases));
+void ConvertArtAtOpen(platform::PackDrive& drive,
+                      std::function<bool(const platform::DriveEntry&)> is_art,
+                      std::shared_ptr<ConversionNotes> notes) {
+  drive.JudgeAtOpen(artformats::kSignatureBytes, artformats::kSauceRecordSize,
+                    [is_art = std::move(is_art), notes = std::move(notes)](
+                        const platform::DriveEntry& entry, std::span<const std::uint8_t> head,
+                        std::span<const std::uint8_t> tail) -> platform::EntryJudgement {
+                      if (!is_art(entry)) return {};
+                      return JudgeArt(entry, head, tail, notes);
+                    });
 }
 
+// The choice is made at each file's open, not at the start: reading every file's first
+// and last bytes before the first screen costs a large pack seconds (a directory of
+// 100,000 files) or a pass over the archive, and the program can't tell the difference:
+// the directory search gives it names and attributes only, a file's size and bytes come
+// from the file it opens, and the converted bytes are all it ever reads there.
 std::shared_ptr<ConversionNotes> ConvertGroupFiles(platform::PackDrive& drive) {
   auto notes = std::make_shared<ConversionNotes>();
-  if (drive.IsArchive()) return notes;
-  std::set<std::string> decoded;
-  drive.ReadTails(artformats::kSauceRecordSize,
-                  [&](const platform::DriveEntry& entry, std::span<const std::uint8_t> tail) {
-                    if (HasGroupExtension(entry) && IsDecodedFormat(drive, entry, tail)) {
-                      decoded.insert(entry.dos_name);
-                    }
-                  });
-  if (decoded.empty()) return notes;
-  SupplyConsoleContent(
-      drive, [&](const platform::DriveEntry& entry) { return decoded.count(entry.dos_name) != 0; },
-      notes);
+  ConvertArtAtOpen(drive, HasGroupExtension, notes);
   return notes;
 }
 

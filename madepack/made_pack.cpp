@@ -6,7 +6,6 @@
 #include <numeric>
 #include <optional>
 #include <random>
-#include <set>
 #include <unordered_map>
 
 #include "artformats/art_file_kinds.hpp"
@@ -115,19 +114,17 @@ MadePack LayMadePack(platform::PackDrive& drive, std::string_view pack_name) {
   drive.SeeOnly(ArtAliases(drive));
   // SAUCE sits in a file's last 128 bytes: that is all that is read of each.
   std::unordered_map<std::string, artformats::SauceRecord> sauce_of;
-  std::set<std::string> decoded;
   drive.ReadTails(artformats::kSauceRecordSize,
                   [&](const platform::DriveEntry& entry, std::span<const std::uint8_t> tail) {
-                    if (IsDecodedFormat(drive, entry, tail)) decoded.insert(entry.dos_name);
                     artformats::SauceRecord sauce = artformats::ReadSauce(tail);
                     if (sauce.state == artformats::SauceState::kFound) {
                       sauce_of.emplace(entry.dos_name, std::move(sauce));
                     }
                   });
-  // A file in a scene format the console can't draw is converted when it is opened.
-  SupplyConsoleContent(
-      drive, [&](const platform::DriveEntry& entry) { return decoded.count(entry.dos_name) != 0; },
-      pack.notes);
+  // Every file seen is art: one in a scene format the console can't draw is converted when
+  // it is opened.
+  ConvertArtAtOpen(
+      drive, [](const platform::DriveEntry&) { return true; }, pack.notes);
   std::vector<std::uint8_t> database;
   for (const platform::DriveEntry& entry : drive.Entries()) {
     const auto sauce = sauce_of.find(entry.dos_name);

@@ -1,5 +1,6 @@
 #include "main/host_options.hpp"
 
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -7,6 +8,42 @@
 
 namespace zarne_main {
 namespace {
+
+// SIZE of --thumbnail: a whole number 1..kMaxThumbnailSize, digits only.
+std::optional<int> ThumbnailSize(const std::string& text) {
+  if (text.empty() || text.size() > 4) return std::nullopt;
+  int size = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    size = 10 * size + (c - '0');
+  }
+  if (size < 1 || size > kMaxThumbnailSize) return std::nullopt;
+  return size;
+}
+
+// --thumbnail SIZE IN OUT: the three arguments after it, whatever they look like (a file
+// manager's paths).
+void TakeThumbnail(host_common::OptionReader& reader, HostOptions& o) {
+  const std::optional<std::string> size_text = reader.Value("--thumbnail");
+  if (!size_text) return;
+  ThumbnailRequest request;
+  if (const std::optional<int> size = ThumbnailSize(*size_text)) {
+    request.size = *size;
+  } else {
+    reader.Fail("thumbnail size '" + *size_text + "' is not a whole number from 1 to " +
+                std::to_string(kMaxThumbnailSize));
+    return;
+  }
+  for (std::string* path : {&request.in, &request.out}) {
+    reader.Next();
+    if (reader.AtEnd()) {
+      reader.Fail("option --thumbnail needs SIZE, IN and OUT");
+      return;
+    }
+    *path = reader.Arg();
+  }
+  o.thumbnail = std::move(request);
+}
 
 // The options of every run; false when the reader stands at another.
 bool TakeRunOption(host_common::OptionReader& reader, HostOptions& o) {
@@ -19,6 +56,8 @@ bool TakeRunOption(host_common::OptionReader& reader, HostOptions& o) {
       o.show.push_back(*std::move(first));
       for (std::string& more : reader.TakeOperands()) o.show.push_back(std::move(more));
     }
+  } else if (reader.Is("--thumbnail")) {
+    TakeThumbnail(reader, o);
   } else if (reader.Is("--pack")) {
     if (std::optional<std::string> value = reader.Value("--pack")) o.pack = *value;
   } else {
@@ -62,6 +101,15 @@ std::string PathConflict(const HostOptions& o) {
          " both name what to open: give one (or put '--' before the program's arguments)";
 }
 
+// --thumbnail makes a picture and nothing else: only the pictures' options go with it.
+std::string ThumbnailConflict(const HostOptions& o, HostList hosts) {
+  if (!o.thumbnail) return {};
+  bool alone = !o.path && !o.pack && o.show.empty() && o.program_arguments.empty();
+  for (const auto& host : hosts) alone = alone && !host->Chosen();
+  if (alone) return {};
+  return "--thumbnail SIZE IN OUT runs alone: only --font and --blink go with it";
+}
+
 }  // namespace
 
 ParseResult ParseHostOptions(const std::vector<std::string>& args, HostList hosts) {
@@ -87,7 +135,8 @@ ParseResult ParseHostOptions(const std::vector<std::string>& args, HostList host
   // "/ASSIGN" stays the program's first argument, matched as the program matches it.
   if (!options_ended && rest != args.end() && *rest != "/ASSIGN") o.path = *rest++;
   o.program_arguments.assign(rest, args.end());
-  result.error = PathConflict(o);
+  result.error = ThumbnailConflict(o, hosts);
+  if (result.error.empty()) result.error = PathConflict(o);
   if (result.error.empty()) result.error = ChooseHost(hosts, o);
   return result;
 }
@@ -110,6 +159,11 @@ std::string UsageText(HostList hosts) {
       "                    driver, one after another: Enter or Space goes on, Esc ends\n"
       "                    them all; with --pack a FILE is a name in the pack, without\n"
       "                    one a directory or an archive gives its every art file\n";
+  text +=
+      "  --thumbnail SIZE IN OUT\n"
+      "                    write the top of the art file IN (its first 25 rows, as --show\n"
+      "                    draws them) to OUT as a PNG of at most SIZE x SIZE pixels\n"
+      "                    (1 to 1024), for file managers; nothing else runs\n";
   text += host_common::PictureUsage();
   text +=
       "  --help            show this text\n"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hosts/common/command_line.hpp"
+#include "main/thumbnail.hpp"
 
 namespace zarne_main {
 
@@ -17,10 +18,11 @@ using HostList = std::span<const std::unique_ptr<host_common::HostChoice>>;
 struct HostOptions {
   bool help = false;
   bool version = false;
-  std::vector<std::string> show;            // --show: draw these one after another and end
-  host_common::PictureOptions picture;      // pictures of the screen
-  host_common::HostChoice* host = nullptr;  // the host to run
-  std::optional<std::string> pack;          // --pack: a directory or an archive
+  std::vector<std::string> show;              // --show: draw these one after another and end
+  std::optional<ThumbnailRequest> thumbnail;  // --thumbnail SIZE IN OUT: that alone
+  host_common::PictureOptions picture;        // pictures of the screen
+  host_common::HostChoice* host = nullptr;    // the host to run
+  std::optional<std::string> pack;            // --pack: a directory or an archive
   // PATH: the first argument after the host options, unless "/ASSIGN" or after "--". What
   // it names decides whether it is the pack or a file to show (see main/command_path.hpp).
   std::optional<std::string> path;

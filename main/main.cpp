@@ -59,6 +59,9 @@ int Main(int argc, char** argv) {
     std::puts("zarneview " ZARNE_VERSION);
     return 0;
   }
+  // Before anything that could make a private layer or clear old ones: a thumbnailer runs
+  // sandboxed, with nowhere to write but OUT.
+  if (options.thumbnail) return zarne_main::WriteThumbnail(*options.thumbnail, options.picture);
   const bool window_host = options.host->HandlesInterrupts();
   // PATH may open a pack: its layer goes however the process ends.
   std::shared_ptr<platform::PackDrive> opened_pack;

@@ -5,14 +5,24 @@
 
 #include "artformats/art_format.hpp"
 #include "artformats/art_piece.hpp"
+#include "platform/pack_drive.hpp"
 #include "platform/show_file.hpp"
 #include "platform/vga.hpp"
 
 namespace zarne_main {
 namespace {
 
-// The VGA set for the piece, from the text mode's defaults.
-void SetLook(platform::Vga& vga, const artformats::ArtPiece& piece) {
+void TellNotes(const std::string& name, const artformats::ArtPiece& piece,
+               madepack::ConversionNotes& notes) {
+  std::vector<std::string> told;
+  const std::string format(artformats::FormatName(piece.format));
+  for (const std::string& note : piece.notes) told.push_back(format + ": " + note);
+  notes.Add(name, told);
+}
+
+}  // namespace
+
+void SetPieceLook(platform::Vga& vga, const artformats::ArtPiece& piece) {
   vga.SetBlinkEnabled(!piece.ice_colours);
   vga.SetCharacterWidth(piece.spacing == artformats::LetterSpacing::kEight
                             ? platform::kEightPixelCharacters
@@ -35,10 +45,8 @@ void SetLook(platform::Vga& vga, const artformats::ArtPiece& piece) {
   }
 }
 
-// The piece's cells in the screen's layout, `columns` wide (its left ones; a narrower
-// piece's rows filled with blanks in `blank_attribute`).
-std::vector<std::uint8_t> CellBytes(const artformats::DecodedArt& art, int columns,
-                                    std::uint8_t blank_attribute) {
+std::vector<std::uint8_t> PieceCellBytes(const artformats::DecodedArt& art, int columns,
+                                         std::uint8_t blank_attribute) {
   std::vector<std::uint8_t> bytes;
   bytes.reserve(2 * static_cast<std::size_t>(columns) * static_cast<std::size_t>(art.height));
   for (int y = 0; y < art.height; ++y) {
@@ -52,15 +60,13 @@ std::vector<std::uint8_t> CellBytes(const artformats::DecodedArt& art, int colum
   return bytes;
 }
 
-void TellNotes(const std::string& name, const artformats::ArtPiece& piece,
-               madepack::ConversionNotes& notes) {
-  std::vector<std::string> told;
-  const std::string format(artformats::FormatName(piece.format));
-  for (const std::string& note : piece.notes) told.push_back(format + ": " + note);
-  notes.Add(name, told);
+const platform::DriveEntry* FindEntry(platform::PackDrive& drive, const std::string& name) {
+  if (const platform::DriveEntry* entry = drive.Lookup(name)) return entry;
+  for (const platform::DriveEntry& entry : drive.Entries()) {
+    if (entry.host_name == name && !drive.IsErased(entry)) return &entry;
+  }
+  return nullptr;
 }
-
-}  // namespace
 
 void ShowPiece(platform::Pc& pc, const platform::HostEntry& file, const std::string& name,
                madepack::ConversionNotes& notes) {
@@ -72,7 +78,7 @@ void ShowPiece(platform::Pc& pc, const platform::HostEntry& file, const std::str
   const artformats::ArtPiece look = artformats::ReadArtLook(name, ends.head, ends.tail);
   if (!look.Decoded()) {
     TellNotes(name, look, notes);
-    SetLook(vga, look);
+    SetPieceLook(vga, look);
     platform::ShowFile(pc, file);
     return;
   }
@@ -83,13 +89,13 @@ void ShowPiece(platform::Pc& pc, const platform::HostEntry& file, const std::str
                           " MiB: what lies behind is left out");
   }
   TellNotes(name, piece, notes);
-  SetLook(vga, piece);
-  platform::ShowCellRows(pc, CellBytes(piece.art, platform::kColumns, pc.ClearAttribute()));
+  SetPieceLook(vga, piece);
+  platform::ShowCellRows(pc, PieceCellBytes(piece.art, platform::kColumns, pc.ClearAttribute()));
   if (piece.art.height > 0) {
     // For a picture of the whole piece: its full width, at least the screen's.
     auto whole = std::make_shared<platform::Pc::WholePiece>();
     whole->width = std::max(piece.art.width, platform::kColumns);
-    whole->cells = CellBytes(piece.art, whole->width, pc.ClearAttribute());
+    whole->cells = PieceCellBytes(piece.art, whole->width, pc.ClearAttribute());
     pc.SetPiece(std::move(whole));
   }
 }

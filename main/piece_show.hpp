@@ -7,17 +7,33 @@
 // its font and its palette.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
+#include "artformats/art_piece.hpp"
 #include "madepack/console_content.hpp"
 #include "platform/dos_directory.hpp"
+#include "platform/pack_drive.hpp"
 #include "platform/pc.hpp"
+#include "platform/vga.hpp"
 
 namespace zarne_main {
 
 // The most of a file in a decoded format that is read: its cells are within the
 // decoders' budget long before.
 inline constexpr std::size_t kMaxDecodedFileBytes = std::size_t{64} << 20;
+
+// The entry of `drive` named `name`: its DOS name in any case, else its own name exactly.
+const platform::DriveEntry* FindEntry(platform::PackDrive& drive, const std::string& name);
+
+// Sets the VGA, from the text mode's defaults, to what the piece asks for.
+void SetPieceLook(platform::Vga& vga, const artformats::ArtPiece& piece);
+
+// The decoded piece's cells in the screen's layout, `columns` wide (its left ones; a
+// narrower piece's rows filled with blanks in `blank_attribute`).
+std::vector<std::uint8_t> PieceCellBytes(const artformats::DecodedArt& art, int columns,
+                                         std::uint8_t blank_attribute);
 
 // Draws `file`, named `name` (its extension can name its format); what is wrong with it
 // goes to `notes`. A run-time error when it can't be read.

@@ -26,15 +26,6 @@ bool IsFolder(const platform::DriveEntry& entry) {
   return (entry.attributes & platform::attribute::kDirectory) != 0;
 }
 
-// The entry of `drive` named `name`: its DOS name in any case, else its own name exactly.
-const platform::DriveEntry* FindEntry(platform::PackDrive& drive, const std::string& name) {
-  if (const platform::DriveEntry* entry = drive.Lookup(name)) return entry;
-  for (const platform::DriveEntry& entry : drive.Entries()) {
-    if (entry.host_name == name && !drive.IsErased(entry)) return &entry;
-  }
-  return nullptr;
-}
-
 using NotesPtr = std::shared_ptr<madepack::ConversionNotes>;
 
 host_common::Show EntryShow(const DrivePtr& drive, const platform::DriveEntry& entry,

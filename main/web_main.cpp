@@ -1,8 +1,9 @@
 // zarneview in a web page: the functions the page (hosts/web/page/zarne-page.js) calls. The
 // page unpacks the pack into a directory of the in-memory file system and runs the viewer
 // on it as on a pack directory: the pack only read, the program's own files in a private
-// layer (in the in-memory /tmp), and for art as found a pack made on the fly there. The
-// run returns when the program ends, its waits having given the page back to the browser
+// layer (in the in-memory /tmp), and for art as found a pack made on the fly there; or it
+// shows one file of the pack as --show does, in the piece's own look. The run returns when
+// the program (or the show) ends, its waits having given the page back to the browser
 // meanwhile.
 
 #include <emscripten.h>
@@ -19,6 +20,8 @@
 #include "hosts/web/page_bridge.hpp"
 #include "hosts/web/web_host.hpp"
 #include "madepack/made_pack.hpp"
+#include "main/piece_show.hpp"
+#include "platform/directory_search.hpp"
 #include "platform/pack_drive.hpp"
 #include "viewer/program.hpp"
 
@@ -61,20 +64,33 @@ extern "C" {
 // line, in the order of the archive they were unpacked from, which the drive lists them in
 // (the in-memory file system's own order would be the page's writing order, and a sorted
 // one the names' order). `pack_name` (the ZIP's name) is what the news line of a made pack
-// calls it.
+// calls it. A `show_name` that is not empty names a file of the pack to show in place of
+// the viewer, as --show shows it (the show then waits for a key).
 EMSCRIPTEN_KEEPALIVE int zarne_web_run(const char* pack_directory, const char* key_script,
-                                       const char* listing_order, const char* pack_name) {
+                                       const char* listing_order, const char* pack_name,
+                                       const char* show_name) {
   constexpr int kExitBadPack = 2;
+  const std::string show = show_name == nullptr ? "" : show_name;
   std::shared_ptr<platform::PackDrive> drive;
   std::shared_ptr<madepack::ConversionNotes> notes;
+  const platform::DriveEntry* shown = nullptr;
   try {
     drive = std::make_shared<platform::PackDrive>(pack_directory == nullptr ? "" : pack_directory);
     drive->SetListingOrder(Lines(listing_order == nullptr ? "" : listing_order));
-    // The made pack is listed in the order just given. Files in the scene formats reach
-    // the program as streams its console draws.
-    notes = madepack::IsArtAsFound(*drive)
-                ? madepack::LayMadePack(*drive, pack_name == nullptr ? "" : pack_name).notes
-                : madepack::ConvertGroupFiles(*drive);
+    if (!show.empty()) {
+      notes = std::make_shared<madepack::ConversionNotes>();
+      shown = zarne_main::FindEntry(*drive, show);
+      if (shown == nullptr || (shown->attributes & platform::attribute::kDirectory) != 0) {
+        throw std::runtime_error("'" + show + "' is not a file of " +
+                                 (pack_name == nullptr ? std::string("the pack") : pack_name));
+      }
+    } else {
+      // The made pack is listed in the order just given. Files in the scene formats reach
+      // the program as streams its console draws.
+      notes = madepack::IsArtAsFound(*drive)
+                  ? madepack::LayMadePack(*drive, pack_name == nullptr ? "" : pack_name).notes
+                  : madepack::ConvertGroupFiles(*drive);
+    }
   } catch (const std::runtime_error& error) {  // PackError, or no private layer
     EndMessage() = std::string("zarneview: ") + error.what() + "\n";
     return kExitBadPack;
@@ -82,10 +98,18 @@ EMSCRIPTEN_KEEPALIVE int zarne_web_run(const char* pack_directory, const char* k
   web::Options options;
   options.font_path = kFontPath;
   options.key_script = key_script == nullptr ? "" : key_script;
+  options.wait_for_key_at_end = shown != nullptr;
   host_common::ScreenRunResult result;
   {
     const MountedDrive mounted(drive);
-    result = web::Run(options, [](platform::Pc& pc) { viewer::ProgramMain(pc, {}); });
+    if (shown != nullptr) {
+      const platform::DriveEntry entry = *shown;
+      result = web::Run(options, [&](platform::Pc& pc) {
+        zarne_main::ShowPiece(pc, drive->ReadableEntry(entry), entry.host_name, *notes);
+      });
+    } else {
+      result = web::Run(options, [](platform::Pc& pc) { viewer::ProgramMain(pc, {}); });
+    }
   }
   if (!drive->Failure().empty()) {
     result = {kExitBadPack, "zarneview: " + drive->Failure() + "\n"};

@@ -54,9 +54,12 @@ void KeptFrame::MarkChangedRows(const platform::ScreenBuffer& screen, const Fram
   }
 }
 
-void KeptFrame::Remember(const platform::ScreenBuffer& screen, BlinkMode blink,
-                         const FrameLook& look, const std::array<Rgb8, 16>& colours) {
+void KeptFrame::Remember(const platform::ScreenBuffer& screen, const platform::Vga& vga,
+                         BlinkMode blink, const FrameLook& look,
+                         const std::array<Rgb8, 16>& colours) {
   cells_ = screen.Bytes();
+  cell_width_ = vga.CharacterWidth();
+  font_ = vga.LoadedFont();
   colours_ = colours;
   blink_ = blink;
   look_ = look;
@@ -68,7 +71,8 @@ std::span<const RowBand> KeptFrame::Update(const platform::ScreenBuffer& screen,
                                            BlinkMode blink, const FrameLook& look) {
   const std::array<Rgb8, 16> colours = ShownColours(vga);
   RowMarks marks{};
-  if (!kept_ || blink != blink_ || colours != colours_) {
+  const bool new_look = vga.CharacterWidth() != cell_width_ || vga.LoadedFont() != font_;
+  if (!kept_ || blink != blink_ || colours != colours_ || new_look) {
     marks.fill(true);
   } else {
     MarkChangedRows(screen, look, marks);
@@ -90,7 +94,7 @@ std::span<const RowBand> KeptFrame::Update(const platform::ScreenBuffer& screen,
     bands_[band_count++] = {row, end - row};
     row = end;
   }
-  Remember(screen, blink, look, colours);
+  Remember(screen, vga, blink, look, colours);
   return std::span<const RowBand>(bands_.data(), band_count);
 }
 

@@ -4,11 +4,12 @@
 // a terminal's image). A text row is drawn again when one of its cells changed, when the
 // blink phase turned and it holds a blinking cell, or when the cursor left it or came to
 // it (or changed shape or phase on it); a change of the sixteen colours the DAC shows, or
-// of the blink mode, draws everything. The kept picture equals DrawFrame of the same
-// state, pixel for pixel.
+// of the blink mode, or of the look (the characters' width, the font), draws everything. The kept
+// picture equals DrawFrame of the same state, pixel for pixel.
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "picture/dac_colour.hpp"
@@ -21,7 +22,8 @@
 namespace picture {
 
 // Text rows `first_row` .. `first_row + row_count - 1` (0-based); in pixels, the band
-// from y = first_row * 16, 16 * row_count high.
+// from y = first_row * h, h * row_count high, for cells h pixels high (the picture's
+// height / 25).
 struct RowBand {
   int first_row = 0;
   int row_count = 0;
@@ -44,8 +46,8 @@ class KeptFrame {
   using RowMarks = std::array<bool, platform::kRows>;
   void MarkChangedRows(const platform::ScreenBuffer& screen, const FrameLook& look,
                        RowMarks& marks) const;
-  void Remember(const platform::ScreenBuffer& screen, BlinkMode blink, const FrameLook& look,
-                const std::array<Rgb8, 16>& colours);
+  void Remember(const platform::ScreenBuffer& screen, const platform::Vga& vga, BlinkMode blink,
+                const FrameLook& look, const std::array<Rgb8, 16>& colours);
 
   RgbImage image_{};
   bool kept_ = false;
@@ -54,6 +56,8 @@ class KeptFrame {
   std::array<Rgb8, 16> colours_{};
   BlinkMode blink_ = BlinkMode::kBlink;
   FrameLook look_{};
+  int cell_width_ = 0;
+  std::shared_ptr<const platform::TextFont> font_;
   std::array<RowBand, platform::kRows> bands_{};
 };
 

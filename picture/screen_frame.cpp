@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "picture/dac_colour.hpp"
+#include "picture/text_look.hpp"
 #include "platform/host.hpp"
 
 namespace picture {
@@ -50,30 +51,30 @@ bool HasBlinkingCells(const platform::ScreenBuffer& screen) {
   return false;
 }
 
-bool CursorHasLines(platform::CursorShape shape) {
+bool CursorHasLines(platform::CursorShape shape, int cell_height) {
   const int start = shape.start_line & kScanLineMask;
-  return shape.Visible() && start <= (shape.end_line & kScanLineMask) && start < kCellPixelHeight;
+  return shape.Visible() && start <= (shape.end_line & kScanLineMask) && start < cell_height;
 }
 
 std::uint64_t NextLookChangeMicros(std::uint64_t micros, const platform::ScreenBuffer& screen,
-                                   BlinkMode blink, platform::CursorShape shape) {
+                                   BlinkMode blink, platform::CursorShape shape, int cell_height) {
   std::uint64_t next = platform::kForever;
   if (blink == BlinkMode::kBlink && HasBlinkingCells(screen)) {
     next = std::min(next, NextPhaseChangeMicros(micros, kBlinkHalfPeriodFrames));
   }
-  if (CursorHasLines(shape)) {
+  if (CursorHasLines(shape, cell_height)) {
     next = std::min(next, NextPhaseChangeMicros(micros, kCursorHalfPeriodFrames));
   }
   return next;
 }
 
 FrameLook LookAt(std::uint64_t micros, const platform::ScreenBuffer& screen, BlinkMode blink,
-                 platform::CursorPosition cursor, platform::CursorShape shape) {
+                 platform::CursorPosition cursor, platform::CursorShape shape, int cell_height) {
   FrameLook look;
   if (blink == BlinkMode::kBlink && HasBlinkingCells(screen)) {
     look.blink_visible = PhaseOn(micros, kBlinkHalfPeriodFrames);
   }
-  if (CursorHasLines(shape) && PhaseOn(micros, kCursorHalfPeriodFrames)) {
+  if (CursorHasLines(shape, cell_height) && PhaseOn(micros, kCursorHalfPeriodFrames)) {
     look.cursor_drawn = true;
     look.cursor = cursor;
     look.shape = shape;
@@ -83,17 +84,21 @@ FrameLook LookAt(std::uint64_t micros, const platform::ScreenBuffer& screen, Bli
 
 void DrawCursor(const platform::ScreenBuffer& screen, const platform::Vga& vga,
                 platform::CursorPosition cursor, platform::CursorShape shape, RgbImage& image) {
-  if (!CursorHasLines(shape) || cursor.x < 1 || cursor.x > platform::kColumns || cursor.y < 1 ||
-      cursor.y > platform::kRows) {
+  const int cell_width = CellWidthOf(vga);
+  const int cell_height = CellHeightOf(vga);
+  if (!CursorHasLines(shape, cell_height) || cursor.x < 1 || cursor.x > platform::kColumns ||
+      cursor.y < 1 || cursor.y > platform::kRows ||
+      image.width != platform::kColumns * cell_width ||
+      image.height != platform::kRows * cell_height) {
     return;
   }
   const std::uint8_t character = screen.Character(cursor.x, cursor.y);
   const Rgb8 rgb = AttributeColourRgb(vga, screen.Attribute(cursor.x, cursor.y) & 0x0F);
-  const int columns = IsLineDrawing(character) ? kCellPixelWidth : VgaFont::kGlyphWidth;
+  const int columns = IsLineDrawing(character) ? cell_width : VgaFont::kGlyphWidth;
   const int first_line = shape.start_line & kScanLineMask;
-  const int last_line = std::min(shape.end_line & kScanLineMask, kCellPixelHeight - 1);
-  const int left = (cursor.x - 1) * kCellPixelWidth;
-  const int top = (cursor.y - 1) * kCellPixelHeight;
+  const int last_line = std::min(shape.end_line & kScanLineMask, cell_height - 1);
+  const int left = (cursor.x - 1) * cell_width;
+  const int top = (cursor.y - 1) * cell_height;
   for (int line = first_line; line <= last_line; ++line) {
     for (int column = 0; column < columns; ++column) {
       const auto at = static_cast<std::size_t>(((top + line) * image.width + left + column) * 3);

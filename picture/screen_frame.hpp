@@ -32,23 +32,28 @@ struct FrameLook {
 
 // Whether any cell has attribute bit 7 set: only then does the blink phase show.
 bool HasBlinkingCells(const platform::ScreenBuffer& screen);
-// The cursor shape shows scan lines: visible, and its start line not past its end line.
-bool CursorHasLines(platform::CursorShape shape);
+// The cursor shape shows scan lines in a cell `cell_height` lines high: visible, its start
+// line not past its end line nor below the cell (so a 16-line cursor shape shows nothing in
+// a cell of 8 lines, as on the VGA).
+bool CursorHasLines(platform::CursorShape shape, int cell_height = kCellPixelHeight);
 
 // The first moment after `micros` at which the picture of `screen` with the cursor in
 // `shape` can change by a phase alone (blinking cells in kBlink mode, a cursor with scan
 // lines); platform::kForever when nothing on it blinks.
 std::uint64_t NextLookChangeMicros(std::uint64_t micros, const platform::ScreenBuffer& screen,
-                                   BlinkMode blink, platform::CursorShape shape);
+                                   BlinkMode blink, platform::CursorShape shape,
+                                   int cell_height = kCellPixelHeight);
 
 // The look at `micros`: phases that can't be seen are kept at their shown value, so that
 // a picture changes only when something visible does.
 FrameLook LookAt(std::uint64_t micros, const platform::ScreenBuffer& screen, BlinkMode blink,
-                 platform::CursorPosition cursor, platform::CursorShape shape);
+                 platform::CursorPosition cursor, platform::CursorShape shape,
+                 int cell_height = kCellPixelHeight);
 
 // Draws the text cursor into `image`: the scan lines from the shape's start line to its
-// end line (at most the cell's last) across the glyph's eight columns, and the ninth for
-// the line-drawing characters, in the foreground colour of the cell under it.
+// end line (at most the cell's last) across the glyph's eight columns, and a ninth for
+// the line-drawing characters, in the foreground colour of the cell under it; the cell of
+// the size the VGA's look gives (text_look.hpp).
 void DrawCursor(const platform::ScreenBuffer& screen, const platform::Vga& vga,
                 platform::CursorPosition cursor, platform::CursorShape shape, RgbImage& image);
 

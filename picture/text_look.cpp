@@ -1,6 +1,7 @@
 #include "picture/text_look.hpp"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace picture {
@@ -63,6 +64,38 @@ class Glyphs {
   const VgaFont& font_;
 };
 
+// Cells of text rows [first_row, end_row) of `columns` cells each, in the look `glyphs`
+// and `cell_width` give: `put(x, y, colour)` for every pixel, and the colours drawn.
+template <typename PutPixel>
+std::uint16_t DrawLookRows(std::span<const std::uint8_t> cells, std::size_t columns,
+                           std::size_t first_row, std::size_t end_row, const Glyphs& glyphs,
+                           int cell_width, const RasterOptions& options, PutPixel put) {
+  const int cell_height = glyphs.Height();
+  unsigned shown = 0;
+  for (std::size_t y = first_row; y < end_row; ++y) {
+    for (std::size_t x = 0; x < columns; ++x) {
+      const std::size_t cell = y * columns + x;
+      const std::uint8_t character = cells[2 * cell];
+      const std::uint8_t attribute = cells[2 * cell + 1];
+      const Look look = LookOf(attribute, options, glyphs.TwoSets());
+      const bool ninth_repeats = character >= 0xC0 && character <= 0xDF;
+      const std::size_t top = y * static_cast<std::size_t>(cell_height);
+      const std::size_t left = x * static_cast<std::size_t>(cell_width);
+      for (int line = 0; line < cell_height; ++line) {
+        const unsigned bits = look.glyph_shown ? glyphs.Row(character, attribute, line) : 0U;
+        for (int px = 0; px < cell_width; ++px) {
+          const bool set =
+              px < 8 ? ((bits >> (7 - px)) & 1U) != 0 : ninth_repeats && (bits & 1U) != 0;
+          const int colour = set ? look.foreground : look.background;
+          shown |= 1U << colour;
+          put(left + static_cast<std::size_t>(px), top + static_cast<std::size_t>(line), colour);
+        }
+      }
+    }
+  }
+  return static_cast<std::uint16_t>(shown);
+}
+
 }  // namespace
 
 bool HasOwnLook(const platform::Vga& vga) {
@@ -94,29 +127,42 @@ void RasteriseLookCells(std::span<const std::uint8_t> cells, int columns, const 
   }
   const std::size_t row_bytes = ColourNumberImage::RowBytes(out.width);
   out.rows.assign(row_bytes * static_cast<std::size_t>(out.height), 0);
-  out.shown = 0;
-  for (std::size_t y = 0; y < rows; ++y) {
-    for (std::size_t x = 0; x < row_cells; ++x) {
-      const std::size_t cell = y * row_cells + x;
-      const std::uint8_t character = cells[2 * cell];
-      const std::uint8_t attribute = cells[2 * cell + 1];
-      const Look look = LookOf(attribute, options, glyphs.TwoSets());
-      const bool ninth_repeats = character >= 0xC0 && character <= 0xDF;
-      for (int line = 0; line < cell_height; ++line) {
-        std::uint8_t* row =
-            out.rows.data() + row_bytes * (y * static_cast<std::size_t>(cell_height) +
-                                           static_cast<std::size_t>(line));
-        const unsigned bits = look.glyph_shown ? glyphs.Row(character, attribute, line) : 0U;
-        for (int px = 0; px < cell_width; ++px) {
-          const bool set =
-              px < 8 ? ((bits >> (7 - px)) & 1U) != 0 : ninth_repeats && (bits & 1U) != 0;
-          const int colour = set ? look.foreground : look.background;
-          out.shown = static_cast<std::uint16_t>(out.shown | (1U << colour));
-          PutNibble(row, static_cast<int>(x) * cell_width + px, colour);
-        }
-      }
-    }
+  std::uint8_t* image = out.rows.data();
+  out.shown = DrawLookRows(cells, row_cells, 0, rows, glyphs, cell_width, options,
+                           [image, row_bytes](std::size_t x, std::size_t y, int colour) {
+                             PutNibble(image + row_bytes * y, static_cast<int>(x), colour);
+                           });
+}
+
+void RasteriseLookRows(const platform::ScreenBuffer& screen, const platform::Vga& vga,
+                       const VgaFont& font, const RasterOptions& options, int first_row,
+                       int row_count, RgbImage& out) {
+  const Glyphs glyphs(vga, font);
+  const int cell_width = CellWidthOf(vga);
+  const int width = platform::kColumns * cell_width;
+  const int height = platform::kRows * glyphs.Height();
+  const std::size_t bytes =
+      std::size_t{3} * static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  if (out.width != width || out.height != height || out.pixels.size() != bytes) {
+    out.width = width;
+    out.height = height;
+    out.pixels.assign(bytes, 0);
   }
+  const int begin = std::max(first_row, 0);
+  const int end = std::min(first_row + std::max(row_count, 0), platform::kRows);
+  if (begin >= end) return;
+  std::array<Rgb8, 16> colours{};
+  for (int colour = 0; colour < 16; ++colour) {
+    colours[static_cast<std::size_t>(colour)] = AttributeColourRgb(vga, colour);
+  }
+  std::uint8_t* pixels = out.pixels.data();
+  const auto stride = static_cast<std::size_t>(width);
+  DrawLookRows(std::span<const std::uint8_t>(screen.Bytes()), platform::kColumns,
+               static_cast<std::size_t>(begin), static_cast<std::size_t>(end), glyphs, cell_width,
+               options, [pixels, stride, &colours](std::size_t x, std::size_t y, int colour) {
+                 const Rgb8& rgb = colours[static_cast<std::size_t>(colour)];
+                 std::copy(rgb.begin(), rgb.end(), pixels + 3 * (y * stride + x));
+               });
 }
 
 void StretchRows(ColourNumberImage& image, int height) {

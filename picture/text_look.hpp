@@ -32,6 +32,13 @@ void RasteriseLookCells(std::span<const std::uint8_t> cells, int columns, const 
                         const VgaFont& font, const RasterOptions& options, ColourNumberImage& out,
                         std::size_t* rows_kept = nullptr);
 
+// Draws text rows `first_row` .. `first_row + row_count - 1` of the screen into `out` as
+// RasteriseRows does, in the VGA's look: `out` is 80 cells wide and 25 high of the look's
+// size, sized first (its pixels then black) when it is not.
+void RasteriseLookRows(const platform::ScreenBuffer& screen, const platform::Vga& vga,
+                       const VgaFont& font, const RasterOptions& options, int first_row,
+                       int row_count, RgbImage& out);
+
 // Stretches the picture to `height` rows of pixels, each taken from the row above it that
 // lies nearest: the CRT's 4:3 picture of 400 scan lines.
 void StretchRows(ColourNumberImage& image, int height);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "picture/dac_colour.hpp"
+#include "picture/text_look.hpp"
 
 namespace picture {
 namespace {
@@ -208,6 +209,10 @@ void RasteriseRows(const platform::ScreenBuffer& screen, const platform::Vga& vg
                    const VgaFont& font, const RasterOptions& options, int first_row, int row_count,
                    RgbImage& out) {
   static_assert(sizeof(Rgb) == 3);
+  if (HasOwnLook(vga)) {
+    RasteriseLookRows(screen, vga, font, options, first_row, row_count, out);
+    return;
+  }
   constexpr std::size_t kRgbBytes = std::size_t{3} * kScreenPixelWidth * kScreenPixelHeight;
   if (out.width != kScreenPixelWidth || out.height != kScreenPixelHeight ||
       out.pixels.size() != kRgbBytes) {

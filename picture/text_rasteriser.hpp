@@ -2,7 +2,9 @@
 // The VGA in 80x25 colour text mode as pixels: 720x400, each cell 9x16. The ninth column
 // repeats the eighth for the line-drawing characters 0xC0-0xDF and is background for the
 // rest. Colours go through the palette registers and the DAC as the Vga has them, and to
-// 8 bits as dac_colour.hpp says.
+// 8 bits as dac_colour.hpp says. The RGB pictures follow a look that a viewer set on the
+// VGA for a piece (8-pixel characters, a loaded font: text_look.hpp), and are then of that
+// look's size; the colour-number pictures here are the VGA's own look.
 
 #include <array>
 #include <cstdint>
@@ -73,12 +75,13 @@ struct ColourNumberImage {
   }
 };
 
-// Draws the whole screen into `out` (resized as needed).
+// Draws the whole screen into `out` (resized as needed): 720x400 in the VGA's own look,
+// else 80 cells of CellWidthOf by 25 of CellHeightOf.
 void RasteriseScreen(const platform::ScreenBuffer& screen, const platform::Vga& vga,
                      const VgaFont& font, const RasterOptions& options, RgbImage& out);
 // Draws only the text rows `first_row` .. `first_row + row_count - 1` (0-based, clipped to
 // the screen) into `out`, whose other pixels stay as they are; an `out` not yet of the
-// screen's size is sized first. The rows come out as RasteriseScreen draws them.
+// picture's size is sized first. The rows come out as RasteriseScreen draws them.
 void RasteriseRows(const platform::ScreenBuffer& screen, const platform::Vga& vga,
                    const VgaFont& font, const RasterOptions& options, int first_row, int row_count,
                    RgbImage& out);

@@ -80,11 +80,17 @@ DosDirectory::DosDirectory(std::shared_ptr<PackDrive> drive) : drive_(std::move(
 
 int DosDirectory::RootFd() const { return drive_ ? drive_->LayerFd() : root_->Fd(); }
 
-// On the drive: the layer's file first, then the pack's entry (read out of an archive
-// into the layer when it is an archive's).
+PieceLookHold DosDirectory::HoldLook(PieceLook look) const {
+  return vga_ != nullptr ? PieceLookHold(*vga_, look) : PieceLookHold();
+}
+
+// On the drive: the layer's file first (with the look of the entry it is a copy of, if
+// the drive made it), then the pack's entry (read out of an archive into the layer when
+// it is an archive's).
 std::optional<HostEntry> DosDirectory::Find(std::string_view dos_name) const {
   if (std::optional<std::string> own = FindInRoot(dos_name)) {
-    return HostEntry{RootFd(), *std::move(own), drive_ != nullptr};
+    const PieceLook look = drive_ ? drive_->LookOfCopy(*own) : PieceLook{};
+    return HostEntry{RootFd(), *std::move(own), drive_ != nullptr, look};
   }
   const PackDrive::Entry* entry = PackEntry(dos_name);
   if (entry == nullptr) return std::nullopt;
@@ -112,6 +118,7 @@ DosDirectory::CreateTarget DosDirectory::TargetForCreate(std::string_view dos_na
   if (!drive_ && root_->Fd() < 0) RaiseRunTimeError(DosErrorOfErrno(root_->OpenErrno()));
   const unsigned mode = drive_ ? 0600 : 0666;
   if (std::optional<std::string> existing = FindInRoot(dos_name)) {
+    if (drive_) drive_->ForgetLook(*existing);  // what is written there is no piece we know
     return {*std::move(existing), true, mode};
   }
   return {Cp437ToUtf8(dos_name), false, mode};
@@ -126,11 +133,17 @@ std::string DosDirectory::PackNameOf(std::string_view dos_name) const {
   return entry != nullptr ? entry->dos_name : std::string();
 }
 
+// A file opened for writing is no longer the piece the drive knew: its look is forgotten.
 std::string DosDirectory::NameForWrite(std::string_view dos_name) const {
-  if (std::optional<std::string> own = FindInRoot(dos_name)) return *std::move(own);
+  if (std::optional<std::string> own = FindInRoot(dos_name)) {
+    if (drive_) drive_->ForgetLook(*own);
+    return *std::move(own);
+  }
   const PackDrive::Entry* entry = PackEntry(dos_name);
   if (entry == nullptr) RaiseRunTimeError(error::kFileNotFound);
-  return drive_->CopyIntoLayer(*entry);
+  std::string copy = drive_->CopyIntoLayer(*entry);
+  drive_->ForgetLook(copy);
+  return copy;
 }
 
 // On the drive, an erased pack entry is only hidden; the layer's file of the name, if
@@ -143,6 +156,7 @@ void DosDirectory::Erase(std::string_view dos_name) {
   if (name && ::unlinkat(RootFd(), name->c_str(), 0) != 0) {
     RaiseRunTimeError(DosErrorOfErrno(errno));
   }
+  if (name && drive_) drive_->ForgetLook(*name);
   if (entry != nullptr) drive_->MarkErased(entry->dos_name);
 }
 

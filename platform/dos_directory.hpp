@@ -17,21 +17,29 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "platform/piece_look.hpp"
 #include "platform/program_end.hpp"
 
 namespace platform {
 
 class PackDrive;
 struct DriveEntry;
+class Vga;
 
 // An existing file as the host reaches it: `name` in the open directory `dir_fd` (a plain
 // name in a directory's root), or a path when `dir_fd` is AT_FDCWD (a directory pack's
 // own file). `no_follow`: never through a symbolic link (the private layer's files).
+// `look`: the piece's look for display, as the drive knows it for a pack entry.
 struct HostEntry {
+  HostEntry() = default;
+  HostEntry(int dir, std::string file_name, bool never_follow, PieceLook piece_look = {})
+      : dir_fd(dir), name(std::move(file_name)), no_follow(never_follow), look(piece_look) {}
   int dir_fd = -1;
   std::string name;
   bool no_follow = false;
+  PieceLook look;
 };
 
 class DosDirectory {
@@ -44,6 +52,10 @@ class DosDirectory {
   // for a host directory that can't be opened.
   int RootFd() const;
   PackDrive* Drive() const { return drive_.get(); }
+  // The VGA that shows the look of a piece open for display (the machine's, set by Pc);
+  // HoldLook holds `look` on it, or nothing without one.
+  void ShowLooksOn(Vga& vga) { vga_ = &vga; }
+  PieceLookHold HoldLook(PieceLook look) const;
 
   // The existing entry named `dos_name` (case-insensitive), if any. An entry spelt exactly
   // as given wins; else the first in the directory's order.
@@ -82,7 +94,8 @@ class DosDirectory {
   std::string PackNameOf(std::string_view dos_name) const;
 
   std::shared_ptr<PackDrive> drive_;
-  std::shared_ptr<const OpenRoot> root_;  // a host directory's descriptor, shared by copies
+  std::shared_ptr<const OpenRoot> root_;
+  Vga* vga_ = nullptr;  // a host directory's descriptor, shared by copies
 };
 
 // Maps a failed system call's errno to a DOS or run-time error number; an errno without

@@ -27,7 +27,8 @@ DosFile::~DosFile() { CloseQuietly(); }
 DosFile::DosFile(DosFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       access_(other.access_),
-      position_(std::exchange(other.position_, 0)) {}
+      position_(std::exchange(other.position_, 0)),
+      look_(std::exchange(other.look_, {})) {}
 
 DosFile& DosFile::operator=(DosFile&& other) noexcept {
   if (this != &other) {
@@ -35,6 +36,7 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept {
     fd_ = std::exchange(other.fd_, -1);
     access_ = other.access_;
     position_ = std::exchange(other.position_, 0);
+    look_ = std::exchange(other.look_, {});
   }
   return *this;
 }
@@ -43,6 +45,7 @@ void DosFile::CloseQuietly() noexcept {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   position_ = 0;
+  look_ = {};
 }
 
 void DosFile::OpenEntry(const HostEntry& entry, int flags, unsigned create_mode,
@@ -68,6 +71,7 @@ void DosFile::Open(const DosDirectory& dir, std::string_view dos_name, FileAcces
     const std::optional<HostEntry> entry = dir.Find(dos_name);
     if (!entry) RaiseRunTimeError(error::kFileNotFound);
     OpenEntry(*entry, O_RDONLY, 0, access);
+    look_ = entry->look;
     return;
   }
   // Writing: on the drive, to the layer's copy.
@@ -111,6 +115,7 @@ void DosFile::Close() {
   RequireOpen();
   const int fd = std::exchange(fd_, -1);
   position_ = 0;
+  look_ = {};
   // The descriptor is gone whatever close reports; EINTR is not a failure on Linux.
   if (::close(fd) != 0 && errno != EINTR) RaiseErrno(error::kDiskWrite);
 }

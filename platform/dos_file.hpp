@@ -40,6 +40,9 @@ class DosFile {
   // Error 103 when not open.
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
+  // The look of the piece opened for reading, as its directory knows it (a pack entry's);
+  // none for a file opened for writing.
+  PieceLook Look() const { return look_; }
 
   // Reads up to out.size() bytes; fewer only at the end of the file. Error 103 when not
   // open, 104 when open for writing only, else a failure is error 100 (or its DOS number).
@@ -64,6 +67,7 @@ class DosFile {
   int fd_ = -1;
   FileAccess access_ = FileAccess::kReadOnly;
   std::uint64_t position_ = 0;
+  PieceLook look_;
 };
 
 }  // namespace platform

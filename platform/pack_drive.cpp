@@ -90,6 +90,43 @@ bool ReadWhole(int fd, std::vector<std::uint8_t>& out) {
   }
 }
 
+// Reads up to out.size() bytes at `offset`; the count read, or -1 on a failed read.
+ssize_t ReadAt(int fd, std::span<std::uint8_t> out, off_t offset) {
+  std::size_t got = 0;
+  while (got < out.size()) {
+    const ssize_t n =
+        ::pread(fd, out.data() + got, out.size() - got, offset + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return static_cast<ssize_t>(got);
+}
+
+// A file's first and last bytes; both empty when it is no regular file or can't be read.
+struct FileEnds {
+  std::vector<std::uint8_t> head;
+  std::vector<std::uint8_t> tail;
+};
+
+FileEnds ReadEnds(int dir_fd, const std::string& name, bool no_follow, std::size_t head_size,
+                  std::size_t tail_size) {
+  const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (no_follow ? O_NOFOLLOW : 0);
+  const Fd in(::openat(dir_fd, name.c_str(), flags));
+  struct stat info {};
+  if (in.fd < 0 || ::fstat(in.fd, &info) != 0 || !S_ISREG(info.st_mode)) return {};
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  FileEnds ends;
+  ends.head.resize(static_cast<std::size_t>(std::min<std::uint64_t>(head_size, size)));
+  ends.tail.resize(static_cast<std::size_t>(std::min<std::uint64_t>(tail_size, size)));
+  const ssize_t head = ReadAt(in.fd, ends.head, 0);
+  const ssize_t tail = ReadAt(in.fd, ends.tail, static_cast<off_t>(size - ends.tail.size()));
+  if (head < 0 || tail < 0 || static_cast<std::size_t>(tail) != ends.tail.size()) return {};
+  ends.head.resize(static_cast<std::size_t>(head));
+  return ends;
+}
+
 // The DOS names of a listing's entries, in its order (none for a name DOS can't see).
 template <class Listing>
 std::vector<std::optional<DosName>> ShortNamesOf(const Listing& listed) {
@@ -266,11 +303,37 @@ const PackDrive::Entry* PackDrive::Lookup(std::string_view dos_name) {
 }
 
 HostEntry PackDrive::ReadableEntry(const Entry& entry) {
-  // An entry whose content the host supplies is read from what was made of it.
-  if (!archive_ && !ContentOf(entry)) {
-    return {AT_FDCWD, pack_path_ + "/" + entry.host_name, false};
+  // An entry whose content the host supplies is read from what was made of it; a
+  // directory's file that the judge leaves as it is, where it lies, with the judge's look.
+  if (!archive_ && !ContentOf(entry) && (entry.attributes & attribute::kDirectory) == 0) {
+    HostEntry own{AT_FDCWD, pack_path_ + "/" + entry.host_name, false, {}};
+    if (!judge_) return own;
+    EntryJudgement judged = Judge(entry, AT_FDCWD, own.name, false);
+    if (!judged.content) {
+      own.look = judged.look;
+      return own;
+    }
   }
-  return {layer_.Fd(), CopyIntoLayer(entry), true};
+  std::string copy = CopyIntoLayer(entry);
+  const PieceLook look = LookOfCopy(copy);
+  return {layer_.Fd(), std::move(copy), true, look};
+}
+
+void PackDrive::JudgeAtOpen(std::size_t head_bytes, std::size_t tail_bytes, EntryJudge judge) {
+  judged_head_ = head_bytes;
+  judged_tail_ = tail_bytes;
+  judge_ = std::move(judge);
+}
+
+EntryJudgement PackDrive::Judge(const Entry& entry, int dir_fd, const std::string& name,
+                                bool no_follow) {
+  const FileEnds ends = ReadEnds(dir_fd, name, no_follow, judged_head_, judged_tail_);
+  return judge_(entry, ends.head, ends.tail);
+}
+
+PieceLook PackDrive::LookOfCopy(const std::string& layer_name) const {
+  const auto found = copy_looks_.find(layer_name);
+  return found == copy_looks_.end() ? PieceLook{} : found->second;
 }
 
 const EntryContent* PackDrive::ContentOf(const Entry& entry) const {
@@ -382,13 +445,21 @@ void PackDrive::WriteLayerFile(std::string_view dos_name, std::span<const std::u
 
 void PackDrive::SupplyContent(const Entry& entry, const std::string& layer_name) {
   const EntryContent* content = ContentOf(entry);
-  if (content == nullptr) return;
+  EntryJudgement judged;
+  if (content == nullptr && judge_) {
+    judged = Judge(entry, layer_.Fd(), layer_name, true);
+    if (judged.content) content = &judged.content;
+  }
+  if (content == nullptr) {
+    copy_looks_[layer_name] = judged.look;
+    return;
+  }
   std::string problem;
   {
     Fd file(::openat(layer_.Fd(), layer_name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
     std::vector<std::uint8_t> stored;
     if (file.fd < 0 || !ReadWhole(file.fd, stored)) problem = "can't be read";
-    std::vector<std::uint8_t> made;
+    SuppliedContent made;
     if (problem.empty()) {
       try {
         made = (*content)(stored);
@@ -397,9 +468,10 @@ void PackDrive::SupplyContent(const Entry& entry, const std::string& layer_name)
       }
     }
     if (problem.empty() && (::ftruncate(file.fd, 0) != 0 || ::lseek(file.fd, 0, SEEK_SET) != 0 ||
-                            !WriteWhole(file.fd, made))) {
+                            !WriteWhole(file.fd, made.bytes))) {
       problem = "can't be written in the private layer";
     }
+    if (problem.empty()) copy_looks_[layer_name] = made.look;
   }
   if (!problem.empty()) {
     ::unlinkat(layer_.Fd(), layer_name.c_str(), 0);

@@ -10,7 +10,10 @@
 // The host may have the drive see chosen entries only, each under a name of its choosing
 // (SeeOnly), and supply what such an entry holds for the program: the drive reads the
 // entry's own bytes and keeps what the host made of them in the layer, where the program
-// then reads it. The drive knows no file format.
+// then reads it. The host may also judge each entry when the program opens it (JudgeAtOpen),
+// from its own first and last bytes: supply its content then, or leave its bytes as they
+// are, and say how the piece they draw is to be seen (PieceLook), which the program's text
+// file holds on the VGA while it is open. The drive knows no file format.
 //
 // What is read out of an archive is bounded: kEntryLimit bytes for one entry and
 // kRunLimit for the whole run; and all it takes to read it, entries passed over included,
@@ -34,6 +37,7 @@
 
 #include "platform/dos_directory.hpp"
 #include "platform/entry_names.hpp"
+#include "platform/piece_look.hpp"
 #include "platform/private_layer.hpp"
 
 namespace platform {
@@ -59,10 +63,24 @@ struct DriveEntry {
   std::uint8_t attributes = 0;
 };
 
-// What the host gives for an entry seen under an alias: the bytes the program reads
-// there, made from the entry's own bytes when the program first opens it. Whatever it
-// throws ends the program as a damaged entry does.
-using EntryContent = std::function<std::vector<std::uint8_t>(std::span<const std::uint8_t> stored)>;
+// What the host gives for an entry: the bytes the program reads there, and the look of
+// the piece they draw.
+struct SuppliedContent {
+  std::vector<std::uint8_t> bytes;
+  PieceLook look;
+};
+
+// What the host gives for an entry seen under an alias (or judged so at its open), made
+// from the entry's own bytes when the program first opens it. Whatever it throws ends the
+// program as a damaged entry does.
+using EntryContent = std::function<SuppliedContent(std::span<const std::uint8_t> stored)>;
+
+// The host's word on an entry that the program opens: content to supply for it (empty:
+// its own bytes), and for its own bytes the look of the piece they draw.
+struct EntryJudgement {
+  EntryContent content;
+  PieceLook look;
+};
 
 // A pack entry seen under another DOS name.
 struct DriveAlias {
@@ -128,6 +146,21 @@ class PackDrive {
   void SeeOnly(std::vector<DriveAlias> aliases);
   bool SeesOnlyAliases() const { return aliased_; }
 
+  // From now on each seen file without an alias's content is judged when the program
+  // opens it (ReadableEntry, CopyIntoLayer), from its entry, its own first `head_bytes`
+  // and its last `tail_bytes` (fewer for a shorter file, none when it can't be read):
+  // nothing is read for it before. A directory's file is judged at each open, as it lies;
+  // an archive's once, when it is read out; content supplied for a file is made once, at
+  // its first open, and is what the program reads there from then on.
+  using EntryJudge = std::function<EntryJudgement(
+      const Entry& entry, std::span<const std::uint8_t> head, std::span<const std::uint8_t> tail)>;
+  void JudgeAtOpen(std::size_t head_bytes, std::size_t tail_bytes, EntryJudge judge);
+  // The look of the piece in the layer's file `layer_name` when the drive made it (an
+  // entry read out, or its content supplied) and it hasn't been written since; none
+  // otherwise. ForgetLook: the file is written or gone (DosDirectory tells).
+  PieceLook LookOfCopy(const std::string& layer_name) const;
+  void ForgetLook(const std::string& layer_name) { copy_looks_.erase(layer_name); }
+
   // The last `tail_size` bytes (all of it when shorter) of each entry seen that is a file,
   // handed to `take` in the drive's order: of a directory's file only its end is read; an
   // archive's entries are streamed once, in one pass, to their ends, each within
@@ -158,8 +191,11 @@ class PackDrive {
   std::size_t PlaceOf(std::string_view dos_name) const;
   // What the host gives for the seen entry `entry`; null for its own bytes.
   const EntryContent* ContentOf(const Entry& entry) const;
-  // Replaces the layer's copy of `entry` by what its alias's content makes of it.
+  // Replaces the layer's copy of `entry` by what its alias's content (or the judge's)
+  // makes of it, and notes the copy's look.
   void SupplyContent(const Entry& entry, const std::string& layer_name);
+  // The judge's word on the file `name` in `dir_fd` (a path with AT_FDCWD) as `entry`.
+  EntryJudgement Judge(const Entry& entry, int dir_fd, const std::string& name, bool no_follow);
   [[noreturn]] void Fail(const std::string& message);
 
   std::string pack_path_;
@@ -175,6 +211,10 @@ class PackDrive {
   // After SeeOnly: the entries are the aliases', with what each one's content is.
   bool aliased_ = false;
   std::vector<EntryContent> content_;
+  EntryJudge judge_;
+  std::size_t judged_head_ = 0;
+  std::size_t judged_tail_ = 0;
+  std::unordered_map<std::string, PieceLook> copy_looks_;  // by the layer's name
   bool listed_ = false;
   struct timespec listed_mtime_ {};
   struct timespec listed_ctime_ {};

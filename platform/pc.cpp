@@ -27,6 +27,7 @@ Pc::Pc(HostRoles host, DosDirectory directory)
     : host_(host), console_(screen_, &vga_), dos_(std::move(directory)) {
   screen_.Fill(' ', 0x07);
   clear_attribute_ = static_cast<std::uint8_t>(screen_.Attribute(1, 1) & 0x7F);
+  dos_.ShowLooksOn(vga_);
   counted_cursor_ = console_.Cursor();
   counted_screen_writes_ = screen_.WriteCount();
   counted_fingerprint_ = screen_.Fingerprint();

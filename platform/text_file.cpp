@@ -34,6 +34,7 @@ void TextFile::PrepareOpen() {
 void TextFile::Reset() {
   PrepareOpen();
   file_.Open(*dir_, name_, FileAccess::kReadOnly);
+  look_ = dir_->HoldLook(file_.Look());
   mode_ = Mode::kInput;
 }
 
@@ -52,6 +53,7 @@ void TextFile::Append() {
 void TextFile::Close() {
   if (!IsOpen()) RaiseRunTimeError(error::kFileNotOpen);
   const Mode was = std::exchange(mode_, Mode::kClosed);
+  look_ = PieceLookHold();  // the program's own blink mode is back at the close
   if (was == Mode::kOutput) {
     try {
       Flush();

@@ -6,6 +6,8 @@
 // stored 26 is read like any other character.
 // A lone LF is an ordinary character. Reads and writes go through a buffer of kBufferSize
 // bytes; what was written reaches the file when the buffer is full and at Close.
+// The program reads the art it displays as text files: while one is open for reading, the
+// look of the piece it holds (PieceLook, as the drive knows it) is held on the VGA.
 
 #include <array>
 #include <cstdint>
@@ -65,6 +67,7 @@ class TextFile {
   const DosDirectory* dir_ = nullptr;
   std::string name_;
   DosFile file_;
+  PieceLookHold look_;  // while open for reading
   Mode mode_ = Mode::kClosed;
   std::array<std::uint8_t, kBufferSize> buffer_{};
   std::size_t buffer_pos_ = 0;

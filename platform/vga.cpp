@@ -60,6 +60,15 @@ void Vga::SetBlinkEnabled(bool enabled) {
   blink_enabled_ = enabled;
 }
 
+void Vga::HoldBrightBackgrounds() {
+  if (bright_holds_++ == 0 && blink_enabled_) ++changes_;
+}
+
+void Vga::ReleaseBrightBackgrounds() {
+  if (bright_holds_ == 0) return;
+  if (--bright_holds_ == 0 && blink_enabled_) ++changes_;
+}
+
 void Vga::SetCharacterWidth(int pixels) {
   const int width = pixels == kEightPixelCharacters ? kEightPixelCharacters : kNinePixelCharacters;
   if (width != character_width_) ++changes_;

@@ -64,8 +64,13 @@ class Vga {
   // blinks (the default) or selects the bright backgrounds (BIOS video service 10h, 03h);
   // characters 9 pixels wide (the default, 720 across) or 8 (640: the sequencer's clocking
   // mode); the font loaded, null for the ROM's 8x16.
-  bool BlinkEnabled() const { return blink_enabled_; }
+  bool BlinkEnabled() const { return blink_enabled_ && bright_holds_ == 0; }
   void SetBlinkEnabled(bool enabled);
+  // Bright backgrounds held for a piece open for display (platform/piece_look.hpp): while
+  // any hold lasts, BlinkEnabled is false; the setting above is kept beneath the holds and
+  // shows again when the last one goes.
+  void HoldBrightBackgrounds();
+  void ReleaseBrightBackgrounds();
   int CharacterWidth() const { return character_width_; }
   void SetCharacterWidth(int pixels);  // 8 or 9; anything else is taken as 9
   const std::shared_ptr<const TextFont>& LoadedFont() const { return font_; }
@@ -84,6 +89,7 @@ class Vga {
   DacTable dac_{};
   CursorShape cursor_shape_{};
   bool blink_enabled_ = true;
+  int bright_holds_ = 0;
   int character_width_ = kNinePixelCharacters;
   std::shared_ptr<const TextFont> font_;
   bool legacy_aspect_ = false;

@@ -2,11 +2,12 @@
 # Installs the Debian packages that a part of the build needs, when they are missing.
 #
 #   install-deps.sh [--check] [GROUP...]
-#       groups: viewer tests bench fuzz demo web format (none: all of them)
+#       groups: viewer tests bench fuzz demo web format package desktop (none: all of them)
 #
 # viewer: building zarneview and zarnepack; tests: `make test`; bench: the benchmarks;
 # fuzz: the libFuzzer build; demo: remaking the demo pack; web: the web page build; format:
-# the house style's formatter. Where every package is present nothing else happens (apt-get
+# the house style's formatter; package: `make package`, the Debian package; desktop: the
+# validators and tools that the tests of the package and the desktop files run. Where every package is present nothing else happens (apt-get
 # is never called). On a machine without apt-get the script names the packages (by their
 # Debian names) and goes on when what they bring is there, found by a probe of its own; it
 # stops when something required is missing.
@@ -38,6 +39,10 @@ fuzz=(clang=cmd:clang++ libclang-rt-dev=fuzzer)
 demo=(python3=cmd:python3)
 web=(emscripten=cmd:emcc python3=cmd:python3 console-data=file:/usr/share/consolefonts/default8x16.psf.gz)
 format=(clang-format=cmd:clang-format)
+package=(dpkg-dev=cmd:dpkg-shlibdeps)
+desktop=(dpkg-dev=cmd:dpkg-shlibdeps lintian=cmd:lintian desktop-file-utils=cmd:desktop-file-validate
+         appstream=cmd:appstreamcli shared-mime-info=cmd:update-mime-database xdg-utils=cmd:xdg-mime
+         libglib2.0-bin=cmd:gio)
 
 check_only=false
 if [ "${1:-}" = --check ]; then
@@ -45,7 +50,7 @@ if [ "${1:-}" = --check ]; then
   shift
 fi
 groups=("$@")
-[ ${#groups[@]} -gt 0 ] || groups=(viewer tests bench fuzz demo web format)
+[ ${#groups[@]} -gt 0 ] || groups=(viewer tests bench fuzz demo web format package desktop)
 entries=()
 for group in "${groups[@]}"; do
   case "$group" in
@@ -56,7 +61,9 @@ for group in "${groups[@]}"; do
     demo) entries+=("${demo[@]}") ;;
     web) entries+=("${web[@]}") ;;
     format) entries+=("${format[@]}") ;;
-    *) echo "install-deps.sh: unknown group '$group' (viewer tests bench fuzz demo web format)" >&2; exit 2 ;;
+    package) entries+=("${package[@]}") ;;
+    desktop) entries+=("${desktop[@]}") ;;
+    *) echo "install-deps.sh: unknown group '$group' (viewer tests bench fuzz demo web format package desktop)" >&2; exit 2 ;;
   esac
 done
 packages=()

@@ -20,9 +20,12 @@ bool RowHoldsOnlyBlanks(std::span<const std::uint8_t> row) {
 }
 
 std::vector<std::uint8_t> WholePieceCells(const platform::Pc& pc, picture::BlinkMode blink) {
-  const platform::KeptRows& kept = pc.Console().Kept();
-  const auto& screen = pc.Screen().Bytes();
-  const std::span<const std::uint8_t> screen_cells(screen);
+  return WholePieceCells(pc.Console().Kept(), pc.Screen().Bytes(), pc.Console().Cursor().y, blink);
+}
+
+std::vector<std::uint8_t> WholePieceCells(const platform::KeptRows& kept,
+                                          std::span<const std::uint8_t> screen_cells,
+                                          int cursor_row, picture::BlinkMode blink) {
   const std::size_t total = kept.Count() + static_cast<std::size_t>(platform::kRows);
   const auto row_at = [&](std::size_t index) {
     return index < kept.Count() ? std::span<const std::uint8_t>(kept.Row(index))
@@ -31,11 +34,10 @@ std::vector<std::uint8_t> WholePieceCells(const platform::Pc& pc, picture::Blink
   };
   // From the cursor's row down, a row of blanks in any colour is one nothing was drawn on
   // yet: the blank row that a scroll brings in takes the colour in force.
-  const std::size_t cursor_row =
-      kept.Count() + static_cast<std::size_t>(pc.Console().Cursor().y - 1);
+  const std::size_t cursor_index = kept.Count() + static_cast<std::size_t>(cursor_row - 1);
   const auto unwritten = [&](std::size_t index) {
     const auto row = row_at(index);
-    return RowLooksBlank(row, blink) || (index >= cursor_row && RowHoldsOnlyBlanks(row));
+    return RowLooksBlank(row, blink) || (index >= cursor_index && RowHoldsOnlyBlanks(row));
   };
   std::size_t rows = total;
   while (rows > 1 && unwritten(rows - 1)) --rows;

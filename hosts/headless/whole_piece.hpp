@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "picture/text_rasteriser.hpp"
+#include "platform/kept_rows.hpp"
 #include "platform/pc.hpp"
 
 namespace headless {
@@ -22,5 +23,10 @@ bool RowHoldsOnlyBlanks(std::span<const std::uint8_t> row);
 // The cells of the piece in the screen's layout, at least one row. Trailing rows that
 // show nothing are left out, and so are rows of blanks from the cursor's row down.
 std::vector<std::uint8_t> WholePieceCells(const platform::Pc& pc, picture::BlinkMode blink);
+// The same from a console's parts: its kept rows, the screen's cells and the cursor's row
+// (1..25).
+std::vector<std::uint8_t> WholePieceCells(const platform::KeptRows& kept,
+                                          std::span<const std::uint8_t> screen_cells,
+                                          int cursor_row, picture::BlinkMode blink);
 
 }  // namespace headless

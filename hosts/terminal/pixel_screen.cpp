@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "picture/text_look.hpp"
+
 namespace terminal {
 namespace {
 
@@ -37,18 +39,29 @@ PixelScreen::PixelScreen(pixels::Protocol protocol, const pixels::GraphicsSuppor
       display_(protocol) {}
 
 bool PixelScreen::Resize(TerminalSize size) {
-  layout_ = pixels::ChooseLayout(RoomOf(size, reports_), protocol_, alignment_,
-                                 picture::kScreenPixelWidth, picture::kScreenPixelHeight);
-  display_.SetLayout(layout_);
-  cleared_ = false;
+  size_ = size;
+  LayOut(laid_width_, laid_height_);
   drawn_ = false;
   return layout_.fits;
+}
+
+void PixelScreen::LayOut(int width, int height) {
+  layout_ = pixels::ChooseLayout(RoomOf(size_, reports_), protocol_, alignment_, width, height);
+  display_.SetLayout(layout_);
+  laid_width_ = width;
+  laid_height_ = height;
+  cleared_ = false;
 }
 
 void PixelScreen::Draw(const platform::Pc& pc, const platform::ScreenBuffer& shown,
                        bool cursor_shown, std::uint64_t now_micros, std::string& out) {
   const picture::FrameLook look = LookOf(pc, shown, cursor_shown, now_micros);
   const std::optional<pixels::RowBand> rows = Rasterise(pc, shown, look);
+  // A piece's own look makes a picture of another size (never larger than the VGA's own):
+  // laid out afresh, the old picture's place cleared.
+  if (image_.width != laid_width_ || image_.height != laid_height_) {
+    LayOut(image_.width, image_.height);
+  }
   if (!cleared_) {
     // A notice or an earlier picture's place; the margin around the picture black, as a
     // monitor's (erased in the background in force: 40, and 48;2 where it is known).
@@ -68,8 +81,11 @@ std::optional<pixels::RowBand> PixelScreen::Rasterise(const platform::Pc& pc,
     colours[static_cast<std::size_t>(colour)] = picture::AttributeColourRgb(pc.Video(), colour);
   }
   const auto& cells = shown.Bytes();
-  const bool all =
-      !drawn_ || colours != shown_colours_ || look.blink_visible != shown_look_.blink_visible;
+  const platform::Vga& vga = pc.Video();
+  const bool new_look =
+      vga.CharacterWidth() != shown_cell_width_ || vga.LoadedFont() != shown_font_;
+  const bool all = !drawn_ || new_look || colours != shown_colours_ ||
+                   look.blink_visible != shown_look_.blink_visible;
   // The text rows whose cells changed, and those the cursor leaves or comes to.
   int first = 0;
   int end = platform::kRows;
@@ -105,10 +121,13 @@ std::optional<pixels::RowBand> PixelScreen::Rasterise(const platform::Pc& pc,
   }
   shown_cells_ = cells;
   shown_colours_ = colours;
+  shown_cell_width_ = vga.CharacterWidth();
+  shown_font_ = vga.LoadedFont();
   shown_look_ = look;
   drawn_ = true;
   if (all) return std::nullopt;
-  return pixels::RowBand{first * picture::kCellPixelHeight, end * picture::kCellPixelHeight};
+  const int cell_height = picture::CellHeightOf(vga);
+  return pixels::RowBand{first * cell_height, end * cell_height};
 }
 
 // A shape whose start line has bit 5 set shows no cursor, as on the VGA.
@@ -116,9 +135,9 @@ constexpr platform::CursorShape kNoCursor{0x20, 0};
 
 picture::FrameLook PixelScreen::LookOf(const platform::Pc& pc, const platform::ScreenBuffer& shown,
                                        bool cursor_shown, std::uint64_t now_micros) const {
-  return picture::LookAt(now_micros, shown, picture::ShownBlinkMode(blink_, pc.Video()),
-                         pc.Console().Cursor(),
-                         cursor_shown ? pc.Video().GetCursorShape() : kNoCursor);
+  return picture::LookAt(
+      now_micros, shown, picture::ShownBlinkMode(blink_, pc.Video()), pc.Console().Cursor(),
+      cursor_shown ? pc.Video().GetCursorShape() : kNoCursor, picture::CellHeightOf(pc.Video()));
 }
 
 bool PixelScreen::LookChanged(const platform::Pc& pc, const platform::ScreenBuffer& shown,
@@ -132,7 +151,8 @@ std::uint64_t PixelScreen::NextLookChangeMicros(const platform::Pc& pc,
   const platform::CursorShape shape =
       cursor_shown ? pc.Video().GetCursorShape() : platform::CursorShape{0x20, 0};
   return picture::NextLookChangeMicros(now_micros, shown,
-                                       picture::ShownBlinkMode(blink_, pc.Video()), shape);
+                                       picture::ShownBlinkMode(blink_, pc.Video()), shape,
+                                       picture::CellHeightOf(pc.Video()));
 }
 
 std::string PixelScreen::ToldSizes(TerminalSize size) const {
@@ -151,8 +171,8 @@ std::string PixelScreen::ToldSizes(TerminalSize size) const {
 std::string PixelScreen::TooSmallNotice(TerminalSize size) const {
   const int rows_free = layout_.cell_height_px > 0 ? layout_.cell_height_px : 16;
   std::string notice = "\x1b[0m\x1b[2J\x1b[H\x1b[?25l";
-  notice += "zarneview needs " + std::to_string(picture::kScreenPixelWidth) + "x" +
-            std::to_string(picture::kScreenPixelHeight + rows_free) + " pixels.\r\n";
+  notice += "zarneview needs " + std::to_string(laid_width_) + "x" +
+            std::to_string(laid_height_ + rows_free) + " pixels.\r\n";
   notice += "This terminal is " + std::to_string(size.columns * layout_.cell_width_px) + "x" +
             std::to_string(size.rows * layout_.cell_height_px) + ".\r\nEnlarge it to go on.";
   return notice;

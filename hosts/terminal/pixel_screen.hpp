@@ -2,10 +2,12 @@
 // The terminal host's picture display: the machine rasterised as the window and the PNGs
 // show it (same font, DAC colours, blink and cursor phases), sent in sixel or kitty
 // graphics. Only the text rows whose cells changed are rasterised again, and only pixel
-// rows that changed go out; a DAC change (a fade step, a flash) sends the frame.
+// rows that changed go out; a DAC change (a fade step, a flash) sends the frame. A piece
+// shown in a look of its own (its font, 8-pixel letters) is drawn in it, at its size.
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -62,19 +64,26 @@ class PixelScreen {
   std::optional<pixels::RowBand> Rasterise(const platform::Pc& pc,
                                            const platform::ScreenBuffer& shown,
                                            const picture::FrameLook& look);
+  // The layout for a picture of `width` x `height` in the terminal's size.
+  void LayOut(int width, int height);
 
   pixels::Protocol protocol_;
   pixels::GraphicsSupport reports_;
   picture::VgaFont font_;
   picture::BlinkChoice blink_;
   pixels::Alignment alignment_;
+  TerminalSize size_{};
   pixels::PixelLayout layout_;
+  int laid_width_ = picture::kScreenPixelWidth;  // the picture size layout_ is for
+  int laid_height_ = picture::kScreenPixelHeight;
   pixels::PixelDisplay display_;
   picture::RgbImage image_;
   picture::FrameLook shown_look_;
   platform::DacTable shown_dac_{};
   std::array<picture::Rgb8, 16> shown_colours_{};
   std::array<std::uint8_t, platform::kScreenBytes> shown_cells_{};
+  int shown_cell_width_ = 0;  // the look image_ is drawn in
+  std::shared_ptr<const platform::TextFont> shown_font_;
   bool drawn_ = false;    // image_ holds a picture of shown_cells_ in shown_look_
   bool cleared_ = false;  // the terminal's text cleared since the last resize
 };

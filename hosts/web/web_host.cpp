@@ -6,6 +6,7 @@
 
 #include "hosts/headless/scripted_host.hpp"
 #include "hosts/web/page_bridge.hpp"
+#include "picture/text_look.hpp"
 
 namespace web {
 namespace {
@@ -74,7 +75,8 @@ std::uint64_t WebHost::NextLookChangeMicros(std::uint64_t now_micros) const {
   const platform::CursorShape shape =
       CursorShown() ? pc->Video().GetCursorShape() : platform::CursorShape{0x20, 0};
   return picture::NextLookChangeMicros(now_micros, ShownCells(),
-                                       picture::ShownBlinkMode(blink_, pc->Video()), shape);
+                                       picture::ShownBlinkMode(blink_, pc->Video()), shape,
+                                       picture::CellHeightOf(pc->Video()));
 }
 
 picture::FrameLook WebHost::LookOf(const platform::Pc& pc, std::uint64_t now_micros) const {
@@ -82,7 +84,7 @@ picture::FrameLook WebHost::LookOf(const platform::Pc& pc, std::uint64_t now_mic
   const platform::CursorShape shape =
       CursorShown() ? pc.Video().GetCursorShape() : platform::CursorShape{0x20, 0};
   return picture::LookAt(now_micros, ShownCells(), picture::ShownBlinkMode(blink_, pc.Video()),
-                         pc.Console().Cursor(), shape);
+                         pc.Console().Cursor(), shape, picture::CellHeightOf(pc.Video()));
 }
 
 std::uint64_t WebHost::NextTokenDueMicros() const {
@@ -171,7 +173,7 @@ host_common::ScreenRunResult Run(const Options& options, const platform::Program
   }
   PageKeys::Inbox().Clear();
   WebHost host(*font, options.blink, std::move(script.tokens));
-  return host_common::RunOnScreen(host, program, false);
+  return host_common::RunOnScreen(host, program, options.wait_for_key_at_end);
 }
 
 }  // namespace web

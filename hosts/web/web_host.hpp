@@ -22,6 +22,8 @@ struct Options {
   std::string font_path;
   std::string key_script;  // the headless host's tokens; empty for none
   picture::BlinkChoice blink;
+  // After the program ends normally, wait for one key before the run ends (a show).
+  bool wait_for_key_at_end = false;
 };
 
 // Runs `program` on a new machine in the current directory, shown on the page. The exit

@@ -68,15 +68,8 @@ SdlWindow::SdlWindow(const WindowOptions& options) : scale_(ChooseScale(options.
   renderer_.reset(Sdl().CreateRenderer(window_.get(), -1, 0));
   if (!renderer_) Fail("cannot draw in the window");
   Sdl().SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  if (Sdl().RenderSetLogicalSize(renderer_.get(), picture::kScreenPixelWidth,
-                                 picture::kScreenPixelHeight) != 0 ||
-      Sdl().RenderSetIntegerScale(renderer_.get(), SDL_TRUE) != 0) {
-    Fail("cannot scale the picture");
-  }
-  texture_.reset(Sdl().CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB24,
-                                     SDL_TEXTUREACCESS_STREAMING, picture::kScreenPixelWidth,
-                                     picture::kScreenPixelHeight));
-  if (!texture_) Fail("cannot make the picture's texture");
+  if (Sdl().RenderSetIntegerScale(renderer_.get(), SDL_TRUE) != 0) Fail("cannot scale the picture");
+  MakeTexture(picture::kScreenPixelWidth, picture::kScreenPixelHeight);
   Sdl().SetRenderDrawColor(renderer_.get(), 0, 0, 0, SDL_ALPHA_OPAQUE);
   Sdl().RenderClear(renderer_.get());
   Sdl().RenderPresent(renderer_.get());
@@ -88,14 +81,38 @@ SdlWindow::~SdlWindow() { Sdl().StopTextInput(); }
 
 void SdlWindow::Show(const picture::RgbImage& image, std::span<const picture::RowBand> bands) {
   if (bands.empty()) return;
+  if (image.width != texture_width_ || image.height != texture_height_) Resize(image);
   const int pitch = image.width * 3;
+  const int cell_height = image.height / platform::kRows;
   for (const picture::RowBand& band : bands) {
-    const int top = band.first_row * picture::kCellPixelHeight;
-    const SDL_Rect rect{0, top, image.width, band.row_count * picture::kCellPixelHeight};
+    const int top = band.first_row * cell_height;
+    const SDL_Rect rect{0, top, image.width, band.row_count * cell_height};
     Sdl().UpdateTexture(texture_.get(), &rect,
                         image.pixels.data() + static_cast<std::ptrdiff_t>(top) * pitch, pitch);
   }
   Redraw();
+}
+
+void SdlWindow::MakeTexture(int width, int height) {
+  texture_.reset(Sdl().CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB24,
+                                     SDL_TEXTUREACCESS_STREAMING, width, height));
+  if (!texture_) Fail("cannot make the picture's texture");
+  if (Sdl().RenderSetLogicalSize(renderer_.get(), width, height) != 0) {
+    Fail("cannot scale the picture");
+  }
+  texture_width_ = width;
+  texture_height_ = height;
+}
+
+// A piece's own look makes a picture of another size: the texture and the scaling follow,
+// and a window that isn't full screen takes the picture's size at its scale.
+void SdlWindow::Resize(const picture::RgbImage& image) {
+  MakeTexture(image.width, image.height);
+  Sdl().SetWindowMinimumSize(window_.get(), image.width, image.height);
+  const bool full = (Sdl().GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  if (!full && !screen_sized_) {
+    Sdl().SetWindowSize(window_.get(), image.width * scale_, image.height * scale_);
+  }
 }
 
 void SdlWindow::Redraw() {

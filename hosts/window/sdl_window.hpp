@@ -2,10 +2,11 @@
 // The window of the window host, with SDL from start to end: SDL is set up by the
 // constructor and shut down by the destructor, so that every way out (a normal end, a
 // stop, an exception) gives back what SDL took. The window is titled "zarneview" and
-// shows the 720x400 screen scaled by a whole factor with nearest-neighbour pixels; in full
-// screen (the desktop's mode) the picture is letterboxed on black. Where no window manager
-// puts a window in full screen (a bare X server), full screen is a borderless window the
-// size of the screen, and leaving it gives the window its place and size back.
+// shows the 720x400 screen (or the picture of a piece's own look) scaled by a whole factor with
+// nearest-neighbour pixels; in full screen (the desktop's mode) the picture is letterboxed on
+// black. Where no window manager puts a window in full screen (a bare X server), full screen is a
+// borderless window the size of the screen, and leaving it gives the window its place and size
+// back.
 
 #include <memory>
 #include <span>
@@ -32,9 +33,10 @@ class SdlWindow {
   SdlWindow& operator=(const SdlWindow&) = delete;
   ~SdlWindow();
 
-  // Shows `image` (720x400), of which only `bands` changed since the last picture: those
-  // go to the window's texture, which keeps the picture for redraws. No bands: nothing
-  // is drawn.
+  // Shows `image` (720x400, or the size of a piece's look), of which only `bands` changed
+  // since the last picture: those go to the window's texture, which keeps the picture for
+  // redraws. No bands: nothing is drawn. A picture of a new size resizes the texture and
+  // a window that is not full screen (to the picture at the window's scale).
   void Show(const picture::RgbImage& image, std::span<const picture::RowBand> bands);
   // Presents the kept picture again (after an expose or a change of size).
   void Redraw();
@@ -74,6 +76,11 @@ class SdlWindow {
   // Full screen as a window the size of the screen: where the window was before.
   bool screen_sized_ = false;
   SDL_Rect windowed_{};
+  int texture_width_ = 0;
+  int texture_height_ = 0;
+
+  void MakeTexture(int width, int height);
+  void Resize(const picture::RgbImage& image);
 
   void EnterScreenSized();
   void LeaveScreenSized();

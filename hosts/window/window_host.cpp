@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "hosts/common/layer_signals.hpp"
+#include "picture/text_look.hpp"
 #include "platform/escaped_text.hpp"
 
 namespace window {
@@ -67,7 +68,8 @@ bool WindowHost::LookChanged(std::uint64_t now_micros) const {
 
 picture::FrameLook WindowHost::LookOf(const platform::Pc& pc, std::uint64_t now_micros) const {
   return picture::LookAt(now_micros, ShownCells(), picture::ShownBlinkMode(blink_, pc.Video()),
-                         pc.Console().Cursor(), ShownCursorShape(pc));
+                         pc.Console().Cursor(), ShownCursorShape(pc),
+                         picture::CellHeightOf(pc.Video()));
 }
 
 platform::CursorShape WindowHost::ShownCursorShape(const platform::Pc& pc) const {
@@ -80,7 +82,7 @@ std::uint64_t WindowHost::NextLookChangeMicros(std::uint64_t now_micros) const {
   if (pc == nullptr) return platform::kForever;
   return picture::NextLookChangeMicros(now_micros, ShownCells(),
                                        picture::ShownBlinkMode(blink_, pc->Video()),
-                                       ShownCursorShape(*pc));
+                                       ShownCursorShape(*pc), picture::CellHeightOf(pc->Video()));
 }
 
 void WindowHost::TakeEvent(const SDL_Event& event, host_common::KeyQueue& keys) {

@@ -1,9 +1,10 @@
 // The scene formats through the zarneview binary: each format's small file drawn by --show
 // cell by cell exactly; the same files in a ZIP made pack shown from the browser as the
 // console draws their stream (the seven bytes the console acts on as their look-alikes);
-// a viewer pack's file that is an XBin by its signature; SAUCE's flags on --png (640 or
-// 720 pixels, bright backgrounds, --blink over them, the 4:3 stretch); the whole width of
-// a wide piece; bad files told by name.
+// a viewer pack's files that are a binary text and an XBin, in a directory and in a ZIP;
+// SAUCE's flags on --png (640 or 720 pixels, bright backgrounds, --blink over them, the
+// 4:3 stretch) and on a piece shown by Enter; the whole width of a wide piece; bad files
+// told by name.
 
 #include <gtest/gtest.h>
 
@@ -240,19 +241,48 @@ TEST(SceneShow, TheSamePiecesInAZipAreShownFromTheBrowser) {
   }
 }
 
-// A viewer pack in a directory: a house file that is an XBin by its signature converts,
-// though its extension is a group's.
-TEST(SceneShow, AViewerPacksFileThatIsAnXBinBySignatureConverts) {
-  const TempDir dir("zarne-scene");
-  WriteFile(dir.Path() / "ZARNE.DAT", test_support::EncryptedIdentity(""));
-  WriteFile(dir.Path() / "ZARNE.TRN", test_support::EncryptedIdentity("news\r\n"));
-  WriteFile(dir.Path() / "PIECE.ZAR", FormatCases()[1].file);
-  const test_support::Outcome run =
-      RunBinary({"--headless", "--keys", "wait:2000 enter wait:1000 snap enter esc"}, dir.Str());
-  EXPECT_EQ(run.exit_code, 0) << run.err;
-  const std::vector<Screen> screens = test_support::ParseDumps(run.out);
-  ASSERT_EQ(screens.size(), 2u);
-  ExpectCells(screens[0], FormatCases()[1], true);
+// A viewer pack, in a directory and in a ZIP: files named as a group's that are a binary
+// text (by its SAUCE) and an XBin (by its signature) convert when Enter shows them.
+struct ViewerPackFile {
+  std::string name;
+  std::string bytes;
+};
+
+// Writes the viewer pack of `files` (with its data files) as the directory `dir`/pack or
+// the ZIP `dir`/pack.zip, the files in the order given; returns its path.
+std::string WriteViewerPack(const TempDir& dir, bool zip,
+                            const std::vector<ViewerPackFile>& files) {
+  std::vector<ViewerPackFile> all = {{"ZARNE.DAT", test_support::EncryptedIdentity("")},
+                                     {"ZARNE.TRN", test_support::EncryptedIdentity("news\r\n")}};
+  all.insert(all.end(), files.begin(), files.end());
+  if (zip) {
+    std::vector<archive_fixture::Item> items;
+    for (const ViewerPackFile& file : all) items.emplace_back(file.name, file.bytes);
+    archive_fixture::Write(dir.File("pack.zip"), items);
+    return dir.File("pack.zip");
+  }
+  std::filesystem::create_directory(dir.Path() / "pack");
+  for (const ViewerPackFile& file : all) WriteFile(dir.Path() / "pack" / file.name, file.bytes);
+  return (dir.Path() / "pack").string();
+}
+
+TEST(SceneShow, AViewerPacksGroupFilesInSceneFormatsConvertInADirectoryAndAZip) {
+  const std::vector<FormatCase> formats = {FormatCases()[0], FormatCases()[1]};
+  for (const bool zip : {false, true}) {
+    SCOPED_TRACE(zip ? "ZIP" : "directory");
+    const TempDir dir("zarne-scene");
+    const std::string pack =
+        WriteViewerPack(dir, zip, {{"GLYPHS.ZAR", formats[0].file}, {"RUNS.ZAR", formats[1].file}});
+    const test_support::Outcome run = RunBinary(
+        {"--headless", "--pack", pack, "--keys",
+         "wait:2000 enter wait:1000 snap enter wait:500 down enter wait:1000 snap enter esc"},
+        dir.Str());
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    const std::vector<Screen> screens = test_support::ParseDumps(run.out);
+    ASSERT_EQ(screens.size(), 3u);
+    ExpectCells(screens[0], formats[0], true);
+    ExpectCells(screens[1], formats[1], true);
+  }
 }
 
 TEST(SceneShow, BadFilesAreToldByNameAndShownAsFarAsSound) {
@@ -393,6 +423,53 @@ TEST(SceneShow, SauceFlagsShapeThePng) {
     EXPECT_EQ(picture.height, c.height) << c.title;
     if (picture.width > 0) {
       EXPECT_EQ(picture.At(picture.width / 2, picture.height / 2), c.background) << c.title;
+    }
+  }
+}
+
+// A piece's iCE flag holds from the display's open of it (Enter) to its close: an ANSI
+// file's SAUCE, a converted binary text's; the piece after it, without the flag, blinks
+// again, and --blink is above SAUCE.
+TEST(SceneShow, AnIcePieceShownByEnterHasBrightBackgroundsUntilItsClose) {
+  constexpr std::array<std::uint8_t, 3> kRed = {0xAA, 0, 0};
+  const std::string blinking_red = "\x1B[5;41m\x1B[2J";
+  const std::vector<ViewerPackFile> files = {
+      {"A.ZAR", blinking_red + Sauce(1, 1, 80, kIce)},
+      {"B.ZAR", blinking_red},
+      {"C.ZAR", BlinkingBlanks() + Sauce(kSauceBinaryText, 40, 0, kIce)},
+  };
+  struct Case {
+    std::string title;
+    bool zip;
+    std::vector<std::string> options;
+    std::array<std::array<std::uint8_t, 3>, 3> backgrounds;  // of A, B and C
+  };
+  const std::vector<Case> cases = {
+      {"a directory", false, {}, {kBrightRed, kRed, kBrightRed}},
+      {"a ZIP", true, {}, {kBrightRed, kRed, kBrightRed}},
+      {"--blink blink", false, {"--blink", "blink"}, {kRed, kRed, kRed}},
+      {"--blink bright", true, {"--blink", "bright"}, {kBrightRed, kBrightRed, kBrightRed}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    const TempDir dir("zarne-scene");
+    const std::string pack = WriteViewerPack(dir, c.zip, files);
+    std::vector<std::string> args = {
+        "--headless",
+        "--pack",
+        pack,
+        "--png",
+        "out.png",
+        "--keys",
+        "wait:2000 enter wait:1000 snap enter wait:500 down enter wait:1000 snap enter wait:500 "
+        "down enter wait:1000 snap enter esc"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const test_support::Outcome run = RunBinary(args, dir.Str());
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    for (std::size_t piece = 0; piece < 3; ++piece) {
+      const Picture picture = ReadPng(dir.File("out-00" + std::to_string(piece + 1) + ".png"));
+      ASSERT_EQ(picture.width, 720) << "piece " << piece;
+      EXPECT_EQ(picture.At(360, 200), c.backgrounds[piece]) << "piece " << piece;
     }
   }
 }

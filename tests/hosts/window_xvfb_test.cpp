@@ -23,6 +23,8 @@
 
 #include "tests/support/archive_fixture.hpp"
 #include "tests/support/layers.hpp"
+#include "tests/support/png_picture.hpp"
+#include "tests/support/run_binary.hpp"
 #include "tests/support/temp_dir.hpp"
 
 // Xlib's macros (None, Bool, ...) come after every other header, which they would break.
@@ -784,6 +786,37 @@ TEST_F(WindowHost, BlinkingTextAndTheCursorBlinkWhileTheProgramWaits) {
       << "the cursor never hid";
   TypeIntoWindow({XK_space});
   EXPECT_EQ(program.WaitForExit(10s), 0) << ReadText(ErrorPath());
+}
+
+// A piece in a look of its own (its font and palette, 8-pixel letters): the window takes
+// the picture's size and shows what --png writes for the piece, pixel for pixel, whenever
+// the cursor is in its hidden phase (the PNG has no cursor).
+TEST_F(WindowHost, APieceInItsOwnLookIsShownAsThePngHasIt) {
+  for (const test_support::LookPiece& piece : test_support::LookPieces()) {
+    SCOPED_TRACE(piece.file);
+    fs::copy_file(fs::path(ZARNE_LOOK_PIECES) / piece.file, pack_ / piece.file);
+    const test_support::Outcome png = test_support::RunBinary(
+        {"--headless", "--show", piece.file, "--png", "want.png"}, pack_.Str());
+    ASSERT_EQ(png.exit_code, 0) << png.err;
+    const test_support::PngPicture want = test_support::ReadPngPicture(pack_.File("want.png"));
+    ASSERT_EQ(want.width, piece.width);
+    ASSERT_EQ(want.height, piece.height);
+    Zarneview program(pack_.Path(), {"--window", "--scale", "1", "--show", piece.file},
+                      ErrorPath());
+    const auto same = [&](const Picture& p) {
+      if (!HasSize(p, want.width, want.height)) return false;
+      for (int y = 0; y < want.height; ++y) {
+        for (int x = 0; x < want.width; ++x) {
+          const std::uint8_t* w = &want.rgb[static_cast<std::size_t>((y * want.width + x) * 3)];
+          if (p.At(x, y) != Rgb{w[0], w[1], w[2]}) return false;
+        }
+      }
+      return true;
+    };
+    EXPECT_TRUE(WaitForPicture(same, "look-" + piece.file)) << ReadText(ErrorPath());
+    TypeIntoWindow({XK_space});
+    EXPECT_EQ(program.WaitForExit(10s), 0) << ReadText(ErrorPath());
+  }
 }
 
 TEST_F(WindowHost, WithoutADisplayAFontOrGoodOptionsItEndsWithAClearMessage) {

@@ -1,6 +1,7 @@
 // The made pack: the info panel's texts from SAUCE records and long names, the news line
 // from a pack's name and description file, and the pack laid on a drive of art as found,
-// a folder and a ZIP alike.
+// a folder and a ZIP alike; the scene formats' files judged at their open, in a viewer pack
+// too, with the looks of their pieces.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "artformats/sauce_record.hpp"
+#include "madepack/console_content.hpp"
 #include "madepack/made_pack.hpp"
 #include "madepack/news_line.hpp"
 #include "madepack/panel_texts.hpp"
@@ -24,6 +26,8 @@
 #include "platform/dos_directory.hpp"
 #include "platform/dos_file.hpp"
 #include "platform/private_layer.hpp"
+#include "platform/text_file.hpp"
+#include "platform/vga.hpp"
 #include "tests/support/archive_fixture.hpp"
 #include "tests/support/directory_state.hpp"
 #include "tests/support/encrypted_pack.hpp"
@@ -258,6 +262,112 @@ TEST_F(MadePackTest, APackWithEitherDataFileIsNoArtAsFound) {
   const LaidPack laid = Laid(drive);
   EXPECT_TRUE(laid.records.empty());
   EXPECT_NE(laid.news.find("no art was found"), std::string::npos) << laid.news;
+}
+
+// A SAUCE record of the data type, file type, width and flags given, behind the byte 26.
+std::string TypedSauce(int data_type, int file_type, int width, int flags) {
+  std::string record = sauce_fixture::SauceRecord("", "", "");
+  record[94] = static_cast<char>(data_type);
+  record[95] = static_cast<char>(file_type);
+  record[96] = static_cast<char>(width & 0xFF);
+  record[97] = static_cast<char>(width >> 8);
+  record[105] = static_cast<char>(flags);
+  return "\x1A" + record;
+}
+
+// Each file judged from its name, its first bytes and its SAUCE: whether it converts, and
+// the look of its piece (a converted one's once it is made).
+TEST(ConsoleContent, AFileIsJudgedByItsEndsAndItsPiecesLookTold) {
+  struct Case {
+    std::string name;
+    std::string bytes;
+    bool converts;
+    bool bright;
+  };
+  const std::string xbin_head = std::string("XBIN\x1A\x01\x00\x01\x00\x10", 10);
+  const std::vector<Case> cases = {
+      {"plain.ans", "\x1B[5;41mA\r\n", false, false},
+      {"ice.ans", "\x1B[5;41mA\r\n" + TypedSauce(1, 1, 80, 1), false, true},
+      {"blinks.ans", "\x1B[5;41mA\r\n" + TypedSauce(1, 1, 80, 0), false, false},
+      {"signed.ans", xbin_head + '\x08' + "A\x9F", true, true},  // XBin's non-blink flag
+      {"blinks.zar", xbin_head + '\x00' + "A\x9F", true, false},
+      {"pairs.zar", "A\x9F" + TypedSauce(5, 1, 0, 1), true, true},  // binary text by SAUCE
+      {"named.bin",
+       "A\x9F"
+       "B\x07",
+       true, false},  // by its extension
+  };
+  const auto bytes = [](const std::string& text) {
+    return std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  };
+  platform::NameArena names;
+  for (const Case& c : cases) {
+    platform::DriveEntry entry;
+    entry.host_name = names.Add(c.name);
+    const std::size_t head = std::min<std::size_t>(16, c.bytes.size());
+    const std::size_t tail = std::min<std::size_t>(128, c.bytes.size());
+    const platform::EntryJudgement judged =
+        madepack::JudgeArt(entry, bytes(c.bytes).first(head), bytes(c.bytes).last(tail), nullptr);
+    EXPECT_EQ(static_cast<bool>(judged.content), c.converts) << c.name;
+    const platform::PieceLook look =
+        judged.content ? judged.content(bytes(c.bytes)).look : judged.look;
+    EXPECT_EQ(look.bright_backgrounds, c.bright) << c.name;
+  }
+}
+
+// A viewer pack's group files, in a folder and in a ZIP: nothing read at start; a file of
+// a group's extension that is a scene format reads as its stream, SAUCE left behind, an
+// ANSI file as it is (with its look held while it is open), other files as they are.
+TEST_F(MadePackTest, AViewerPacksGroupFilesConvertWhenOpenedInAFolderAndAZip) {
+  const std::string binary =
+      "A\x1F"
+      "B\x1F" +
+      TypedSauce(5, 1, 0, 1);  // 2 columns
+  const std::string ice = "\x1B[5;41mA\r\n" + TypedSauce(1, 1, 80, 1);
+  const TempDir folder("zarne-viewer-pack");
+  std::vector<Item> items;
+  for (const auto& [name, content] :
+       std::vector<std::pair<std::string, std::string>>{{"ZARNE.DAT", ""},
+                                                        {"ZARNE.TRN", ""},
+                                                        {"BINARY.ACD", binary},
+                                                        {"ICE.ANS", ice},
+                                                        {"OTHER.BIN", binary}}) {
+    folder.Put(name, content);
+    items.emplace_back(name, content);
+  }
+  archive_fixture::Write(archives_.File("viewer.zip"), items);
+  for (const auto& drive : {std::make_shared<platform::PackDrive>(folder.Str()),
+                            std::make_shared<platform::PackDrive>(archives_.File("viewer.zip"))}) {
+    SCOPED_TRACE(drive->PackPath());
+    const auto notes = madepack::ConvertGroupFiles(*drive);
+    EXPECT_TRUE(fs::is_empty(drive->LayerPath()) ||
+                std::distance(fs::directory_iterator(drive->LayerPath()), {}) == 1)
+        << "nothing but the layer's marker at start";
+    platform::Vga vga;
+    platform::DosDirectory dir(drive);
+    dir.ShowLooksOn(vga);
+    const auto read = [&](const char* name, bool& bright) {
+      platform::TextFile file;
+      file.Assign(dir, name);
+      file.Reset();
+      bright = !vga.BlinkEnabled();
+      std::string text;
+      while (!file.Eof()) text += static_cast<char>(file.ReadChar());
+      file.Close();
+      return text;
+    };
+    bool bright = false;
+    const std::string stream = read("BINARY.ACD", bright);
+    EXPECT_NE(stream.find('A'), std::string::npos) << stream;
+    EXPECT_EQ(stream.find("SAUCE00"), std::string::npos) << "its SAUCE left behind";
+    EXPECT_NE(stream, binary.substr(0, 4));
+    EXPECT_TRUE(bright);
+    EXPECT_EQ(read("ICE.ANS", bright), ice.substr(0, ice.find('\x1A')));
+    EXPECT_TRUE(bright);
+    EXPECT_EQ(read("OTHER.BIN", bright), binary.substr(0, 4)) << "not a group's extension";
+    EXPECT_FALSE(bright);
+    EXPECT_TRUE(notes->Lines().empty());
+  }
 }
 
 TEST(MadePack, ThePackIsNamedByTheLastPartOfItsPath) {

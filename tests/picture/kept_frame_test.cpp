@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -28,6 +29,13 @@ VgaFont PatternFont() {
     }
   }
   return VgaFont(glyphs);
+}
+
+// A loaded font of 8 rows, its glyphs unlike the VGA font's.
+std::shared_ptr<const platform::TextFont> EightRowFont() {
+  std::vector<std::uint8_t> glyphs(256 * 8);
+  for (std::size_t i = 0; i < glyphs.size(); ++i) glyphs[i] = static_cast<std::uint8_t>(i * 29 + 3);
+  return std::make_shared<const platform::TextFont>(platform::TextFont{8, 256, glyphs});
 }
 
 // The machine's state as a display sees it.
@@ -57,7 +65,8 @@ RgbImage WholePicture(const State& state, const VgaFont& font) {
 
 // The first row at which two pictures differ, or -1.
 int FirstDifferentPixelRow(const RgbImage& a, const RgbImage& b) {
-  const std::size_t stride = static_cast<std::size_t>(kScreenPixelWidth) * 3;
+  if (a.width != b.width || a.height != b.height) return 0;
+  const std::size_t stride = static_cast<std::size_t>(a.width) * 3;
   for (std::size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i) {
     if (a.pixels[i] != b.pixels[i]) return static_cast<int>(i / stride);
   }
@@ -144,6 +153,21 @@ TEST(KeptFrame, EachChangeRedrawsItsRowsAndThePictureStaysWhole) {
        },
        {{24, 1}}},
       {"another blink mode", [](State& s) { s.blink = BlinkMode::kBright; }, {{0, 25}}},
+      // A piece's own look: a picture of another size, drawn whole; then by rows again.
+      {"8-pixel letters",
+       [](State& s) { s.vga.SetCharacterWidth(platform::kEightPixelCharacters); },
+       {{0, 25}}},
+      {"a font of 8 rows", [](State& s) { s.vga.LoadFont(EightRowFont()); }, {{0, 25}}},
+      {"a cell in the font's look", [](State& s) { SetCell(s, 5, 9, 'x', 0x2F); }, {{8, 1}}},
+      {"the cursor in a cell of 8 rows",
+       [&](State& s) {
+         s.look = {true, true, {5, 12}, {5, 7}};
+       },
+       {{11, 1}}},
+      {"another font of the same size",
+       [](State& s) { s.vga.LoadFont(EightRowFont()); },
+       {{0, 25}}},
+      {"the VGA's own look again", [](State& s) { s.vga.ResetTextLook(); }, {{0, 25}}},
   };
   State state;
   KeptFrame frame;

@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "picture/screen_frame.hpp"
 #include "platform/screen_buffer.hpp"
@@ -90,7 +92,6 @@ std::array<std::uint8_t, 3> Pixel(const RgbImage& image, int x, int y) {
 TEST(ScreenFrame, TheCursorIsDrawnInTheCellsForegroundOnItsScanLines) {
   std::array<VgaFont::Glyph, 256> glyphs{};  // blank glyphs: only the cursor shows
   const VgaFont font(glyphs);
-  const platform::Vga vga;
   platform::ScreenBuffer screen;
   screen.Fill(' ', 0x07);
   screen.SetCell(2 * 80 + 1, 'A', 0x1E);   // (2, 3): yellow on blue
@@ -103,26 +104,46 @@ TEST(ScreenFrame, TheCursorIsDrawnInTheCellsForegroundOnItsScanLines) {
     int x;
     int first_line;  // -1: no cursor
     int last_line;
-    int columns;  // 8, or 9 for a line-drawing character
+    int columns;  // 8, or the cell's width for a line-drawing character
+    int cell_width = 9;
+    int cell_height = 16;  // other than 16: a loaded font of blank glyphs, so high
   };
   const Case cases[] = {
-      {{13, 14}, 2, 13, 14, 8}, {{0, 15}, 2, 0, 15, 8},
+      {{13, 14}, 2, 13, 14, 8},
+      {{0, 15}, 2, 0, 15, 8},
       {{6, 31}, 2, 6, 15, 8},  // an end line past the cell stops at its last line
-      {{13, 14}, 3, 13, 14, 9}, {{0x20 | 13, 14}, 2, -1, -1, 0},
+      {{13, 14}, 3, 13, 14, 9},
+      {{0x20 | 13, 14}, 2, -1, -1, 0},
       {{14, 13}, 2, -1, -1, 0},
+      // A piece's look: 8-pixel letters, a font of 8 rows. A shape below the cell shows
+      // nothing, as on the VGA.
+      {{13, 14}, 2, -1, -1, 0, 8, 8},
+      {{5, 7}, 3, 5, 7, 8, 8, 8},
+      {{6, 31}, 2, 6, 7, 8, 8, 8},
+      {{13, 14}, 3, 13, 14, 8, 8, 16},
   };
   for (const Case& c : cases) {
+    platform::Vga vga;
+    if (c.cell_width == 8) vga.SetCharacterWidth(platform::kEightPixelCharacters);
+    if (c.cell_height != 16) {
+      vga.LoadFont(std::make_shared<const platform::TextFont>(platform::TextFont{
+          c.cell_height, 256,
+          std::vector<std::uint8_t>(256 * static_cast<std::size_t>(c.cell_height))}));
+    }
     const platform::CursorPosition at{c.x, 3};
     RgbImage image;
     DrawFrame(screen, vga, font, BlinkMode::kBlink,
-              LookAt(0, screen, BlinkMode::kBlink, at, c.shape), image);
-    const int left = (c.x - 1) * 9;
-    for (int line = 0; line < 16; ++line) {
-      for (int column = 0; column < 9; ++column) {
+              LookAt(0, screen, BlinkMode::kBlink, at, c.shape, c.cell_height), image);
+    ASSERT_EQ(image.width, 80 * c.cell_width);
+    ASSERT_EQ(image.height, 25 * c.cell_height);
+    const int left = (c.x - 1) * c.cell_width;
+    for (int line = 0; line < c.cell_height; ++line) {
+      for (int column = 0; column < c.cell_width; ++column) {
         const bool lit = line >= c.first_line && line <= c.last_line && column < c.columns;
-        EXPECT_EQ(Pixel(image, left + column, 32 + line), lit ? yellow : blue)
+        EXPECT_EQ(Pixel(image, left + column, 2 * c.cell_height + line), lit ? yellow : blue)
             << "shape " << int{c.shape.start_line} << "-" << int{c.shape.end_line} << " cell x "
-            << c.x << " line " << line << " column " << column;
+            << c.x << " of " << c.cell_width << "x" << c.cell_height << " line " << line
+            << " column " << column;
       }
     }
   }

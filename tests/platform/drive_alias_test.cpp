@@ -1,6 +1,7 @@
 // The pack drive's seam for the host: entries seen only under names the host gives, with
-// content the host may supply, the ends and starts of entries read without the program,
-// and a new layer file written through the drive.
+// content the host may supply, entries judged when the program opens them and the look
+// of their pieces held on the VGA while open, the ends and starts of entries read without
+// the program, and a new layer file written through the drive.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -19,6 +20,8 @@
 #include "platform/pack_drive.hpp"
 #include "platform/private_layer.hpp"
 #include "platform/program_end.hpp"
+#include "platform/text_file.hpp"
+#include "platform/vga.hpp"
 #include "tests/platform/dos_test_support.hpp"
 #include "tests/support/archive_fixture.hpp"
 #include "tests/support/directory_state.hpp"
@@ -107,7 +110,7 @@ TEST_F(DriveAliasTest, OnlyTheAliasesAreSeenUnderTheirNamesWithTheirBytes) {
       std::vector<std::uint8_t> made(stored.begin(), stored.end());
       for (auto& byte : made) byte = static_cast<std::uint8_t>(std::toupper(byte));
       made.push_back('!');
-      return made;
+      return platform::SuppliedContent{made, {}};
     };
     drive->SeeOnly({{PlaceOf(*drive, "night.asc"), "NIGHT.ZAR", shout},
                     {PlaceOf(*drive, "Sunset over the sea.ans"), "SUNSET~1.ZAR", {}}});
@@ -136,7 +139,7 @@ TEST_F(DriveAliasTest, BadAliasesAreRefusedAndAFailingSupplierEndsTheProgram) {
     EXPECT_THROW(drive->SeeOnly(bad), platform::PackError) << bad.front().dos_name;
   }
   const platform::EntryContent failing =
-      [](std::span<const std::uint8_t>) -> std::vector<std::uint8_t> {
+      [](std::span<const std::uint8_t>) -> platform::SuppliedContent {
     throw std::runtime_error("no such format");
   };
   drive->SeeOnly({{night, "NIGHT.ZAR", failing}});
@@ -149,6 +152,119 @@ TEST_F(DriveAliasTest, BadAliasesAreRefusedAndAFailingSupplierEndsTheProgram) {
   }
   EXPECT_NE(drive->Failure().find("no such format"), std::string::npos) << drive->Failure();
   EXPECT_TRUE(LayerFiles(*drive).empty());
+}
+
+// Nothing is judged before the program opens a file; then the judge sees the entry's own
+// first and last bytes, its content is made once, and the look it gives is held on the
+// VGA while a text file has the piece open, by a copy in the layer too, until the file is
+// written.
+TEST_F(DriveAliasTest, EntriesAreJudgedWhenOpenedAndTheirLooksHeldWhileOpen) {
+  pack_.Put("night.asc", "night sky");
+  for (const std::shared_ptr<PackDrive>& drive : Drives()) {
+    SCOPED_TRACE(drive->PackPath());
+    std::vector<std::string> judged;  // each judgement: name, head, tail
+    int made = 0;
+    const platform::EntryContent shout = [&](std::span<const std::uint8_t> stored) {
+      ++made;
+      std::string text(stored.begin(), stored.end());
+      for (char& c : text) c = static_cast<char>(std::toupper(c));
+      return platform::SuppliedContent{{text.begin(), text.end()}, {true}};
+    };
+    drive->JudgeAtOpen(2, 3,
+                       [&](const platform::DriveEntry& entry, std::span<const std::uint8_t> head,
+                           std::span<const std::uint8_t> tail) -> platform::EntryJudgement {
+                         judged.push_back(std::string(entry.host_name) + " " +
+                                          std::string(head.begin(), head.end()) + " " +
+                                          std::string(tail.begin(), tail.end()));
+                         if (entry.host_name == "night.asc") return {shout, {}};
+                         if (entry.host_name == "README.TXT") return {};
+                         return {{}, {true}};
+                       });
+    platform::Vga vga;
+    DosDirectory dir(drive);
+    dir.ShowLooksOn(vga);
+    EXPECT_EQ(Found(dir).size(), 3u);
+    EXPECT_TRUE(judged.empty()) << "nothing judged before an open";
+    EXPECT_TRUE(LayerFiles(*drive).empty());
+
+    // Opened as text, as the program displays a piece: bright backgrounds until the close.
+    const auto shown = [&](std::string_view name, bool& bright) {
+      platform::TextFile file;
+      file.Assign(dir, name);
+      file.Reset();
+      bright = !vga.BlinkEnabled();
+      std::string text;
+      while (!file.Eof()) text += static_cast<char>(file.ReadChar());
+      file.Close();
+      EXPECT_TRUE(vga.BlinkEnabled()) << name << ": the program's blink back at the close";
+      return text;
+    };
+    bool bright = false;
+    EXPECT_EQ(shown("SUNSET~1.ANS", bright), "sea");
+    EXPECT_TRUE(bright);
+    EXPECT_EQ(shown("NIGHT.ASC", bright), "NIGHT SKY");
+    EXPECT_TRUE(bright) << "the supplied content's look";
+    EXPECT_EQ(shown("NIGHT.ASC", bright), "NIGHT SKY");
+    EXPECT_TRUE(bright) << "the copy's look, from its first open";
+    EXPECT_EQ(shown("README.TXT", bright), "not seen");
+    EXPECT_FALSE(bright);
+    EXPECT_EQ(made, 1);
+    // A directory's file is judged where it lies at each open; an archive's once, read out.
+    std::vector<std::string> expected = {"Sunset over the sea.ans se sea", "night.asc ni sky",
+                                         "README.TXT no een"};
+    if (!drive->IsArchive()) expected.insert(expected.begin() + 1, "night.asc ni sky");
+    EXPECT_EQ(judged, expected);
+
+    // A file of records doesn't show a piece, and a file written is no longer the piece.
+    platform::DosFile records;
+    records.Open(dir, "NIGHT.ASC", platform::FileAccess::kReadOnly);
+    EXPECT_TRUE(vga.BlinkEnabled());
+    records.Close();
+    platform::DosFile written;
+    written.OpenForAppend(dir, "NIGHT.ASC");
+    written.Close();
+    EXPECT_EQ(shown("NIGHT.ASC", bright), "NIGHT SKY");
+    EXPECT_FALSE(bright);
+  }
+}
+
+// Two pieces open at once: bright backgrounds until the last one closes, each change told
+// to the displays; the program's own setting stays beneath the holds.
+TEST(PieceLook, HoldsStackOverTheProgramsOwnSetting) {
+  platform::Vga vga;
+  std::uint64_t changes = vga.ChangeCount();
+  const auto changed = [&] {
+    const bool moved = vga.ChangeCount() != changes;
+    changes = vga.ChangeCount();
+    return moved;
+  };
+  {
+    const platform::PieceLookHold first(vga, {true});
+    EXPECT_FALSE(vga.BlinkEnabled());
+    EXPECT_TRUE(changed());
+    {
+      const platform::PieceLookHold none(vga, {false});
+      const platform::PieceLookHold second(vga, {true});
+      EXPECT_FALSE(none.Holds());
+      EXPECT_FALSE(vga.BlinkEnabled());
+    }
+    EXPECT_FALSE(vga.BlinkEnabled());
+    EXPECT_FALSE(changed()) << "nothing shown changed";
+    vga.ResetTextLook();  // a mode set under a held piece
+    EXPECT_FALSE(vga.BlinkEnabled());
+  }
+  EXPECT_TRUE(vga.BlinkEnabled());
+  EXPECT_TRUE(changed());
+  vga.SetBlinkEnabled(false);
+  {
+    platform::PieceLookHold held(vga, {true});
+    const platform::PieceLookHold moved = std::move(held);
+    EXPECT_TRUE(moved.Holds());
+    EXPECT_FALSE(held.Holds());  // NOLINT(bugprone-use-after-move): a moved hold holds nothing
+  }
+  EXPECT_FALSE(vga.BlinkEnabled()) << "the program's own bright backgrounds stay";
+  vga.SetBlinkEnabled(true);
+  EXPECT_TRUE(vga.BlinkEnabled()) << "every hold given back once";
 }
 
 TEST_F(DriveAliasTest, TailsAndHeadsOfEntriesAreTheirOwnBytes) {

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # `cmake --install` of the build tree into a scratch prefix, checked as a user finds it:
 # the programs answer --version with the project's version, the manual pages carry it,
-# the completions offer every option the programs' --help names (and no other), and the
-# installed viewer starts on the installed demo pack.
+# the completions offer every option the programs' --help names (and no other), the menu
+# entry starts in the installed demo pack, and the installed viewer starts on it.
 # Usage: install_test.sh BUILD_DIR VERSION
 set -u
 build=$1
@@ -16,8 +16,11 @@ cmake --install "$build" --prefix "$prefix" >/dev/null || { echo "FAULT: cmake -
 
 for f in bin/zarneview bin/zarnepack share/man/man1/zarneview.1 share/man/man1/zarnepack.1 \
          share/bash-completion/completions/zarneview share/bash-completion/completions/zarnepack \
-         share/doc/zarneview/README.md share/doc/zarneview/demo-pack/ZARNE.DAT \
-         share/doc/zarneview/demo-pack/ZARNE.TRN; do
+         share/doc/zarneview/README.md share/doc/zarneview/copyright \
+         share/zarneview/demo-pack/ZARNE.DAT share/zarneview/demo-pack/ZARNE.TRN \
+         share/applications/zarneview.desktop share/mime/packages/zarneview.xml \
+         share/thumbnailers/zarneview.thumbnailer share/metainfo/zarneview.metainfo.xml \
+         share/icons/hicolor/scalable/apps/zarneview.svg; do
   [ -e "$prefix/$f" ] || fault "not installed: $f"
 done
 for program in zarneview zarnepack; do
@@ -49,7 +52,9 @@ value=$(bash -c 'source "$1"; COMP_WORDS=(zarneview --blink s); COMP_CWORD=2; _z
 # The installed viewer on a copy of the installed demo pack: the browser comes up and Esc
 # leaves through the closing animation.
 pack="$prefix/pack"
-cp -r "$prefix/share/doc/zarneview/demo-pack" "$pack"
+grep -qx "Path=$prefix/share/zarneview/demo-pack" "$prefix/share/applications/zarneview.desktop" ||
+  fault "the menu entry doesn't start in the demo pack under $prefix: $(grep ^Path= "$prefix/share/applications/zarneview.desktop")"
+cp -r "$prefix/share/zarneview/demo-pack" "$pack"
 (cd "$pack" && "$prefix/bin/zarneview" --headless --keys "wait:1500 snap esc" --dump "$prefix/dump.txt")
 rc=$?
 [ $rc -eq 0 ] || fault "the installed zarneview on the installed demo pack ended with $rc"

@@ -3,7 +3,8 @@
 of a key script equals, pixel for pixel, the PNG that the headless host writes for the same
 script on the same ZIP (--pack), a pack and art as found (a pack made on the fly) alike; the
 look-back keys and the wheel show the same view; in a small window and on a phone the canvas
-fits, and the on-screen keys type; a damaged ZIP, a pack without ZARNE.DAT and a bad pack name
+fits, and the on-screen keys type; a file shown alone (show=NAME) in a look of its own (its
+font and palette, 8-pixel letters) equals its --show --png, in square pixels; a damaged ZIP, a pack without ZARNE.DAT and a bad pack name
 get their messages; a program waiting for keys costs the tab next to no CPU; unpacking a large
 ZIP holds little more than what it reads out.
 
@@ -25,6 +26,9 @@ import page_driver  # noqa: E402
 
 # Keys that visit the browser, the speed switch, the group dialog and a shown file.
 PIXEL_SCRIPT = "wait:1500 snap down down snap f1 snap f2 right space snap esc enter wait:5000 snap"
+# Pieces in a look of their own, and the sizes of their pictures.
+LOOK_PIECES = pathlib.Path(__file__).resolve().parent.parent / "hosts" / "look_pieces"
+LOOK_SIZES = {"FONT8.XB": (720, 200), "EIGHT.ANS": (640, 400)}
 # The tab's CPU while the program waits for keys, as a share of one core.
 IDLE_CPU_LIMIT = 0.03
 
@@ -96,6 +100,8 @@ def make_packs(work, zarnepack, demo_pack):
     large[central + 24:central + 28] = (0x7FFFFFFF).to_bytes(4, "little")
     (site / "large.zip").write_bytes(bytes(large))
     (site / "scene.zip").write_bytes(zip_of(SCENE_FILES, folder="SCENE"))
+    (site / "looks.zip").write_bytes(zip_of({name: (LOOK_PIECES / name).read_bytes()
+                                             for name in LOOK_SIZES}))
 
 
 def headless_pngs(zarneview, pack_zip, work, script):
@@ -309,6 +315,35 @@ def test_look_back_keys(browser, base, zarneview, work):
     check(canvas_becomes(browser, live), "Shift+End returns to the live screen")
 
 
+def test_piece_looks(browser, base, zarneview, work):
+    """show=NAME: the page shows that file of the pack alone, as --show does: a piece in its
+    own font and palette, or in 8-pixel letters, on a canvas of its picture's size that
+    equals the headless host's --show --png of it (once the cursor is in its hidden phase),
+    scaled alike both ways."""
+    for name, (width, height) in LOOK_SIZES.items():
+        out = work / "looks" / name
+        out.mkdir(parents=True)
+        shutil.copy(LOOK_PIECES / name, out / name)
+        subprocess.run([zarneview, "--headless", "--show", name, "--png", "want.png"], cwd=out,
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        png_width, png_height, pixels = page_driver.read_png_rgb(out / "want.png")
+        check((png_width, png_height) == (width, height),
+              f"{name}: the PNG is {png_width}x{png_height}")
+        browser.navigate(page_url(base, pack="looks.zip", show=name))
+        browser.wait_for("typeof window.zarneFirstScreenMs === 'number'", timeout=30)
+        check(canvas_becomes(browser, pixels), f"{name}: the canvas equals its PNG pixel for pixel")
+        size = browser.evaluate("(() => { const c = document.getElementById('screen'); "
+                                "const r = c.getBoundingClientRect(); "
+                                "return [c.width, c.height, r.width, r.height]; })()")
+        check(size[:2] == [width, height], f"{name}: a canvas of {size[0]}x{size[1]}")
+        check(abs(size[2] / width - size[3] / height) < 0.01,
+              f"{name}: square pixels ({size[2]}x{size[3]} on the page)")
+        press(browser, " ", "Space", 32)
+        browser.wait_for("window.zarneState.phase === 'ended'", timeout=10)
+        check(browser.evaluate("window.zarneState.exitCode") == 0,
+              f"{name}: a key ends the show with exit code 0")
+
+
 def canvas_placement(browser):
     return browser.evaluate("""(() => {
         const r = document.getElementById('screen').getBoundingClientRect();
@@ -496,6 +531,7 @@ def main():
             test_typed_keys(browser, base, zarneview, work)
             test_break_in_waits(browser, base, work)
             test_look_back_keys(browser, base, zarneview, work)
+            test_piece_looks(browser, base, zarneview, work)
             test_small_screens(browser, base, zarneview, work)
             test_messages(browser, base)
             test_picker_after_damage(browser, base, work)

@@ -7,12 +7,11 @@
 // The address: ?pack=NAME.zip (a ZIP beside the page; default the demo pack), scale=N
 // (1-16; default the largest whole factor that fits, or below 1x the size that fits),
 // keys=SCRIPT (the headless host's key tokens, typed as the page starts), keypad=1 or 0
-// (the on-screen keys shown or not; default shown on a touch screen).
+// (the on-screen keys shown or not; default shown on a touch screen), show=NAME (a file of
+// that pack shown alone, as --show shows it, in place of the viewer).
 "use strict";
 
 (function () {
-  const kWidth = 720;
-  const kHeight = 400;
   const kMaxScale = 16;
   const kMinScale = 0.1;  // a window too small for even this scrolls
   // The on-screen keys that repeat while held, as the keyboard's do.
@@ -46,6 +45,7 @@
   // A pack is {name, blob}: its ZIP as a Blob (a File chosen or dropped, or a download),
   // which zip-reader.js reads a part at a time, so that the ZIP is never held in the page.
   let lastPack = null;
+  let lastShow = "";  // the file of lastPack shown alone, or "" for the viewer
   let nextPack = null;  // a pack chosen while the viewer runs: started once it has ended
   let programReady = false;
 
@@ -93,7 +93,7 @@
   }
 
   function fittingScale(width, height) {
-    const fit = Math.min(width / kWidth, height / kHeight);
+    const fit = Math.min(width / canvas.width, height / canvas.height);
     if (fit < 1) return Math.max(kMinScale, fit);
     return Math.min(kMaxScale, Math.floor(fit));
   }
@@ -109,15 +109,15 @@
       scale = requestedScale() ||
               fittingScale(document.documentElement.clientWidth, window.innerHeight - bar - keys);
     }
-    canvas.style.width = `${Math.floor(kWidth * scale)}px`;
-    canvas.style.height = `${Math.floor(kHeight * scale)}px`;
+    canvas.style.width = `${Math.floor(canvas.width * scale)}px`;
+    canvas.style.height = `${Math.floor(canvas.height * scale)}px`;
     canvas.classList.toggle("smooth", scale !== Math.floor(scale));
   }
 
   // The canvas's own pixels, as RGB in base64.
   function canvasRgb() {
-    const rgba = context.getImageData(0, 0, kWidth, kHeight).data;
-    const rgb = new Uint8Array(kWidth * kHeight * 3);
+    const rgba = context.getImageData(0, 0, canvas.width, canvas.height).data;
+    const rgb = new Uint8Array(canvas.width * canvas.height * 3);
     for (let i = 0, o = 0; i < rgba.length; i += 4, o += 3) {
       rgb[o] = rgba[i];
       rgb[o + 1] = rgba[i + 1];
@@ -133,10 +133,16 @@
 
   // --- the program's side (hosts/web/page_bridge.cpp)
   const page = {
-    // The rows from firstRow up to endRow are new; the canvas keeps the others.
+    // The rows from firstRow up to endRow are new; the canvas keeps the others. A picture
+    // of another size (a piece shown in its own font or 8-pixel letters) resizes the canvas.
     showPicture(rgb, width, height, firstRow, endRow) {
       if (imageData === null || imageData.width !== width || imageData.height !== height) {
         imageData = context.createImageData(width, height);
+      }
+      if (canvas.width !== width || canvas.height !== height) {
+        canvas.width = width;
+        canvas.height = height;
+        layout();
       }
       const out = imageData.data;
       for (let i = firstRow * width * 3, o = firstRow * width * 4; i < endRow * width * 3;
@@ -319,7 +325,7 @@
     FS.rmdir(directory);
   }
 
-  async function run(pack, keys) {
+  async function run(pack, keys, show = "") {
     const name = pack.name;
     notice.hidden = true;
     window.zarneState = { phase: "unpacking", exitCode: null, message: "", error: "" };
@@ -333,6 +339,7 @@
       return;
     }
     lastPack = pack;
+    lastShow = show;
     running = true;
     window.zarneState.phase = "running";
     status.textContent = name;
@@ -343,8 +350,8 @@
     let code;
     try {
       code = await Module.ccall("zarne_web_run", "number",
-                                ["string", "string", "number", "string"],
-                                [directory, keys, orderText, name], { async: true });
+                                ["string", "string", "number", "string", "string"],
+                                [directory, keys, orderText, name, show], { async: true });
     } finally {
       Module._free(orderText);
     }
@@ -367,7 +374,7 @@
     const again = document.createElement("button");
     again.type = "button";
     again.textContent = "Start again";
-    again.addEventListener("click", () => run(lastPack, ""));
+    again.addEventListener("click", () => run(lastPack, "", lastShow));
     notice.appendChild(again);
     again.focus();
   }
@@ -455,7 +462,7 @@
       fail(error.message);
       return;
     }
-    run(first, params.get("keys") || "");
+    run(first, params.get("keys") || "", params.get("show") || "");
   }
 
   // Loads zarneview.js and its wasm; resolves once the program can run.

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "picture/screen_frame.hpp"
 #include "platform/host.hpp"
@@ -191,6 +193,28 @@ TEST_P(PixelScreenCases, CursorAndBlinkPhasesArriveAsTheyShow) {
     ASSERT_NO_FATAL_FAILURE(ExpectShown(now));
     pc_.GotoXY(static_cast<int>(6 + now % 7), static_cast<int>(12 + now % 5));
   }
+}
+
+// A piece's own look set on the VGA mid-run (8-pixel letters, a font of 8 rows): the
+// picture of its size arrives whole, its rows after that as they change, and the VGA's
+// own look again brings the 720x400 picture back.
+TEST_P(PixelScreenCases, APiecesOwnLookArrivesAtItsSize) {
+  FillScreen(pc_, 4);
+  Draw();
+  ASSERT_NO_FATAL_FAILURE(ExpectShown());
+  std::vector<std::uint8_t> glyphs(256 * 8);
+  for (std::size_t i = 0; i < glyphs.size(); ++i) glyphs[i] = static_cast<std::uint8_t>(i * 29 + 3);
+  pc_.Video().SetCharacterWidth(platform::kEightPixelCharacters);
+  pc_.Video().LoadFont(
+      std::make_shared<const platform::TextFont>(platform::TextFont{8, 256, glyphs}));
+  Draw();
+  ASSERT_NO_FATAL_FAILURE(ExpectShown());
+  pc_.Screen().SetCell(10 * platform::kColumns + 3, 'Z', 0x4E);
+  Draw();
+  ASSERT_NO_FATAL_FAILURE(ExpectShown());
+  pc_.Video().ResetTextLook();
+  Draw();
+  ASSERT_NO_FATAL_FAILURE(ExpectShown());
 }
 
 // A kitty terminal whose reports tell of a text area of 32000x32000 pixels (a cell of

@@ -1,20 +1,23 @@
 // zarneview itself in a sixel terminal: xterm as a VT340 on Xvfb runs `zarneview --show`
 // of an art file with the display chosen by asking the terminal (auto), and the screen's
-// picture region is compared with the headless host's --png of the same file: every pixel
-// within one level of 255 (sixel colours travel as percentages). The picture stands in the
-// middle of the terminal, on black.
+// picture region is compared with the headless host's --png of the same file (also of
+// pieces in a look of their own: a font and palette, 8-pixel letters): every pixel
+// within two levels of 255 (sixel colours travel as whole percentages, 2.55 levels apart:
+// a colour off the VGA's standard palette comes back up to two levels off). The picture
+// stands in the middle of the terminal, on black.
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/hosts/pixels/xterm_screen.hpp"
+#include "tests/support/png_picture.hpp"
 #include "tests/support/run_binary.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -23,25 +26,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct Png {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> rgb;
-};
-
-Png ReadPng(const std::string& path) {
-  Png picture;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return picture;
-  image.format = PNG_FORMAT_RGB;
-  std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
-  if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0) {
-    picture = {static_cast<int>(image.width), static_cast<int>(image.height), std::move(rgb)};
-  }
-  png_image_free(&image);
-  return picture;
-}
+using Png = test_support::PngPicture;
 
 // Art of every colour pair, line-drawing characters (their ninth column) and text.
 std::string TestArt() {
@@ -65,7 +50,7 @@ bool MatchesAt(const Screen& screen, const Png& want, int left, int top) {
       const std::uint8_t* w = &want.rgb[static_cast<std::size_t>((y * want.width + x) * 3)];
       const std::uint8_t* got = screen.At(left + x, top + y);
       for (int k = 0; k < 3; ++k) {
-        if (std::abs(w[k] - got[k]) > 1) return false;
+        if (std::abs(w[k] - got[k]) > 2) return false;
       }
     }
   }
@@ -94,32 +79,46 @@ Place FindPicture(const Png& want) {
 
 struct Shown {
   test_support::TempDir dir{"zarne-xterm"};
+  std::string file = "ART.ANS";
   Png want;
 };
 
-// The headless host's PNG of the test art, and the art in a scratch directory.
-void MakeArt(Shown& shown) {
-  std::ofstream(shown.dir.File("ART.ANS"), std::ios::binary) << TestArt();
+// The headless host's PNG of the art, and the art in a scratch directory: the test art,
+// or a file copied from `from` when given.
+void MakeArt(Shown& shown, const std::string& from = "") {
+  if (from.empty()) {
+    std::ofstream(shown.dir.File(shown.file), std::ios::binary) << TestArt();
+  } else {
+    std::filesystem::copy_file(from, shown.dir.File(shown.file));
+  }
   const test_support::Outcome png = test_support::RunBinary(
-      {"--headless", "--show", "ART.ANS", "--png", "want.png"}, shown.dir.Str());
+      {"--headless", "--show", shown.file, "--png", "want.png"}, shown.dir.Str());
   ASSERT_EQ(png.exit_code, 0) << png.err;
-  shown.want = ReadPng(shown.dir.File("want.png"));
-  ASSERT_EQ(shown.want.width, 720);
-  ASSERT_EQ(shown.want.height, 400);
+  shown.want = test_support::ReadPngPicture(shown.dir.File("want.png"));
 }
 
 std::string ShowCommand(const Shown& shown) {
   return "cd " + test_support::ShellQuote(shown.dir.Str()) + " && exec " +
-         test_support::ShellQuote(ZARNE_BINARY) + " --show ART.ANS 2>err";
+         test_support::ShellQuote(ZARNE_BINARY) + " --show " +
+         test_support::ShellQuote(shown.file) + " 2>err";
 }
 
 TEST(ZarneviewInXterm, ShowsThePictureThePngHas) {
-  Shown shown;
-  ASSERT_NO_FATAL_FAILURE(MakeArt(shown));
-  Xterm xterm({"-ti", "vt340", "-xrm", "XTerm*maxGraphicSize: 2000x2000", "-geometry", "130x40+0+0",
-               "-bw", "0", "-e", "sh", "-c", ShowCommand(shown)});
-  const Place place = FindPicture(shown.want);
-  EXPECT_GE(place.left, 0) << "the picture is nowhere on the screen as the PNG has it";
+  std::vector<test_support::LookPiece> pieces = {{"ART.ANS", 720, 400}};
+  for (const test_support::LookPiece& piece : test_support::LookPieces()) pieces.push_back(piece);
+  for (const test_support::LookPiece& piece : pieces) {
+    SCOPED_TRACE(piece.file);
+    Shown shown;
+    shown.file = piece.file;
+    ASSERT_NO_FATAL_FAILURE(
+        MakeArt(shown, piece.file == "ART.ANS" ? "" : ZARNE_LOOK_PIECES "/" + piece.file));
+    ASSERT_EQ(shown.want.width, piece.width);
+    ASSERT_EQ(shown.want.height, piece.height);
+    Xterm xterm({"-ti", "vt340", "-xrm", "XTerm*maxGraphicSize: 2000x2000", "-geometry",
+                 "130x40+0+0", "-bw", "0", "-e", "sh", "-c", ShowCommand(shown)});
+    const Place place = FindPicture(shown.want);
+    EXPECT_GE(place.left, 0) << "the picture is nowhere on the screen as the PNG has it";
+  }
 }
 
 // xterm at 132x43 on its white background, with its default limits, answers none of the
@@ -128,6 +127,7 @@ TEST(ZarneviewInXterm, ShowsThePictureThePngHas) {
 TEST(ZarneviewInXterm, ThePictureStandsInTheMiddleOnBlack) {
   Shown shown;
   ASSERT_NO_FATAL_FAILURE(MakeArt(shown));
+  ASSERT_EQ(shown.want.width, 720);
   Xterm xterm({"-ti", "vt340", "-bg", "white", "-geometry", "132x43+0+0", "-bw", "0", "-e", "sh",
                "-c", ShowCommand(shown)});
   const Place place = FindPicture(shown.want);
