@@ -342,36 +342,38 @@ const std::uint8_t* ConsoleFastPath::Run(ConsoleRules& rules, const std::uint8_t
     // A glyph below 0x20 that begins the run has its bit cleared.
     std::uint64_t run_ends = RunEnds(p);
     int start = 0;  // where the run of glyphs begins
-    if (byte < 0x20) {
-      if (byte == kEscapeByte) {
-        if (p[1] != '[') break;
-        const std::uint8_t* const after = ShortSequence(p + 2, slots, attribute, x);
-        if (after == nullptr) [[unlikely]] {
-          ShortCommand move;
-          // Copies of the cursor: the loop's own never have their address taken, which
-          // would keep them in memory.
-          int moved_x = x;
-          int moved_y = y;
-          const std::uint8_t* const moved = ShortMove(p + 2, state, moved_x, moved_y, move);
-          if (moved == nullptr) break;
-          x = moved_x;
-          y = moved_y;
-          LeaveSlots(move, slots);
-          merge();  // the cursor went to another row, or back along this one
-          stored = rules.RowCells(y + 1);
-          p = moved;
-          continue;
-        }
-        start = static_cast<int>(after - p);
-        // A glyph below 0x20 right after it (as the 16 in "ESC[40;34m" 16) is drawn in
-        // the same token, not in one of its own. A branch that the loop can guess (art
-        // seldom has such glyphs, or has them in a pattern): as a select, the next token's
-        // place would wait for the load of that byte.
-        if (kLowGlyphs<kCooked>[p[start]]) [[unlikely]] {
-          run_ends &= ~(std::uint64_t{1} << start);
-          KeepBranch(run_ends);
-        }
-      } else if (byte == kCarriageReturn) {
+    // ESC, the control byte that art has most, is tested alone and first: among the others
+    // the tests became one indirect jump through a table, which every sequence then took.
+    if (byte == kEscapeByte) {
+      if (p[1] != '[') break;
+      const std::uint8_t* const after = ShortSequence(p + 2, slots, attribute, x);
+      if (after == nullptr) [[unlikely]] {
+        ShortCommand move;
+        // Copies of the cursor: the loop's own never have their address taken, which
+        // would keep them in memory.
+        int moved_x = x;
+        int moved_y = y;
+        const std::uint8_t* const moved = ShortMove(p + 2, state, moved_x, moved_y, move);
+        if (moved == nullptr) break;
+        x = moved_x;
+        y = moved_y;
+        LeaveSlots(move, slots);
+        merge();  // the cursor went to another row, or back along this one
+        stored = rules.RowCells(y + 1);
+        p = moved;
+        continue;
+      }
+      start = static_cast<int>(after - p);
+      // A glyph below 0x20 right after it (as the 16 in "ESC[40;34m" 16) is drawn in
+      // the same token, not in one of its own. A branch that the loop can guess (art
+      // seldom has such glyphs, or has them in a pattern): as a select, the next token's
+      // place would wait for the load of that byte.
+      if (kLowGlyphs<kCooked>[p[start]]) [[unlikely]] {
+        run_ends &= ~(std::uint64_t{1} << start);
+        KeepBranch(run_ends);
+      }
+    } else if (byte < 0x20) {
+      if (byte == kCarriageReturn) {
         x = 0;
         ++p;
         if (*p == kLineFeed) {  // the usual line end, taken at once
