@@ -384,7 +384,9 @@ def interleaved_ratios(cases, name, anchor):
 
 if "empty" in startup:
     empty_ms = statistics.median(startup["empty"])
-    for case, what in (("demo", "on the demo pack"), ("zarneview", "in a pack that stops at once")):
+    for case, what in (("demo", "on the demo pack"),
+                       ("demo_tmpfs", "on the demo pack, the layer on a tmpfs"),
+                       ("zarneview", "in a pack that stops at once")):
         if case not in startup:
             continue
         viewer_ms = statistics.median(startup[case])

@@ -40,7 +40,8 @@ void PaletteControl::FadePalette(platform::Pc& pc, std::uint8_t step_delay_ms,
     pc.WaitRetrace();
     pc.Video().ReadDac(FadeBuffer);
     for (std::uint8_t& component : FadeBuffer) {
-      if (component != 0) --component;  // a 0 stays 0 and never wraps
+      // A 0 stays 0 and never wraps; written without a branch, so the loop is vectorised.
+      component = static_cast<std::uint8_t>(component - (component != 0 ? 1 : 0));
     }
     pc.WaitRetrace();
     pc.Video().WriteDac(FadeBuffer);

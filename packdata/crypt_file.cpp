@@ -5,9 +5,12 @@
 #include <string>
 
 #if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
 #include <immintrin.h>
 #define ZARNE_TRANSLATE_AVX2 1
 #endif
+
+#include <atomic>
 
 #include "packdata/pack_files.hpp"
 #include "platform/program_end.hpp"
@@ -83,8 +86,35 @@ __attribute__((target("avx2"))) std::size_t TranslateAvx2(std::uint8_t* data, st
   return i;
 }
 
-bool HasAvx2() {
-  static const bool has_avx2 = __builtin_cpu_supports("avx2") != 0;
+// Whether the processor has AVX2 and the system saves its registers (the YMM state in
+// XCR0), asked once. Asked here rather than with __builtin_cpu_supports, whose run-time
+// support probes every feature in a constructor at each start: in a virtual machine each
+// cpuid is a trap to the hypervisor (about 3 us on the benchmark machine).
+bool AskAvx2() {
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (__get_cpuid_max(0, nullptr) < 7) return false;
+  __cpuid(1, eax, ebx, ecx, edx);
+  if ((ecx & bit_OSXSAVE) == 0 || (ecx & bit_AVX) == 0) return false;
+  unsigned xcr0 = 0, xcr0_high = 0;
+  __asm__("xgetbv" : "=a"(xcr0), "=d"(xcr0_high) : "c"(0));
+  constexpr unsigned kXmmAndYmmState = 0x6;
+  if ((xcr0 & kXmmAndYmmState) != kXmmAndYmmState) return false;
+  __cpuid_count(7, 0, eax, ebx, ecx, edx);
+  return (ebx & bit_AVX2) != 0;
+}
+
+// The bytes a run translates with the scalar code before the processor is asked: the
+// three cpuid of the question cost more than the scalar code takes on a small pack's
+// data files, and a large database pays the question back within its first blocks.
+constexpr std::size_t kScalarBytesBeforeAsking = 64 * 1024;
+std::atomic<std::size_t> g_scalar_bytes{0};
+
+bool UseAvx2(std::size_t n) {
+  if (g_scalar_bytes.load(std::memory_order_relaxed) < kScalarBytesBeforeAsking) {
+    g_scalar_bytes.fetch_add(n, std::memory_order_relaxed);
+    return false;
+  }
+  static const bool has_avx2 = AskAvx2();
   return has_avx2;
 }
 #endif
@@ -125,6 +155,7 @@ void EncryptFile(CryptFile& source, std::string_view plain_name, CryptFile& dest
 void CryptFile::Open(std::string_view name, CryptOpen mode) {
   buffer_start_ = 0;
   buffer_end_ = 0;
+  transferred_ = 0;
   writing_ = mode == CryptOpen::kCreate;
   file_.Assign(pc_->Dos(), name);
   if (mode == CryptOpen::kRead) {
@@ -163,13 +194,15 @@ std::size_t CryptFile::ReadBytes(std::span<std::uint8_t> out) {
   std::size_t done = 0;
   while (done < out.size()) {
     if (buffer_start_ == buffer_end_) {
+      if (buffer_end_ == buffer_size_) GrowAfterFullTransfer();
+      const std::size_t room = TransferRoom();
       buffer_start_ = 0;
-      buffer_end_ = file_.BlockRead(*buffer_);
+      buffer_end_ = file_.BlockRead(std::span<std::uint8_t>(buffer_.get(), room));
+      transferred_ += buffer_end_;
       if (buffer_end_ == 0) break;
     }
     const std::size_t n = std::min(out.size() - done, buffer_end_ - buffer_start_);
-    std::copy_n(buffer_->begin() + static_cast<std::ptrdiff_t>(buffer_start_), n,
-                out.begin() + static_cast<std::ptrdiff_t>(done));
+    std::copy_n(buffer_.get() + buffer_start_, n, out.begin() + static_cast<std::ptrdiff_t>(done));
     buffer_start_ += n;
     done += n;
   }
@@ -182,9 +215,13 @@ void CryptFile::WriteBytes(std::span<const std::uint8_t> bytes) {
     return;
   }
   while (!bytes.empty()) {
-    if (buffer_end_ == buffer_->size()) Flush();
-    const std::size_t n = std::min(bytes.size(), buffer_->size() - buffer_end_);
-    std::copy_n(bytes.begin(), n, buffer_->begin() + static_cast<std::ptrdiff_t>(buffer_end_));
+    if (buffer_end_ == TransferRoom()) {
+      const bool full = buffer_end_ == buffer_size_;
+      Flush();
+      if (full) GrowAfterFullTransfer();
+    }
+    const std::size_t n = std::min(bytes.size(), TransferRoom() - buffer_end_);
+    std::copy_n(bytes.begin(), n, buffer_.get() + buffer_end_);
     buffer_end_ += n;
     bytes = bytes.subspan(n);
   }
@@ -194,7 +231,16 @@ void CryptFile::Flush() {
   if (!writing_ || buffer_end_ == 0) return;
   const std::size_t n = buffer_end_;
   buffer_end_ = 0;
-  file_.BlockWrite(std::span<const std::uint8_t>(buffer_->data(), n));
+  file_.BlockWrite(std::span<const std::uint8_t>(buffer_.get(), n));
+  transferred_ += n;
+}
+
+void CryptFile::GrowAfterFullTransfer() {
+  if (buffer_size_ == kFileBufferSize) return;
+  buffer_.reset(new std::uint8_t[kFileBufferSize]);  // unzeroed, as in the constructor
+  buffer_size_ = kFileBufferSize;
+  buffer_start_ = 0;
+  buffer_end_ = 0;
 }
 
 void CryptFile::PrepareTable(CryptTable mode) {
@@ -248,7 +294,7 @@ void CryptFile::Translate(CryptBlock& buffer, std::int16_t count) const {
   const ByteTable table = table_;
   std::size_t done = 0;
 #ifdef ZARNE_TRANSLATE_AVX2
-  if (HasAvx2()) done = TranslateAvx2(buffer.data(), n, table);
+  if (UseAvx2(n)) done = TranslateAvx2(buffer.data(), n, table);
 #endif
   TranslateScalar(buffer.data() + done, n - done, table);
 }

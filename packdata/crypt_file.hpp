@@ -3,10 +3,11 @@
 // CryptMarker, the 256-byte substitution table T (plain byte b is stored as T[b]), then
 // the substituted data.
 //
-// A CryptFile moves its bytes through a file buffer of its own (kFileBufferSize), as a
-// run time's file does, so that a transcoding in 4096-byte blocks asks the system for
+// A CryptFile moves its bytes through a file buffer of its own (up to kFileBufferSize), as
+// a run time's file does, so that a transcoding in 4096-byte blocks asks the system for
 // large transfers; what is written reaches the file at the latest at Sync or Close.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -22,7 +23,12 @@ namespace packdata {
 inline constexpr std::array<std::uint8_t, 5> CryptMarker = {0x04, 0xC7, 0xB6, 0xB6, 0xC7};
 inline constexpr std::size_t kHeaderSize = CryptMarker.size() + 256;  // 261
 inline constexpr std::size_t kBlockSize = 4096;
+// The buffer starts at kFirstFileBufferSize and grows to kFileBufferSize once a transfer
+// fills it: the small data files of most packs take their buffers from the heap, where
+// buffers of the full size are each mapped and unmapped by the system (two calls and a
+// page fault or more, about 10 us a buffer, at every start).
 inline constexpr std::size_t kFileBufferSize = 64 * kBlockSize;
+inline constexpr std::size_t kFirstFileBufferSize = 16 * kBlockSize;
 
 using CryptBlock = std::array<std::uint8_t, kBlockSize>;
 
@@ -36,7 +42,7 @@ class CryptFile {
   explicit CryptFile(platform::Pc& pc)
       // Left unzeroed, as make_unique_for_overwrite would leave it (which the web build's
       // C++ library lacks).
-      : pc_(&pc), buffer_(new FileBuffer) {}
+      : pc_(&pc), buffer_(new std::uint8_t[kFirstFileBufferSize]) {}
   CryptFile(const CryptFile&) = delete;
   CryptFile& operator=(const CryptFile&) = delete;
 
@@ -69,17 +75,27 @@ class CryptFile {
   std::size_t ReadBytes(std::span<std::uint8_t> out);
   void WriteBytes(std::span<const std::uint8_t> bytes);
   void Flush();
-
-  using FileBuffer = std::array<std::uint8_t, kFileBufferSize>;
+  // After a transfer that filled the buffer (nothing left in it): the buffer at its full
+  // size.
+  void GrowAfterFullTransfer();
+  // The room of the next transfer: the buffer, but never past the next multiple of
+  // kFileBufferSize in the file, so that the transfers after the buffer grew stay aligned
+  // as they were (a transfer across the page cache's large folios costs more).
+  std::size_t TransferRoom() const {
+    return std::min(buffer_size_,
+                    kFileBufferSize - static_cast<std::size_t>(transferred_ % kFileBufferSize));
+  }
 
   platform::Pc* pc_;
   platform::RecordFile file_{1};
   std::array<std::uint8_t, 256> table_{};
-  // One buffer for the object's whole life, left uninitialised (only bytes read or written
-  // into it are ever used, and zeroing 256 KiB at every open costs more than a small
-  // file's whole transcoding). Read: the bytes [buffer_start_, buffer_end_)
-  // are still to be delivered. Write: the bytes [0, buffer_end_) are still to be written.
-  std::unique_ptr<FileBuffer> buffer_;
+  // The object's buffer, grown at most once, left uninitialised (only bytes read or
+  // written into it are ever used, and zeroing 256 KiB at every open costs more than a
+  // small file's whole transcoding). Read: the bytes [buffer_start_, buffer_end_) are
+  // still to be delivered. Write: the bytes [0, buffer_end_) are still to be written.
+  std::unique_ptr<std::uint8_t[]> buffer_;
+  std::size_t buffer_size_ = kFirstFileBufferSize;
+  std::uint64_t transferred_ = 0;  // bytes read or written through the buffer since Open
   std::size_t buffer_start_ = 0;
   std::size_t buffer_end_ = 0;
   bool writing_ = false;  // opened with kCreate

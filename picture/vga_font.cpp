@@ -5,14 +5,17 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/cp437.hpp"
 
-#if ZARNE_HAVE_ZLIB
-#include <zlib.h>
+#if ZARNE_HAVE_GZIP_FONTS
+#include "picture/libdeflate_library.hpp"
 #endif
 
 namespace picture {
@@ -37,50 +40,78 @@ constexpr std::uint16_t kTableSequenceStart = 0xFFFE;
 
 std::string ErrnoText(int errno_value) { return std::strerror(errno_value); }
 
-#if ZARNE_HAVE_ZLIB
-// gzread reads plain files as they are, so one path serves both kinds. The bytes grow a
-// chunk at a time: a console font is a few KB, and a buffer of the whole bound would be
-// cleared and faulted in at every start for nothing.
-std::vector<std::uint8_t> ReadFontFile(const std::string& path) {
-  errno = 0;
-  const std::unique_ptr<gzFile_s, decltype(&gzclose)> file(gzopen(path.c_str(), "rb"), &gzclose);
-  if (!file) Fail(path, errno != 0 ? ErrnoText(errno) : "cannot open");
-  constexpr std::size_t kChunkBytes = 16384;
-  std::vector<std::uint8_t> bytes;
-  std::size_t filled = 0;
-  while (filled <= kMaxFontBytes) {
-    bytes.resize(std::min(filled + kChunkBytes, kMaxFontBytes + 1));
-    const int got =
-        gzread(file.get(), bytes.data() + filled, static_cast<unsigned>(bytes.size() - filled));
-    if (got < 0) {
-      int code = 0;
-      const char* message = gzerror(file.get(), &code);
-      Fail(path, code == Z_ERRNO ? ErrnoText(errno) : std::string(message));
-    }
-    filled += static_cast<std::size_t>(got);
-    if (filled < bytes.size()) break;  // gzread fills the request unless the file ends
-  }
-  if (filled > kMaxFontBytes) Fail(path, "too large for a console font");
-  bytes.resize(filled);
-  return bytes;
-}
-#else
-std::vector<std::uint8_t> ReadFontFile(const std::string& path) {
+// The file's bytes as they lie, at most `limit` + 1 of them (so that a longer file is
+// seen to be too long). They grow a chunk at a time: a console font is a few KB, and a
+// buffer of the whole bound would be faulted in at every start for nothing.
+std::vector<std::uint8_t> ReadFileBytes(const std::string& path, std::size_t limit) {
   errno = 0;
   const std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "rb"),
                                                                 &std::fclose);
   if (!file) Fail(path, errno != 0 ? ErrnoText(errno) : "cannot open");
-  std::vector<std::uint8_t> bytes(kMaxFontBytes + 1);
-  const std::size_t filled = std::fread(bytes.data(), 1, bytes.size(), file.get());
-  if (std::ferror(file.get())) Fail(path, ErrnoText(errno));
-  if (filled > kMaxFontBytes) Fail(path, "too large for a console font");
-  bytes.resize(filled);
-  if (filled >= 2 && bytes[0] == 0x1F && bytes[1] == 0x8B) {
-    Fail(path, "is gzip-compressed, and this build lacks zlib (use an uncompressed .psf)");
+  constexpr std::size_t kChunkBytes = 16384;
+  std::vector<std::uint8_t> bytes;
+  std::size_t filled = 0;
+  while (filled <= limit) {
+    bytes.resize(std::min(filled + kChunkBytes, limit + 1));
+    filled += std::fread(bytes.data() + filled, 1, bytes.size() - filled, file.get());
+    if (std::ferror(file.get())) Fail(path, ErrnoText(errno));
+    if (filled < bytes.size()) break;  // the file ended
   }
+  bytes.resize(filled);
   return bytes;
 }
+
+bool IsGzip(std::span<const std::uint8_t> bytes) {
+  return bytes.size() >= 2 && bytes[0] == 0x1F && bytes[1] == 0x8B;
+}
+
+#if ZARNE_HAVE_GZIP_FONTS
+// The gzip members of `packed`, one after another as gzip reads them (anything after the
+// last member that is no member is ignored), unpacked by libdeflate into room for
+// kMaxFontBytes + 1 bytes that is not cleared, so only the pages filled are faulted in.
+std::vector<std::uint8_t> Gunzip(const std::string& path, std::span<const std::uint8_t> packed) {
+  const LibdeflateApi* api = nullptr;
+  try {
+    api = &Libdeflate();
+  } catch (const std::runtime_error& error) {
+    Fail(path, std::string("is gzip-compressed, and ") + error.what());
+  }
+  const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> unpacker(
+      api->alloc_decompressor(), api->free_decompressor);
+  if (!unpacker) throw std::bad_alloc();
+  const std::size_t room = kMaxFontBytes + 1;
+  const auto out = std::make_unique_for_overwrite<std::uint8_t[]>(room);
+  std::size_t filled = 0;
+  while (IsGzip(packed)) {
+    std::size_t used = 0;
+    std::size_t made = 0;
+    const libdeflate_result result =
+        api->gzip_decompress_ex(unpacker.get(), packed.data(), packed.size(), out.get() + filled,
+                                room - filled, &used, &made);
+    if (result == LIBDEFLATE_INSUFFICIENT_SPACE) Fail(path, "too large for a console font");
+    if (result != LIBDEFLATE_SUCCESS) Fail(path, "is not a whole gzip-compressed file");
+    filled += made;
+    packed = packed.subspan(used);
+  }
+  if (filled > kMaxFontBytes) Fail(path, "too large for a console font");
+  return std::vector<std::uint8_t>(out.get(), out.get() + filled);
+}
 #endif
+
+// A font file's bytes, unpacked when it is gzip-compressed (as the console's fonts are).
+// A compressed file is bounded as the font it holds: it is smaller.
+std::vector<std::uint8_t> ReadFontFile(const std::string& path) {
+  std::vector<std::uint8_t> bytes = ReadFileBytes(path, kMaxFontBytes);
+  if (bytes.size() > kMaxFontBytes) Fail(path, "too large for a console font");
+  if (!IsGzip(bytes)) return bytes;
+#if ZARNE_HAVE_GZIP_FONTS
+  return Gunzip(path, bytes);
+#else
+  Fail(path,
+       "is gzip-compressed, and this build reads no gzip-compressed fonts (use an "
+       "uncompressed .psf)");
+#endif
+}
 
 // A code point of the Unicode table and a glyph the table gives it.
 struct TableEntry {

@@ -28,6 +28,30 @@ std::uint64_t LoadLittle64(const std::uint8_t* p) {
   return bytes;
 }
 
+// The bytes below 0x20 that draw as glyphs: all but BEL, BS, LF, CR and ESC, and but TAB
+// and 26 in a cooked write, where DOS's output takes those two.
+template <bool kCooked>
+constexpr std::array<bool, 256> kLowGlyphs = [] {
+  std::array<bool, 256> glyphs{};
+  std::fill_n(glyphs.begin(), 0x20, true);
+  for (const std::uint8_t acting : {kBell, kBackspace, kLineFeed, kCarriageReturn, kEscapeByte}) {
+    glyphs[acting] = false;
+  }
+  if (kCooked) glyphs[kTab] = glyphs[kEndOfText] = false;
+  return glyphs;
+}();
+
+// Hides `value` from the optimizer where it is set, so that the choice that sets it stays a
+// branch and is not turned into a select on the data it was chosen by.
+template <class T>
+void KeepBranch(T& value) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  asm("" : "+r"(value));
+#else
+  (void)value;
+#endif
+}
+
 // Thirty-two bytes of 0xFF, then thirty-two of 0: read from byte 32 - 2n on, the mask of the
 // first n cells of sixteen.
 alignas(64) constexpr std::array<std::uint8_t, 64> kRunMasks = {
@@ -150,12 +174,10 @@ bool ConsoleFastPath::ReadShortCommand(const std::uint8_t* p, int end, ShortComm
     slots[count] = static_cast<std::uint8_t>(slots[count] * 10 + digit);
   }
   // Its n parameters fill slots 0..n-1, and the slot behind the last is cleared (by the
-  // '[' or by the last ';'): n + 1 slots, the last of them 0.
-  std::array<std::uint8_t, 4> mask{};
-  std::fill_n(mask.begin(), count + 2, std::uint8_t{0xFF});
-  std::memcpy(&command.slots, slots.data(), sizeof command.slots);  // in the slots' order
-  std::memcpy(&command.slot_mask, mask.data(), sizeof command.slot_mask);
-  command.count = static_cast<std::uint8_t>(count);
+  // '[' or by the last ';'): n + 1 slots, the last of them 0; and the count becomes n - 1.
+  command.slots = SlotWord{slots[0]} | SlotWord{slots[1]} << 8 | SlotWord{slots[2]} << 16 |
+                  SlotWord{count} << kCountShift;
+  command.slot_mask = ((SlotWord{1} << (8 * (count + 2))) - 1) | SlotWord{0xFF} << kCountShift;
   command.keep = 0xFF;
   command.set = 0;
   command.forward = 0;
@@ -189,7 +211,7 @@ static int LetterPlace(std::uint64_t bytes) {
 // each is looked up whole in a small table keyed by its bytes, which holds what it does:
 // the same few operations whether it is an m or a C, with no branch on its form.
 [[gnu::always_inline]] inline const std::uint8_t* ConsoleFastPath::ShortSequence(
-    const std::uint8_t* p, ConsoleState& state, std::uint8_t& attribute, int& x) {
+    const std::uint8_t* p, SlotWord& slots, std::uint8_t& attribute, int& x) {
   const std::uint64_t bytes = LoadLittle64(p);
   const int end = LetterPlace(bytes);
   if (end < 0) return nullptr;
@@ -208,30 +230,37 @@ static int LetterPlace(std::uint64_t bytes) {
   }
   attribute = static_cast<std::uint8_t>((attribute & command->keep) | command->set);
   x = std::min(x + command->forward, kColumns - 1);  // an m moves nothing
-  LeaveSlots(*command, state);
+  LeaveSlots(*command, slots);
   return p + end + 1;  // from the letter's place, not the table: no wait for the lookup
 }
 
 // The slots and count that a short sequence leaves: one word merged under a mask, the
 // other slots kept.
-void ConsoleFastPath::LeaveSlots(const ShortCommand& command, ConsoleState& state) {
-  std::uint32_t filled;
-  std::memcpy(&filled, state.slots.data(), sizeof filled);
-  filled = (command.slots & command.slot_mask) | (filled & ~command.slot_mask);
-  std::memcpy(state.slots.data(), &filled, sizeof filled);
-  state.count = command.count;
+void ConsoleFastPath::LeaveSlots(const ShortCommand& command, SlotWord& slots) {
+  slots = (command.slots & command.slot_mask) | (slots & ~command.slot_mask);
+}
+
+ConsoleFastPath::SlotWord ConsoleFastPath::LoadSlots(const ConsoleState& state) {
+  const auto& slots = state.slots;
+  return SlotWord{slots[0]} | SlotWord{slots[1]} << 8 | SlotWord{slots[2]} << 16 |
+         SlotWord{slots[3]} << 24 | SlotWord{state.count} << kCountShift;
+}
+
+void ConsoleFastPath::StoreSlots(SlotWord slots, ConsoleState& state) {
+  for (std::size_t slot = 0; slot < 4; ++slot) {
+    state.slots[slot] = static_cast<std::uint8_t>(slots >> (8 * slot));
+  }
+  state.count = static_cast<std::uint8_t>(slots >> kCountShift);
 }
 
 // Carries out the short cursor move, save or restore at `p` (after "ESC [", with eight
-// bytes there to read) on `x` and `y` (0..79, 0..24), the saved place and the slots, and
-// returns the byte after it; nullptr for any other sequence. Read anew each time: these
-// come seldom enough, and the table keeps the colours.
+// bytes there to read) on `x` and `y` (0..79, 0..24) and the saved place, and returns the
+// byte after it, with `command` for the slots it leaves; nullptr for any other sequence.
+// Read anew each time: these come seldom enough, and the table keeps the colours.
 const std::uint8_t* ConsoleFastPath::ShortMove(const std::uint8_t* p, ConsoleState& state, int& x,
-                                               int& y) {
+                                               int& y, ShortCommand& command) {
   const int end = LetterPlace(LoadLittle64(p));
-  ShortCommand command;
   if (end < 0 || !ReadShortCommand(p, end, command) || command.move == 0) return nullptr;
-  LeaveSlots(command, state);
   switch (command.move) {
     case 'A':
       y = std::max(y - command.steps, 0);
@@ -289,6 +318,7 @@ const std::uint8_t* ConsoleFastPath::Run(ConsoleRules& rules, const std::uint8_t
   std::uint8_t attribute = state.attribute;
   int x = state.cursor.x - 1;
   int y = state.cursor.y - 1;
+  SlotWord slots = LoadSlots(state);
   const bool wrap = state.wrap;
   const std::uint8_t* const last = end - kLookahead;
   std::uint8_t* stored = rules.RowCells(y + 1);
@@ -309,23 +339,41 @@ const std::uint8_t* ConsoleFastPath::Run(ConsoleRules& rules, const std::uint8_t
   };
   while (p <= last) {
     const std::uint8_t byte = *p;
-    const std::uint64_t run_ends = RunEnds(p);
+    // A glyph below 0x20 that begins the run has its bit cleared.
+    std::uint64_t run_ends = RunEnds(p);
     int start = 0;  // where the run of glyphs begins
-    int first = 0;  // 1 when it begins with a glyph below 0x20
-    if (byte < 0x20) {
-      if (byte == kEscapeByte) {
-        if (p[1] != '[') break;
-        const std::uint8_t* const after = ShortSequence(p + 2, state, attribute, x);
-        if (after == nullptr) [[unlikely]] {
-          const std::uint8_t* const moved = ShortMove(p + 2, state, x, y);
-          if (moved == nullptr) break;
-          merge();  // the cursor went to another row, or back along this one
-          stored = rules.RowCells(y + 1);
-          p = moved;
-          continue;
-        }
-        start = static_cast<int>(after - p);
-      } else if (byte == kCarriageReturn) {
+    // ESC, the control byte that art has most, is tested alone and first: among the others
+    // the tests became one indirect jump through a table, which every sequence then took.
+    if (byte == kEscapeByte) {
+      if (p[1] != '[') break;
+      const std::uint8_t* const after = ShortSequence(p + 2, slots, attribute, x);
+      if (after == nullptr) [[unlikely]] {
+        ShortCommand move;
+        // Copies of the cursor: the loop's own never have their address taken, which
+        // would keep them in memory.
+        int moved_x = x;
+        int moved_y = y;
+        const std::uint8_t* const moved = ShortMove(p + 2, state, moved_x, moved_y, move);
+        if (moved == nullptr) break;
+        x = moved_x;
+        y = moved_y;
+        LeaveSlots(move, slots);
+        merge();  // the cursor went to another row, or back along this one
+        stored = rules.RowCells(y + 1);
+        p = moved;
+        continue;
+      }
+      start = static_cast<int>(after - p);
+      // A glyph below 0x20 right after it (as the 16 in "ESC[40;34m" 16) is drawn in
+      // the same token, not in one of its own. A branch that the loop can guess (art
+      // seldom has such glyphs, or has them in a pattern): as a select, the next token's
+      // place would wait for the load of that byte.
+      if (kLowGlyphs<kCooked>[p[start]]) [[unlikely]] {
+        run_ends &= ~(std::uint64_t{1} << start);
+        KeepBranch(run_ends);
+      }
+    } else if (byte < 0x20) {
+      if (byte == kCarriageReturn) {
         x = 0;
         ++p;
         if (*p == kLineFeed) {  // the usual line end, taken at once
@@ -350,14 +398,14 @@ const std::uint8_t* ConsoleFastPath::Run(ConsoleRules& rules, const std::uint8_t
       } else if (kCooked && (byte == kTab || byte == kEndOfText)) {
         break;
       } else {
-        first = 1;
+        run_ends &= ~std::uint64_t{1};
       }
     }
-    // The run is drawn to the first byte below 0x20 or to the end of the 32 bytes looked
-    // at, whatever the column (which a C may just have moved): the glyphs past the row's
-    // end go into the room behind it, and a branch seldom taken turns back to them, so
-    // that where the next token starts never waits for the column.
-    const int count = first + std::countr_zero(run_ends >> (start + first));
+    // The run is drawn to the first byte below 0x20 after its first glyph, or to the end
+    // of the 32 bytes looked at, whatever the column (which a C may just have moved): the
+    // glyphs past the row's end go into the room behind it, and a branch seldom taken
+    // turns back to them, so that where the next token starts never waits for the column.
+    const int count = std::countr_zero(run_ends >> start);
     std::uint8_t* const cells = line_.data() + 2 * x;
     std::uint8_t* const marks = drawn_.data() + 2 * x;
     DrawRun(p + start, cells, marks, attribute, std::min(count, 16));
@@ -379,6 +427,7 @@ const std::uint8_t* ConsoleFastPath::Run(ConsoleRules& rules, const std::uint8_t
     }
   }
   merge();
+  StoreSlots(slots, state);
   state.attribute = attribute;
   state.cursor = {x + 1, y + 1};
   return p;

@@ -40,18 +40,25 @@ class ConsoleFastPath {
     std::uint8_t forward = 0;     // columns forward: 0 for an m
     std::uint8_t move = 0;        // A, B, D, s or u (never in the table); 0 for an m or a C
     std::uint8_t steps = 0;       // rows or columns of an A, B or D
-    std::uint8_t count = 0;       // the count it leaves: its parameters less one
-    std::uint32_t slots = 0;      // slots 0..3 as it leaves them
-    std::uint32_t slot_mask = 0;  // the slots it writes
+    std::uint64_t slots = 0;      // slots 0..3 and the count as it leaves them (a SlotWord)
+    std::uint64_t slot_mask = 0;  // the bytes it writes: its slots and the count
   };
   static constexpr int kShortCommandBits = 10;
   static constexpr std::size_t kRowSlack = 64;
 
+  // Slots 0..3 in bits 0..31 (slot n from bit 8n on) and the count in bits 32..39: one
+  // word, which the loop keeps in a local and merges under one mask per sequence.
+  using SlotWord = std::uint64_t;
+  static constexpr int kCountShift = 32;
+
   static bool ReadShortCommand(const std::uint8_t* p, int end, ShortCommand& command);
-  const std::uint8_t* ShortSequence(const std::uint8_t* p, ConsoleState& state,
-                                    std::uint8_t& attribute, int& x);
-  static const std::uint8_t* ShortMove(const std::uint8_t* p, ConsoleState& state, int& x, int& y);
-  static void LeaveSlots(const ShortCommand& command, ConsoleState& state);
+  const std::uint8_t* ShortSequence(const std::uint8_t* p, SlotWord& slots, std::uint8_t& attribute,
+                                    int& x);
+  static const std::uint8_t* ShortMove(const std::uint8_t* p, ConsoleState& state, int& x, int& y,
+                                       ShortCommand& command);
+  static void LeaveSlots(const ShortCommand& command, SlotWord& slots);
+  static SlotWord LoadSlots(const ConsoleState& state);
+  static void StoreSlots(SlotWord slots, ConsoleState& state);
   template <bool kCooked>  // whether TAB and 26 stop it
   const std::uint8_t* Run(ConsoleRules& rules, const std::uint8_t* p, const std::uint8_t* end);
 

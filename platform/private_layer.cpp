@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -11,9 +12,10 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <random>
+#include <ctime>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -206,12 +208,26 @@ void RemoveDeadLayers(int user_fd) {
   }
 }
 
+// PID-XXXXXX, the six letters from the system's random source (getentropy: one system
+// call, where std::random_device first asks the processor about its random instructions,
+// a trap to the hypervisor in a virtual machine); the clock where it fails. The name
+// need not be secret: mkdirat refuses one that exists.
 std::string NewLayerName() {
   static constexpr std::string_view kLetters =
       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::random_device random;
+  std::array<unsigned char, 6> random{};
+  if (::getentropy(random.data(), random.size()) != 0) {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    auto mixed = static_cast<std::uint64_t>(now.tv_nsec) ^
+                 (static_cast<std::uint64_t>(now.tv_sec) << 30) ^ 0x9E3779B97F4A7C15ULL;
+    for (unsigned char& byte : random) {
+      mixed = mixed * 6364136223846793005ULL + 1442695040888963407ULL;
+      byte = static_cast<unsigned char>(mixed >> 56);
+    }
+  }
   std::string name = std::to_string(::getpid()) + "-";
-  for (int i = 0; i < 6; ++i) name += kLetters[random() % kLetters.size()];
+  for (const unsigned char byte : random) name += kLetters[byte % kLetters.size()];
   return name;
 }
 

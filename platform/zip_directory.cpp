@@ -1,7 +1,6 @@
 #include "platform/zip_directory.hpp"
 
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,9 +10,18 @@
 #include <string>
 
 #include "platform/archive_pack.hpp"
+#include "platform/zlib_library.hpp"
 
 namespace platform {
 namespace {
+
+// zlib, loaded by the first ZIP that needs it.
+const ZlibApi& Zlib() {
+  std::string why;
+  const ZlibApi* api = LoadedZlib(why);
+  if (api == nullptr) throw ArchiveError(why);
+  return *api;
+}
 
 constexpr std::uint32_t kEndSignature = 0x06054B50;           // PK 5 6
 constexpr std::uint32_t kEnd64Signature = 0x06064B50;         // PK 6 6
@@ -150,9 +158,9 @@ void ReadExtra(const std::uint8_t* extra, std::size_t size, std::string_view raw
       wide(packed32, member.place.packed);
       wide(offset32, member.place.local_header);
     } else if (id == 0x7075 && length >= 5 && field[0] == 1 &&
-               Le32(field + 1) == static_cast<std::uint32_t>(
-                                      ::crc32(0, reinterpret_cast<const Bytef*>(raw_name.data()),
-                                              static_cast<uInt>(raw_name.size())))) {
+               Le32(field + 1) == static_cast<std::uint32_t>(Zlib().crc32(
+                                      0, reinterpret_cast<const Bytef*>(raw_name.data()),
+                                      static_cast<uInt>(raw_name.size())))) {
       unicode_path = std::string_view(reinterpret_cast<const char*>(field + 5), length - 5);
     }
     extra += 4 + length;
@@ -242,7 +250,7 @@ ZipScratch::ZipScratch()
       inflater_(std::make_unique<z_stream>()) {}
 
 ZipScratch::~ZipScratch() {
-  if (inflater_ready_) inflateEnd(inflater_.get());
+  if (inflater_ready_) Zlib().inflateEnd(inflater_.get());  // loaded: it made the inflater
 }
 
 ZipEntryData::ZipEntryData(int fd, std::uint64_t file_size, const ZipPlace& place,
@@ -272,7 +280,9 @@ ZipEntryData::ZipEntryData(int fd, std::uint64_t file_size, const ZipPlace& plac
   read_ = in_window;
   if (place.method != kMethodStored) {
     z_stream& z = *scratch_.inflater_;
-    const int result = scratch_.inflater_ready_ ? inflateReset(&z) : inflateInit2(&z, -MAX_WBITS);
+    const ZlibApi& zlib = Zlib();
+    const int result =
+        scratch_.inflater_ready_ ? zlib.inflateReset(&z) : zlib.InflateInit2(&z, -MAX_WBITS);
     if (result != Z_OK) throw ArchiveError("can't be read (out of memory)");
     scratch_.inflater_ready_ = true;
     inflater_ = &z;
@@ -312,7 +322,7 @@ std::span<const std::uint8_t> ZipEntryData::Inflated() {
     if (!Fill()) throw ArchiveError("is damaged (a deflated entry is cut short)");
     z.next_in = in_ + in_used_;
     z.avail_in = static_cast<uInt>(in_size_ - in_used_);
-    const int result = inflate(&z, Z_NO_FLUSH);
+    const int result = Zlib().inflate(&z, Z_NO_FLUSH);
     in_used_ = in_size_ - z.avail_in;
     if (result == Z_STREAM_END) {
       inflated_all_ = true;
@@ -341,7 +351,8 @@ std::span<const std::uint8_t> ZipEntryData::Next() {
   }
   given_ += block.size();
   if (checked_) {
-    crc_ = static_cast<std::uint32_t>(::crc32(crc_, block.data(), static_cast<uInt>(block.size())));
+    crc_ = static_cast<std::uint32_t>(
+        Zlib().crc32(crc_, block.data(), static_cast<uInt>(block.size())));
   }
   return block;
 }

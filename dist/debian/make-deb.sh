@@ -14,10 +14,11 @@ out=$2
 here=$(cd "$(dirname "$0")" && pwd)
 
 # What the programs load at run time, which no tool that reads their links can see: the
-# archive reader (libarchive.so.13), the sixel encoder (libsixel.so.1) and the window host
+# archive reader (libarchive.so.13), the ZIP reader's inflater (libz.so.1), the pictures'
+# compressor (libdeflate.so.0), the sixel encoder (libsixel.so.1) and the window host
 # (libSDL2-2.0.so.0), and console-data's 8x16 font, the default of the pictures (the
 # window and the thumbnails).
-run_time_depends="libarchive13, libsixel1, libsdl2-2.0-0, console-data"
+run_time_depends="libarchive13, zlib1g, libdeflate0, libsixel1, libsdl2-2.0-0, console-data"
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [ -n "$version" ] || { echo "make-deb.sh: no project version in $build/CMakeCache.txt" >&2; exit 2; }

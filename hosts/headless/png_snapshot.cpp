@@ -38,8 +38,20 @@ std::string Failure(const std::string& path, const std::string& what) {
 }
 
 #if ZARNE_HAVE_PNG
-// libdeflate's level for the image data: ...
-constexpr int kPngLevel = 6;
+// libdeflate's levels for the image data, by the picture's size. A picture of one text
+// screen or less (the screen a show writes) is made once for each file shown, and its
+// time is most of the run's: level 6, where a screen's stream takes about 0.2 ms. A
+// larger one (a whole piece, --whole) is what is kept of a long file: level 8, a seventh
+// fewer bytes than level 6 over the art corpus for two to three times the time (about
+// 0.3 s for 3,000 rows).
+constexpr int kScreenPngLevel = 6;
+constexpr int kLargePngLevel = 8;
+constexpr std::size_t kScreenPixels = 720 * 400;
+
+int PngLevel(int width, int height) {
+  const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  return pixels <= kScreenPixels ? kScreenPngLevel : kLargePngLevel;
+}
 
 // The picture as palette indices, one byte a pixel, with the palette in the order the
 // colours first appear (three bytes an entry).
@@ -128,9 +140,9 @@ std::vector<std::uint8_t> EncodeRows(int width, int height, int bits,
   if (palette != nullptr) AppendChunk(png, "PLTE", *palette);
 
   // Compressed straight into the file's bytes: the picture is copied no further. A file is
-  // kept, so it is compressed for size; see kPngLevel.
+  // kept, so it is compressed for size, as far as its time allows; see PngLevel.
   const std::size_t data_at = BeginChunk(png, "IDAT");
-  picture::ZlibCompressor(kPngLevel).Append(png, rows);
+  picture::ZlibCompressor(PngLevel(width, height)).Append(png, rows);
   EndChunk(png, data_at);
   AppendChunk(png, "IEND", {});
   return png;

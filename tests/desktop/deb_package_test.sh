@@ -47,11 +47,12 @@ grep -q '^Path=/usr/share/zarneview/demo-pack$' "$root/usr/share/applications/za
 # Depends, one package a line without versions.
 depends=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/(.*)//; s/ //g' | sort)
 needs() { grep -qx "$1" <<< "$depends" || fault "Depends lacks $1 ($2): $(echo $depends)"; }
-for p in libc6 libstdc++6 zlib1g libdeflate0 console-data; do needs "$p" "linked, or the default font"; done
+for p in libc6 libstdc++6 console-data; do needs "$p" "linked, or the default font"; done
 # Each library name that the sources pass to dlopen, by the package that holds it here.
-sonames=$(grep -rhoE 'constexpr const char\* k[A-Za-z]+Library = "[^"]+"' "$top/platform" "$top/hosts" |
+sonames=$(grep -rhoE 'constexpr const char\* k[A-Za-z]+Library = "[^"]+"' "$top/platform" "$top/picture" \
+          "$top/hosts" |
           cut -d'"' -f2 | sort -u)
-[ "$(wc -w <<< "$sonames")" -ge 3 ] || fault "the dlopen'ed libraries weren't found in the sources: $sonames"
+[ "$(wc -w <<< "$sonames")" -ge 5 ] || fault "the dlopen'ed libraries weren't found in the sources: $sonames"
 for soname in $sonames; do
   holder=$(dpkg -S "*/$soname" 2>/dev/null | head -1 | cut -d: -f1)
   if [ -n "$holder" ]; then needs "$holder" "holds $soname, loaded with dlopen"

@@ -17,6 +17,7 @@
 #include "hosts/headless/headless_host.hpp"
 #include "hosts/headless/key_script.hpp"
 #include "hosts/headless/screen_dump.hpp"
+#include "picture/vga_font.hpp"
 #include "platform/pc.hpp"
 #include "tests/support/archive_fixture.hpp"
 #include "tests/support/run_binary.hpp"
@@ -428,26 +429,36 @@ std::string LoadedLibraries(const std::vector<std::string>& args, const TempDir&
 
 // A run maps the libraries of what it does only: SDL for a window, libsixel for the sixel
 // display (tests/hosts/terminal_pty_test.cpp), libarchive for an archive of a kind the
-// ZIP reader doesn't read; a file is known to be no archive without libarchive.
+// ZIP reader doesn't read, zlib for a ZIP (or libarchive's own use), libdeflate for a
+// picture; a file is known to be no archive without libarchive.
 TEST(ZarneviewBinary, ARunLoadsOnlyTheLibrariesOfWhatItDoes) {
   if (!HaveBinary()) GTEST_SKIP() << "no zarneview binary at " << ZARNE_BINARY;
   const TempDir dir;
   dir.Put("ZARNE.TRN", "");
   dir.Put("notes.txt", "plain text\r\n");
   archive_fixture::Write(dir.File("pack.zip"), {{"ZARNE.TRN", ""}});
+  archive_fixture::Write(dir.File("art.zip"), {{"A.ANS", std::string(2000, 'a')}});
   archive_fixture::Write(dir.File("pack.tar.gz"), {{"ZARNE.TRN", ""}}, "ustar", "gzip");
   struct Case {
     std::vector<std::string> args;
     bool libarchive;
+    bool zlib;  // a deflated entry read (or libarchive's own)
+    bool libdeflate;
   };
-  const std::vector<Case> cases = {
-      {{"--headless", "--keys", "esc"}, false},
-      {{"--help"}, false},
-      {{"--headless", "--show", "none.ans"}, false},
-      {{"--headless", "--keys", "esc", "notes.txt"}, false},
-      {{"--headless", "--keys", "esc", "--pack", "pack.zip"}, false},
-      {{"--headless", "--keys", "esc", "--pack", "pack.tar.gz"}, true},
+  std::vector<Case> cases = {
+      {{"--headless", "--keys", "esc"}, false, false, false},
+      {{"--help"}, false, false, false},
+      {{"--headless", "--show", "none.ans"}, false, false, false},
+      {{"--headless", "--keys", "esc", "notes.txt"}, false, false, false},
+      {{"--headless", "--keys", "esc", "--pack", "pack.zip"}, false, false, false},
+      {{"--headless", "--keys", "esc", "art.zip"}, false, true, false},
+      {{"--headless", "--keys", "esc", "--pack", "pack.tar.gz"}, true, true, false},
   };
+  // A picture needs the default font, which console-data installs.
+  if (::access(picture::VgaFont::kDefaultPath, R_OK) == 0) {
+    cases.push_back(
+        {{"--headless", "--show", "notes.txt", "--png", "shot.png"}, false, false, true});
+  }
   for (const Case& c : cases) {
     const std::string run = c.args.back();
     const std::string loaded = LoadedLibraries(c.args, dir);
@@ -457,6 +468,9 @@ TEST(ZarneviewBinary, ARunLoadsOnlyTheLibrariesOfWhatItDoes) {
     EXPECT_EQ(loaded.find("libSDL"), std::string::npos) << run << ":\n" << loaded;
     EXPECT_EQ(loaded.find("libsixel"), std::string::npos) << run << ":\n" << loaded;
     EXPECT_EQ(loaded.find("libarchive") != std::string::npos, c.libarchive) << run << ":\n"
+                                                                            << loaded;
+    EXPECT_EQ(loaded.find("libz.so.1") != std::string::npos, c.zlib) << run << ":\n" << loaded;
+    EXPECT_EQ(loaded.find("libdeflate") != std::string::npos, c.libdeflate) << run << ":\n"
                                                                             << loaded;
   }
 }

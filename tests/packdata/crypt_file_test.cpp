@@ -228,10 +228,13 @@ TEST(EncryptDatabase, StoresEveryByteValueThroughItsTable) {
   EXPECT_EQ(DecryptThroughProgram(dir, encrypted), plain);
 }
 
+// The edges of the blocks, and of the file buffer where it first fills (the 261-byte
+// header comes first in the encrypted file) and where it has grown to its full size.
 TEST(EncryptDatabase, RoundTripsAcrossBlockEdges) {
   for (const std::size_t size :
        {std::size_t{0}, std::size_t{1}, std::size_t{4095}, std::size_t{4096}, std::size_t{4097},
-        std::size_t{8192}, std::size_t{3 * 1024 * 1024 + 17}}) {
+        std::size_t{8192}, std::size_t{65536 - 261}, std::size_t{65536}, std::size_t{262144 - 261},
+        std::size_t{262144 + 1}, std::size_t{3 * 1024 * 1024 + 17}}) {
     SCOPED_TRACE(size);
     ScratchDir dir;
     const Bytes plain = PatternBytes(size);

@@ -186,7 +186,8 @@ TEST(VgaFontTest, GzipFontsLoadAndCannotUnpackWithoutBound) {
 TEST(VgaFontTest, WithoutZlibAGzipFontSaysWhatIsMissing) {
   test_support::TempDir dir;
   dir.Put("font.psf.gz", std::string("\x1F\x8B\x08\x00\x00\x00\x00\x00", 8));
-  EXPECT_NE(LoadError(dir.File("font.psf.gz")).find("this build lacks zlib"), std::string::npos)
+  EXPECT_NE(LoadError(dir.File("font.psf.gz")).find("reads no gzip-compressed fonts"),
+            std::string::npos)
       << LoadError(dir.File("font.psf.gz"));
 }
 #endif

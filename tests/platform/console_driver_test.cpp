@@ -365,6 +365,12 @@ const std::vector<DriverCase>& Cases() {
        .attribute = 0x04},
 
       // --- how a sequence reads and ends
+      {.title = "glyphs below 0x20 right after colour codes take the new colour; BEL acts",
+       .writes = {"\033[44;30m\x10\033[1m\x01\x1f\033[0mX\033[31m\a\x10\x10"},
+       .text = {{1, 1, "\x10\x01\x1fX\x10\x10"}},
+       .attributes = {{1, 1, 1, 0x10}, {2, 1, 2, 0x18}, {4, 1, 1, 0x07}, {5, 1, 2, 0x04}},
+       .cursor = {7, 1},
+       .attribute = 0x04},
       {.title = "'=' and '?' are ignored wherever they stand",
        .writes = {"\033[?1;3=1mA\033[=;?44=m"},
        .text = {{1, 1, "A"}},
