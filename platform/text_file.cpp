@@ -137,6 +137,20 @@ std::size_t TextFile::FindEndOfText(std::size_t from) const {
 std::span<const std::uint8_t> TextFile::ReadRun(std::size_t max_chars) {
   RequireInput();
   if (max_chars == 0 || (buffer_pos_ == buffer_len_ && !FillBuffer())) return {};
+  return TakeRun(max_chars);
+}
+
+std::span<const std::uint8_t> TextFile::ReadCharAndRun(std::size_t max_chars) {
+  static constexpr std::uint8_t kBehindTheEnd = kEndOfText;
+  RequireInput();
+  if (PeekByte() < 0) return {&kBehindTheEnd, 1};
+  const std::uint8_t* first = buffer_.data() + buffer_pos_++;
+  return {first, 1 + (max_chars > 1 ? TakeRun(max_chars - 1).size() : 0)};
+}
+
+// Up to `max_chars` characters from the position, stopping in front of the line end and
+// at the buffer's end; the buffer is not filled again.
+std::span<const std::uint8_t> TextFile::TakeRun(std::size_t max_chars) {
   // A 26 that ReadChar took is behind the position: the next one is looked for.
   if (end_of_text_at_ < buffer_pos_) end_of_text_at_ = FindEndOfText(buffer_pos_);
   const std::uint8_t* first = buffer_.data() + buffer_pos_;

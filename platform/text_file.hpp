@@ -47,6 +47,11 @@ class TextFile {
   // only in front of the line end (or for `max_chars` 0); the next call may hand out more
   // of the same line. The run is valid until the next call on the file.
   std::span<const std::uint8_t> ReadRun(std::size_t max_chars);
+  // ReadChar and then, behind that character in the same buffer, what ReadRun would hand
+  // out (up to `max_chars` characters in all, at least one): a line read as one run
+  // without a copy. A run that stops short says nothing of the line end (the buffer may
+  // have ended); ReadRun goes on from there. Behind the last byte it is a lone 26.
+  std::span<const std::uint8_t> ReadCharAndRun(std::size_t max_chars);
   // Skips up to and including the line end (CR, and an LF right behind it).
   void ReadLn();
 
@@ -59,7 +64,8 @@ class TextFile {
   void PrepareOpen();
   bool FillBuffer();  // false at the end of the data
   std::size_t FindEndOfText(std::size_t from) const;
-  int PeekByte();  // -1 at the end of the data
+  int PeekByte();                                                // -1 at the end of the data
+  std::span<const std::uint8_t> TakeRun(std::size_t max_chars);  // within the buffer
   void Flush();
   void RequireInput();
   void RequireOutput();

@@ -1,8 +1,5 @@
 #include "viewer/file_display.hpp"
 
-#include <algorithm>
-#include <array>
-
 #include "platform/text_file.hpp"
 
 namespace viewer {
@@ -33,48 +30,46 @@ bool CheckKeys(platform::Pc& pc) {
   return false;
 }
 
-using LinePiece = std::array<std::uint8_t, 4096>;
+// The bytes of a line sent between two key checks, at most.
+constexpr std::size_t kPieceBytes = 4096;
 
 // One line: characters read and sent until the end-of-line test holds; the first one is
 // read in any case, so a line may start with the CR (and LF) that ended the last one, and
 // a 26 that is the file's very first byte goes out. Each character was a write of its own;
-// here the line's bytes go out gathered into writes, which draws alike because the driver
-// keeps its state from one write to the next, with one exception: DOS's output ends a
-// write at its first 26. The bytes after the first come from the file's buffer in runs,
-// which stop in front of the line end as the end-of-line test does, so a 26 can only be
-// the first byte: where it is, it goes out in a write of its own (which shows nothing) and
-// the rest of the line follows as the other lines do, in writes of up to 4096 bytes. A
-// line that runs on past a piece (a file without line ends can be any size) gets a key
-// check after each piece, so that it can be paused and aborted in bounded time like a
-// file of short lines; the bytes sent are the same. Returns true when the display was
+// here the line's bytes go out gathered into writes, straight from the file's buffer,
+// which draws alike because the driver keeps its state from one write to the next, with
+// one exception: DOS's output ends a write at its first 26. The bytes after the first come
+// from the file's buffer in runs, which stop in front of the line end as the end-of-line
+// test does, so a 26 can only be the first byte: where it is, it goes out in a write of its
+// own (which shows nothing) and the rest of the line follows as the other lines do. A line
+// that runs on past a piece of kPieceBytes (a file without line ends can be any size) gets
+// a key check after each piece, so that it can be paused and aborted in bounded time like
+// a file of short lines; the bytes sent are the same. Returns true when the display was
 // aborted there.
-bool SendLine(platform::Pc& pc, platform::TextFile& file, LinePiece& pending) {
-  std::size_t count = 0;
-  const auto flush = [&] {
-    if (count == 0) return;  // an empty write would tell the host of a cleared screen
-    pc.Write(std::span<const std::uint8_t>(pending.data(), count));
-    count = 0;
+bool SendLine(platform::Pc& pc, platform::TextFile& file) {
+  std::size_t in_piece = 0;
+  const auto send = [&](std::span<const std::uint8_t> run) {
+    if (run.empty()) return;  // an empty write would tell the host of a cleared screen
+    pc.Write(run);
+    in_piece += run.size();
   };
-  try {
-    pending[count++] = file.ReadChar();
-    if (pending[0] == kEndOfText) flush();
-    for (;;) {
-      const std::span<const std::uint8_t> run = file.ReadRun(pending.size() - count);
-      std::copy(run.begin(), run.end(), pending.begin() + static_cast<std::ptrdiff_t>(count));
-      count += run.size();
-      if (count < pending.size()) {
-        if (run.empty()) break;  // in front of the line end
-        continue;                // the run ended with the file's buffer
-      }
-      flush();
-      if (file.Eoln()) break;
-      if (CheckKeys(pc)) return true;
-    }
-  } catch (...) {
-    flush();  // what was read before a failure still reaches the screen
-    throw;
+  std::span<const std::uint8_t> run = file.ReadCharAndRun(kPieceBytes);
+  if (run.front() == kEndOfText) {
+    pc.Write(run.first(1));
+    run = run.subspan(1);
   }
-  flush();
+  send(run);
+  // A line mostly ends in the buffer that holds its start, where the end test is a look
+  // at the next byte.
+  while (!file.Eoln()) {
+    if (in_piece == kPieceBytes) {
+      if (CheckKeys(pc)) return true;
+      in_piece = 0;
+    }
+    run = file.ReadRun(kPieceBytes - in_piece);
+    if (run.empty()) break;  // in front of the line end (which Eoln saw)
+    send(run);
+  }
   return false;
 }
 
@@ -115,9 +110,8 @@ void ShowArtFile(platform::Pc& pc, const ViewerState& state, std::string_view ke
   platform::TextFile view_file;
   view_file.Assign(pc.Dos(), FileNameOfKey(key));
   view_file.Reset();
-  LinePiece pending;  // filled before it is read; one for all lines, not one per line
   do {
-    if (CheckKeys(pc) || SendLine(pc, view_file, pending)) {
+    if (CheckKeys(pc) || SendLine(pc, view_file)) {
       view_file.Close();
       return;
     }

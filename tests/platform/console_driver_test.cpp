@@ -606,6 +606,44 @@ TEST(ConsoleDriverSgr, EachValueKeepsAndSetsBitsOfTheAttributeAsItStands) {
   }
 }
 
+// DOS's column count, kept a block of bytes at a time, against the count byte by byte:
+// writes of every length up to 80 (short, a block and some, the last block overlapping),
+// with CR, BS and DEL among glyphs and control codes at every place, and the count's wrap
+// at 256 after a long line.
+TEST(ConsoleOutputColumn, CountsEveryWriteAsByteByByte) {
+  constexpr std::string_view kBytes = "ab\r\b\x7f\x1b[0;31m\x01\xdb\x80\xff";
+  ScreenBuffer screen;
+  ConsoleDriver driver(screen);
+  ConsoleOutput output(driver);
+  std::uint8_t expected = 0;
+  const auto count = [&](std::string_view write) {
+    for (const char ch : write) {
+      const auto byte = static_cast<std::uint8_t>(ch);
+      expected = byte == '\r' ? 0
+                              : static_cast<std::uint8_t>(expected + (byte >= 0x20) -
+                                                          (byte == 0x7f) - (byte == '\b'));
+    }
+  };
+  std::uint32_t seed = 1;
+  for (std::size_t length = 0; length <= 80; ++length) {
+    for (int variant = 0; variant < 8; ++variant) {
+      std::string write;
+      for (std::size_t i = 0; i < length; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        write += kBytes[(seed >> 16) % kBytes.size()];
+      }
+      output.Write(write);
+      count(write);
+      ASSERT_EQ(output.Column(), expected) << "length " << length << " variant " << variant;
+    }
+  }
+  const std::string long_line(300, 'x');
+  output.Write("\r" + long_line);
+  count("\r" + long_line);
+  EXPECT_EQ(output.Column(), expected);
+  EXPECT_EQ(expected, 300 % 256);
+}
+
 // A TAB that reaches the driver itself (not through DOS's output, which expands it) is
 // the glyph of byte 9, and so is a 26: only DOS's output gives them their jobs.
 TEST(ConsoleDriverAlone, DrawsTabAndEndOfTextAsGlyphs) {

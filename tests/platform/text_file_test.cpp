@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -220,6 +222,35 @@ TEST(TextFileTest, ReadRunHandsOutTheBufferUpToItsEdge) {
   EXPECT_TRUE(file.ReadRun(kEdge).empty());
   EXPECT_EQ(file.ReadChar(), '\r');
   EXPECT_TRUE(file.ReadRun(kEdge).empty());  // at the end
+  file.Close();
+}
+
+// A line's first character and the run behind it in one span: the CR that starts a line
+// is taken with it, a stored 26 too, the span stops at the next CR, at `max_chars` and at
+// the buffer's edge (where ReadRun goes on), and behind the last byte it is a lone 26.
+TEST(TextFileTest, ReadCharAndRunTakesTheFirstCharacterWithTheRunBehindIt) {
+  TempDir temp;
+  const std::string head(kEdge - 3, 'a');
+  temp.Put("T.TXT", head +
+                        "\rbcd\r\x1a"
+                        "ef");
+  const DosDirectory dir(temp.Str());
+  TextFile file;
+  file.Assign(dir, "T.TXT");
+  file.Reset();
+  const auto text = [](std::span<const std::uint8_t> run) {
+    return Shown(std::string(run.begin(), run.end()));
+  };
+  EXPECT_EQ(text(file.ReadCharAndRun(5)), "aaaaa");         // at most max_chars
+  EXPECT_EQ(file.ReadCharAndRun(kEdge).size(), kEdge - 8);  // up to the CR
+  EXPECT_EQ(text(file.ReadCharAndRun(kEdge)), "<0D>bc");    // the buffer's edge
+  EXPECT_FALSE(file.Eoln());
+  EXPECT_EQ(text(file.ReadRun(kEdge)), "d");
+  EXPECT_EQ(text(file.ReadCharAndRun(1)), "<0D>");
+  EXPECT_EQ(text(file.ReadCharAndRun(kEdge)), "<1A>ef");  // a stored 26 read first
+  EXPECT_TRUE(file.Eof());
+  EXPECT_EQ(text(file.ReadCharAndRun(kEdge)), "<1A>");  // behind the end
+  EXPECT_EQ(text(file.ReadCharAndRun(kEdge)), "<1A>");
   file.Close();
 }
 

@@ -39,6 +39,7 @@
   window.zarneFirstScreenMs = null;
 
   let imageData = null;
+  let pixelWords = null;  // imageData's pixels, a word each
   let wake = null;
   let running = false;
   let runs = 0;
@@ -138,19 +139,17 @@
     showPicture(rgb, width, height, firstRow, endRow) {
       if (imageData === null || imageData.width !== width || imageData.height !== height) {
         imageData = context.createImageData(width, height);
+        pixelWords = new Uint32Array(imageData.data.buffer);
       }
       if (canvas.width !== width || canvas.height !== height) {
         canvas.width = width;
         canvas.height = height;
         layout();
       }
-      const out = imageData.data;
-      for (let i = firstRow * width * 3, o = firstRow * width * 4; i < endRow * width * 3;
-           i += 3, o += 4) {
-        out[o] = rgb[i];
-        out[o + 1] = rgb[i + 1];
-        out[o + 2] = rgb[i + 2];
-        out[o + 3] = 255;
+      // A pixel a store: opaque RGBA as one word in the machine's (little-endian) order.
+      const out = pixelWords;
+      for (let i = firstRow * width * 3, o = firstRow * width; i < endRow * width * 3; i += 3, ++o) {
+        out[o] = 0xff000000 | (rgb[i + 2] << 16) | (rgb[i + 1] << 8) | rgb[i];
       }
       context.putImageData(imageData, 0, 0, 0, firstRow, width, endRow - firstRow);
       if (window.zarneFirstScreenMs === null) window.zarneFirstScreenMs = performance.now();
@@ -288,24 +287,34 @@
     }
   }
 
-  // Unpacks into a fresh directory of the in-memory file system; returns its path and its
-  // files' names in the archive's order. Each file goes in as it is read, its bytes owned
-  // by the file system (no copy), so that the page holds little more than the files.
-  async function unpack(name, blob) {
-    const directory = `/packs/run-${++runs}`;
-    const order = [];
-    FS.mkdirTree(directory);
+  // Reads the pack's files out of its ZIP: [name, bytes] in the archive's order, each
+  // array the file's own. The page's first pack is read so while the program loads.
+  async function readPack(name, blob) {
+    const files = [];
     try {
       await ZarneZip.readZip(blob, (file, bytes) => {
-        FS.writeFile(`${directory}/${file}`, bytes, { canOwn: true });
-        order.push(file);
+        files.push([file, bytes]);
       });
     } catch (error) {
-      removeTree(directory);
       if (error instanceof ZarneZip.ZipError) throw new Error(`${name}: ${error.message}.`);
       throw error;
     }
-    return { directory, order };
+    return files;
+  }
+
+  // Puts the files into a fresh directory of the in-memory file system, their bytes owned
+  // by the file system (no copy), so that the page holds little more than the files;
+  // returns its path and its files' names in the archive's order.
+  function install(files) {
+    const directory = `/packs/run-${++runs}`;
+    FS.mkdirTree(directory);
+    try {
+      for (const [file, bytes] of files) FS.writeFile(`${directory}/${file}`, bytes, { canOwn: true });
+    } catch (error) {
+      removeTree(directory);
+      throw error;
+    }
+    return { directory, order: files.map(([file]) => file) };
   }
 
   // Text for the program in its own memory, which the caller frees: a long string would
@@ -325,7 +334,8 @@
     FS.rmdir(directory);
   }
 
-  async function run(pack, keys, show = "") {
+  // Runs the viewer on the pack; `read` is its files where they are being read already.
+  async function run(pack, keys, show = "", read = null) {
     const name = pack.name;
     notice.hidden = true;
     window.zarneState = { phase: "unpacking", exitCode: null, message: "", error: "" };
@@ -333,7 +343,7 @@
     let directory;
     let order;
     try {
-      ({ directory, order } = await unpack(name, pack.blob));
+      ({ directory, order } = install(await (read || readPack(name, pack.blob))));
     } catch (error) {
       fail(error.message);
       return;
@@ -430,16 +440,16 @@
 
   // The page takes dropped and chosen packs from the start, also after a pack that failed.
   async function start() {
-    if (requestedScale() === 1) stage.classList.add("top-left");
-    showKeypad(keypadAtStart());
     const missing = missingFeatures();
     if (missing.length > 0) {
+      showKeypad(keypadAtStart());
       fail(`This browser lacks what the viewer needs: ${missing.join(", ")}. ` +
            "A current Firefox, Chromium or Safari has it.");
       return;
     }
-    wirePage();
-    const program = loadProgram();
+    // The program and the pack are asked for first, so that they load while the page is
+    // laid out; the pack's files are read out of the ZIP while the program loads.
+    const program = loadProgram(compileProgram());
     let pack;
     try {
       const name = packFromAddress();
@@ -448,6 +458,11 @@
       pack = Promise.reject(error);
     }
     pack.catch(() => {});  // its failure is shown once the program is there
+    const read = pack.then((fetched) => readPack(fetched.name, fetched.blob));
+    read.catch(() => {});
+    if (requestedScale() === 1) stage.classList.add("top-left");
+    showKeypad(keypadAtStart());
+    wirePage();
     try {
       await program;
     } catch (error) {
@@ -462,15 +477,31 @@
       fail(error.message);
       return;
     }
-    run(first, params.get("keys") || "", params.get("show") || "");
+    run(first, params.get("keys") || "", params.get("show") || "", read);
   }
 
-  // Loads zarneview.js and its wasm; resolves once the program can run.
-  function loadProgram() {
+  // The program's code, fetched and compiled from the page's start on, while its script,
+  // the page and the pack load (index.html asks for it early too). A server that does not
+  // say application/wasm gets the bytes compiled as they are.
+  function compileProgram() {
+    const bytes = () => fetch("zarneview.wasm", { credentials: "same-origin" });
+    const whole = async () => WebAssembly.compile(await (await bytes()).arrayBuffer());
+    if (typeof WebAssembly.compileStreaming !== "function") return whole();
+    return WebAssembly.compileStreaming(bytes()).catch(whole);
+  }
+
+  // Loads zarneview.js and instantiates the compiled program; resolves once it can run.
+  function loadProgram(code) {
     return new Promise((resolve, reject) => {
       window.Module = {
         zarnePage: page,
         onRuntimeInitialized: resolve,
+        instantiateWasm(imports, receive) {
+          code.then((module) => WebAssembly.instantiate(module, imports)
+                                  .then((instance) => receive(instance, module)))
+            .catch((error) => reject(new Error(`zarneview.wasm could not be loaded: ${error.message}`)));
+          return {};
+        },
         onAbort: (what) => fail(`The viewer stopped: ${what}`),
         print: (text) => console.log(text),
         printErr: (text) => console.warn(text),

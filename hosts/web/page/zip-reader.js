@@ -75,21 +75,49 @@
   }
 
   // The archive in a Blob (a File, a download's body): each part read when it is needed,
-  // nothing of it held here (the browser keeps a large Blob on disk).
+  // nothing of it held here but one window of at most kWindowBytes (the browser keeps a
+  // large Blob on disk). Small entries and their headers lie in the window, so that a pack
+  // of many small files is read from the Blob a window at a time, not a record at a time
+  // (each read of a Blob part waits for the browser's storage).
+  const kWindowBytes = 4 * 1024 * 1024;
+
   class BlobSource {
     constructor(blob) {
       this.blob = blob;
       this.size = blob.size;
+      this.window = new Uint8Array(0);
+      this.windowStart = 0;
+    }
+    // The bytes from `offset` on as a view of the window, reading a new window when they lie
+    // outside it; null for more than a window holds.
+    async windowed(offset, length) {
+      checkRange(this.size, offset, length);
+      if (length > kWindowBytes) return null;
+      const start = offset - this.windowStart;
+      if (start < 0 || start + length > this.window.length) {
+        const end = Math.min(this.size, offset + kWindowBytes);
+        this.window = new Uint8Array(await this.blob.slice(offset, end).arrayBuffer());
+        this.windowStart = offset;
+      }
+      const at = offset - this.windowStart;
+      return this.window.subarray(at, at + length);
     }
     // A new array of `length` bytes from `offset` on.
     async bytes(offset, length) {
-      checkRange(this.size, offset, length);
+      const view = await this.windowed(offset, length);
+      if (view !== null) return view.slice();
       return new Uint8Array(await this.blob.slice(offset, offset + length).arrayBuffer());
     }
-    // The bytes from `offset` on as a stream.
-    stream(offset, length) {
-      checkRange(this.size, offset, length);
-      return this.blob.slice(offset, offset + length).stream();
+    // The bytes from `offset` on as a stream: out of the window where they fit in one.
+    async stream(offset, length) {
+      const view = await this.windowed(offset, length);
+      if (view === null) return this.blob.slice(offset, offset + length).stream();
+      return new ReadableStream({
+        start(controller) {
+          controller.enqueue(view.slice());
+          controller.close();
+        },
+      });
     }
   }
 
@@ -261,7 +289,8 @@
       if (entry.compressedSize !== entry.size) throw damaged(`${entry.name} has the wrong size`);
       bytes = await source.bytes(start, entry.compressedSize);
     } else if (entry.method === 8) {
-      const inflated = await inflate(source.stream(start, entry.compressedSize), entry.size, limit);
+      const inflated = await inflate(await source.stream(start, entry.compressedSize), entry.size,
+                                     limit);
       if (inflated === null) throw overLimit(entry.name);
       if (inflated.total !== entry.size) throw damaged(`${entry.name} has the wrong size`);
       bytes = inflated.out;
