@@ -285,12 +285,14 @@ const std::uint8_t* ConsoleFastPath::ShortMove(const std::uint8_t* p, ConsoleSta
 const std::uint8_t* ConsoleFastPath::Take(ConsoleRules& rules, const std::uint8_t* p,
                                           const std::uint8_t* end, bool cooked) {
   const auto run = cooked ? &ConsoleFastPath::Run<true> : &ConsoleFastPath::Run<false>;
-  if (end - p >= kLookahead) {
+  // A write longer than a copy's room runs where it lies up to its last bytes.
+  if (end - p > kShortWrite) {
     p = (this->*run)(rules, p, end);
     if (end - p >= kLookahead) return p;  // in front of something it does not take
   }
-  // The last bytes of a write, copied in front of a row of ESCs, which end every token
-  // and stop the path: what it looks at ahead lies in the copy.
+  // A short write (a line of a display) or a long one's last bytes, copied in front of a
+  // row of ESCs, which end every token and stop the path: what it looks at ahead lies in
+  // the copy, and the write takes one run, whose start and end are most of a line's cost.
   const auto left = static_cast<std::size_t>(end - p);
   if (left == 0) return p;
   std::memcpy(tail_.data(), p, left);

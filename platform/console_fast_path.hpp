@@ -30,6 +30,8 @@ class ConsoleFastPath {
 
   // Bytes that one token looks at ahead of its place.
   static constexpr std::ptrdiff_t kLookahead = 48;
+  // The longest write that is copied whole, and so taken in one run.
+  static constexpr std::ptrdiff_t kShortWrite = 256;
 
  private:
   // A short sequence as the fast path carries it out, kept under its bytes after "ESC [".
@@ -66,8 +68,8 @@ class ConsoleFastPath {
   // (0xFF); the marks are all clear between calls.
   alignas(16) std::array<std::uint8_t, kRowBytes + kRowSlack> line_{};
   alignas(16) std::array<std::uint8_t, kRowBytes + kRowSlack> drawn_{};
-  // The last bytes of a write, with a stop behind them.
-  alignas(16) std::array<std::uint8_t, 2 * kLookahead> tail_{};
+  // A short write or a long one's last bytes, with a stop behind them.
+  alignas(16) std::array<std::uint8_t, kShortWrite + kLookahead> tail_{};
   std::array<ShortCommand, std::size_t{1} << kShortCommandBits> short_commands_{};
 };
 
