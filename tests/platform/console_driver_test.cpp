@@ -509,10 +509,10 @@ TEST_P(DriverScript, EveryWriteInAnyPiecesGivesTheSameState) {
   }
 }
 
-// The case's writes are short, so the fast path meets them at a write's end, where it
-// looks at a copy; with BELs (which do nothing in text) behind each write it meets them
-// with its whole look-ahead in the write. Both paths must draw the padded writes alike,
-// and where each write of the case ends in text the padding changes nothing at all.
+// The case's writes are short, so the fast path takes each from a copy; with BELs (which
+// do nothing in text) behind each write, past the longest write it copies, it meets them
+// where they lie, with its whole look-ahead in the write. Both paths must draw the padded writes
+// alike, and where each write of the case ends in text the padding changes nothing at all.
 TEST_P(DriverScript, WritesPaddedPastTheLookAheadDrawAlikeOnBothPaths) {
   const DriverCase& c = GetParam();
   std::vector<std::string> padded;
@@ -522,7 +522,9 @@ TEST_P(DriverScript, WritesPaddedPastTheLookAheadDrawAlikeOnBothPaths) {
     ConsoleDriver plain(screen, nullptr, ConsolePath::kPlainRules);
     ConsoleOutput output(plain);
     for (const std::string& write : c.writes) {
-      padded.push_back(write + std::string(2 * ConsoleFastPath::kLookahead, '\a'));
+      padded.push_back(
+          write +
+          std::string(ConsoleFastPath::kShortWrite + 2 * ConsoleFastPath::kLookahead, '\a'));
       output.Write(write);
       ends_in_text = ends_in_text && plain.State().reading == ConsoleState::Reading::kText;
     }
