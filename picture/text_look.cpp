@@ -9,31 +9,6 @@ namespace {
 
 constexpr int kScanLines = 400;  // of the 80x25 text screen, whatever its font
 
-// The colours a cell shows, as the rasteriser's fast path takes them.
-struct Look {
-  int foreground = 7;
-  int background = 0;
-  bool glyph_shown = true;
-};
-
-Look LookOf(std::uint8_t attribute, const RasterOptions& options, bool second_set) {
-  Look look;
-  look.foreground = attribute & (second_set ? 0x07 : 0x0F);
-  look.background = (attribute >> 4) & 0x07;
-  const bool bit7 = (attribute & 0x80) != 0;
-  switch (options.blink) {
-    case BlinkMode::kBlink:
-      look.glyph_shown = !bit7 || options.blink_visible;
-      break;
-    case BlinkMode::kSteady:
-      break;
-    case BlinkMode::kBright:
-      look.background = attribute >> 4;
-      break;
-  }
-  return look;
-}
-
 void PutNibble(std::uint8_t* row, int x, int colour) {
   std::uint8_t& byte = row[1 + x / 2];
   if (x % 2 == 0) {
@@ -77,7 +52,8 @@ std::uint16_t DrawLookRows(std::span<const std::uint8_t> cells, std::size_t colu
       const std::size_t cell = y * columns + x;
       const std::uint8_t character = cells[2 * cell];
       const std::uint8_t attribute = cells[2 * cell + 1];
-      const Look look = LookOf(attribute, options, glyphs.TwoSets());
+      const CellLook look = CellLookOf(attribute, options,
+                                       glyphs.TwoSets() ? std::uint8_t{0x07} : std::uint8_t{0x0F});
       const bool ninth_repeats = character >= 0xC0 && character <= 0xDF;
       const std::size_t top = y * static_cast<std::size_t>(cell_height);
       const std::size_t left = x * static_cast<std::size_t>(cell_width);

@@ -23,30 +23,6 @@ std::array<Rgb, 16> AttributeColours(const platform::Vga& vga) {
   return colours;
 }
 
-struct CellLook {
-  int foreground = 7;
-  int background = 0;
-  bool glyph_shown = true;
-};
-
-CellLook LookOf(std::uint8_t attribute, const RasterOptions& options) {
-  CellLook look;
-  look.foreground = attribute & 0x0F;
-  look.background = (attribute >> 4) & 0x07;
-  const bool bit7 = (attribute & 0x80) != 0;
-  switch (options.blink) {
-    case BlinkMode::kBlink:
-      look.glyph_shown = !bit7 || options.blink_visible;
-      break;
-    case BlinkMode::kSteady:
-      break;
-    case BlinkMode::kBright:
-      look.background = attribute >> 4;
-      break;
-  }
-  return look;
-}
-
 // The line-drawing characters carry their eighth column into the ninth, so that
 // horizontal lines join across cells.
 bool RepeatsEighthColumn(std::uint8_t character) { return character >= 0xC0 && character <= 0xDF; }
@@ -130,7 +106,7 @@ void DrawCells(std::span<const std::uint8_t> bytes, const VgaFont& font,
     for (int x = 0; x < platform::kColumns; ++x) {
       const auto cell = static_cast<std::size_t>(y * platform::kColumns + x);
       const std::uint8_t character = bytes[2 * cell];
-      const CellLook look = LookOf(bytes[2 * cell + 1], options);
+      const CellLook look = CellLookOf(bytes[2 * cell + 1], options);
       std::uint8_t* origin = pixels + static_cast<std::size_t>(y * kCellPixelHeight) * kRowStride +
                              static_cast<std::size_t>(x * kCellPixelWidth) * sizeof(Rgb);
       DrawCell(origin, font.GlyphOf(character), RepeatsEighthColumn(character),
@@ -176,7 +152,7 @@ std::uint16_t DrawPackedCells(std::span<const std::uint8_t> bytes, const VgaFont
     for (std::size_t x = 0; x < cells.size(); ++x) {
       const std::size_t cell = static_cast<std::size_t>(y) * cells.size() + x;
       const std::uint8_t character = bytes[2 * cell];
-      const CellLook look = LookOf(bytes[2 * cell + 1], options);
+      const CellLook look = CellLookOf(bytes[2 * cell + 1], options);
       const VgaFont::Glyph& glyph = font.GlyphOf(character);
       cells[x] = {&glyph, static_cast<std::uint32_t>(look.foreground) * 0x11111111U,
                   static_cast<std::uint32_t>(look.background) * 0x11111111U,

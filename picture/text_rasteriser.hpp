@@ -56,6 +56,33 @@ struct RasterOptions {
   bool blink_visible = true;
 };
 
+// The colours a cell shows under the blink mode: attribute bit 7 blinks the glyph, is
+// ignored, or brightens the background. `foreground_mask` is 0x0F, or 0x07 where bit 3
+// picks a font's second set of glyphs.
+struct CellLook {
+  int foreground = 7;
+  int background = 0;
+  bool glyph_shown = true;
+};
+inline CellLook CellLookOf(std::uint8_t attribute, const RasterOptions& options,
+                           std::uint8_t foreground_mask = 0x0F) {
+  CellLook look;
+  look.foreground = attribute & foreground_mask;
+  look.background = (attribute >> 4) & 0x07;
+  const bool bit7 = (attribute & 0x80) != 0;
+  switch (options.blink) {
+    case BlinkMode::kBlink:
+      look.glyph_shown = !bit7 || options.blink_visible;
+      break;
+    case BlinkMode::kSteady:
+      break;
+    case BlinkMode::kBright:
+      look.background = attribute >> 4;
+      break;
+  }
+  return look;
+}
+
 // The same picture as attribute colour numbers, two pixels a byte (the left one in the
 // high four bits), beside the sixteen colours as the DAC shows them: a sixth of the memory
 // of RGB, and a picture file needs no search for the colours in use (`shown`, which the
