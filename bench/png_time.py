@@ -22,7 +22,7 @@ def once(argv, devnull):
                                         (os.POSIX_SPAWN_DUP2, devnull, 2)])
     _, status = os.waitpid(pid, 0)
     if status != 0:
-        sys.exit("png_time.py: %s failed" % " ".join(argv))
+        sys.exit("%s: %s failed" % (os.path.basename(sys.argv[0]), " ".join(argv)))
     return (time.perf_counter_ns() - start) / 1e6
 
 
@@ -55,4 +55,5 @@ def main():
     print("png_time/aggregate %.3f %d" % (worst, files))
 
 
-main()
+if __name__ == "__main__":
+    main()

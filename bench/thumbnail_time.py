@@ -11,20 +11,9 @@ import os
 import statistics
 import sys
 import tempfile
-import time
 
-ART = (".ANS", ".ASC", ".DIZ", ".BIN", ".XB", ".ADF", ".IDF", ".TND", ".PCB", ".AVT")
-
-
-def once(argv, devnull):
-    start = time.perf_counter_ns()
-    pid = os.posix_spawnp(argv[0], argv, os.environ,
-                          file_actions=[(os.POSIX_SPAWN_DUP2, devnull, 1),
-                                        (os.POSIX_SPAWN_DUP2, devnull, 2)])
-    _, status = os.waitpid(pid, 0)
-    if status != 0:
-        sys.exit("thumbnail_time.py: %s failed" % " ".join(argv))
-    return (time.perf_counter_ns() - start) / 1e6
+# The art files' names and the spawn-to-exit clock of the PNG timings.
+from png_time import ART, once
 
 
 def largest_art(corpus):
